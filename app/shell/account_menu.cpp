@@ -221,7 +221,7 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vecto
     firmRow->setSpacing(6);
     auto* building = new QLabel(header);
     building->setObjectName(u"accountMenuFirmIcon"_s);
-    building->setPixmap(makeIcon(icon::domain, PaletteRole::inkMuted).pixmap(14, 14));
+    setIconPixmap(building, icon::domain, PaletteRole::inkMuted, 14);
     firmRow->addWidget(building, 0, Qt::AlignTop);
     firmRow->addWidget(m_firmLine, 1);
     lines->addLayout(firmRow);

@@ -545,6 +545,29 @@ TEST_F(DataGridTest, RowActionsStayInViewWhenTheColumnsDoNotFit)
     EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0) << "the narrow grid still scrolls what does not fit";
 }
 
+// A column whose default width is under its heading is widened to the heading, and the heading
+// then shows whole, ellipsis-free, whatever the grid's width: "Openstaande posten" read
+// "Openstaande post…" when the column was given the heading's advance to the pixel.
+TEST_F(DataGridTest, AHeadingWiderThanItsColumnShowsWhole)
+{
+    const QString headings[] = {u"Openstaande posten"_s, u"Openstaand saldo"_s, u"Offene Posten"_s,
+                                u"Postes ouverts"_s,     u"Encours"_s,          u"Verschuldigde btw"_s};
+    for (const QString& heading : headings) {
+        GridColumn name = column(u"name"_s, u"Naam"_s, GridColumnKind::text, 137);
+        GridColumn open = column(u"open"_s, heading, GridColumnKind::number, 40);
+        open.sortable = false;
+        GridColumn owed = column(u"owed"_s, heading, GridColumnKind::amount, 40);
+        grid.setColumns({name, open, owed});
+        for (const int width : {300, 401, 523, 638, 977}) {
+            grid.resize(width, 300);
+            kvtest::drainEvents();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(grid.headingText(i), grid.columns().at(grid.visibleColumns().at(i)).label)
+                    << heading.toStdString() << " at " << width;
+        }
+    }
+}
+
 // A grid narrower than its columns narrows the text columns, but never under what their
 // heading needs: a heading cut to "DA…" names nothing. What does not fit scrolls sideways.
 TEST_F(DataGridTest, ANarrowGridKeepsEveryHeadingWhole)

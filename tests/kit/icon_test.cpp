@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "support/screen_theme.h"
+#include "support/wait.h"
 #include "theme/palette.h"
 
 using namespace kv;
@@ -137,6 +139,24 @@ TEST_F(IconTest, QIconFollowsTheThemeAndFadesWhenDisabled)
             for (int x = 0; x < 24; ++x)
                 faint += qAlpha(disabled.pixel(x, y)) >= 90 ? 1 : 0;
         EXPECT_GT(faint, 20) << theme;
+    }
+}
+
+// A label's icon drawn into its picture is drawn again in each theme chosen while the label
+// lives, as the latest call asked for it: an icon replaced before the change does not come back.
+TEST_F(IconTest, ALabelsIconIsDrawnAgainInEachThemeAsLastAskedFor)
+{
+    useTheme(u"papier"_s);
+    QLabel label;
+    setIconPixmap(&label, icon::search, PaletteRole::accent, 24);
+    setIconPixmap(&label, icon::search, PaletteRole::error, 24);
+    for (const char* theme : {"papier", "encre"}) {
+        useTheme(QString::fromLatin1(theme));
+        kvtest::drainEvents();
+        QRgb colour = 0;
+        const QImage shown = label.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GT(opaquePixels(shown, &colour), 20) << theme;
+        EXPECT_EQ(QColor(colour), Palette::current().error()) << theme;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
+#include "l10n/strings.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/palette.h"
@@ -129,9 +130,10 @@ TEST_F(SmallControlsTest, LayoutToggleReportsOnlyTheOtherLayout)
     EXPECT_EQ(got, QList<ListLayout>{ListLayout::list});
     // The owner decides: until it sets the layout, grid stays selected.
     EXPECT_FALSE(toggle.segment(ListLayout::list)->isChecked());
-    EXPECT_TRUE(toggle.segment(ListLayout::list)
-                    ->accessibleName()
-                    .endsWith(u" : "_s + toggle.segment(ListLayout::list)->toolTip()));
+    // Its name says what the toggle is and which layout, joined by the language's own colon.
+    EXPECT_EQ(toggle.segment(ListLayout::list)->accessibleName(),
+              Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"disc.view_toggle"_s)},
+                                                 {u"value"_s, toggle.segment(ListLayout::list)->toolTip()}}));
 }
 
 TEST_F(SmallControlsTest, ReducedMotionCompletesAtOnce)

@@ -224,6 +224,44 @@ TEST(Catalogues, EveryCountedKeyIsLookedUpWithItsCount)
     EXPECT_GT(calls, 1000) << "the sources were read";
 }
 
+// A label and its value are joined by the language's own colon, "Vous : 3" in French and "U: 3"
+// in Dutch: a screen that glues a French " : " between two texts shows French typography in
+// every language, so the code joins them through "common.labelled". The device's own reports
+// (app/local_export) word their lines in their report's texts and are left to them.
+TEST(Catalogues, ALabelAndItsValueTakeTheLanguagesColon)
+{
+    const struct {
+        const char* language;
+        QString text;
+    } cases[] = {{"fr", u"U : 3"_s}, {"nl", u"U: 3"_s}, {"en", u"U: 3"_s}, {"de", u"U: 3"_s}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::Strings::in(QString::fromLatin1(c.language), u"common.labelled"_s,
+                                  {{u"label"_s, u"U"_s}, {u"value"_s, u"3"_s}}),
+                  c.text)
+            << c.language;
+
+    const QString root = QString::fromUtf8(KV_SOURCE_ROOT);
+    static const QRegularExpression glued(uR"re(u" : "_s|QStringLiteral\(" : "\)|QLatin1String\(" : "\))re"_s);
+    int read = 0;
+    for (const QString& folder : {u"/app"_s, u"/host"_s}) {
+        QDirIterator files(root + folder, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.startsWith(root + u"/app/local_export/"_s))
+                continue;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+            ++read;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            for (int n = 0; n < lines.size(); ++n)
+                EXPECT_FALSE(glued.match(lines[n]).hasMatch())
+                    << path.mid(root.size() + 1).toStdString() << ":" << n + 1
+                    << " joins texts with a French colon: " << lines[n].trimmed().toStdString();
+        }
+    }
+    EXPECT_GT(read, 500) << "the sources were read";
+}
+
 // Every word the screens of a dossier turn into a text by a catalogue key made of a prefix and
 // the service's code (a check, a status, a step, a kind) reads as a text in every language,
 // never as its key: the codes each rule knows, and the words the service is known to send.

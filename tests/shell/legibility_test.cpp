@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+#include "features/account_security/logic/app_lock.h"
+#include "features/account_security/ui/security_screen.h"
 #include "features/agenda/ui/event_editor.h"
 #include "features/company_data/ui/dossier_import_dialog.h"
 #include "features/company_data/ui/transfers_dialog.h"
@@ -32,6 +34,8 @@
 #include "features/exports/logic/export_jobs.h"
 #include "features/exports/ui/export_jobs_dock.h"
 #include "features/exports/ui/mail_report_dialog.h"
+#include "features/messenger/logic/messenger_avatar_entry.h"
+#include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_people_picker.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/vat/ui/peppol_parts.h"
@@ -49,6 +53,7 @@
 #include "services/endpoints/companies.h"
 #include "session/session_keeper.h"
 #include "shell/main_window_size.h"
+#include "support/chosen_language.h"
 #include "support/fake_clock.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
@@ -659,6 +664,54 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
             nav->pop();
             nav->finishAnimations();
             ASSERT_TRUE(kvtest::runUntil([&] { return closed; }));
+        }
+    }
+}
+
+// The security page of a signed-in user, headed by the photo card whose buttons show only once
+// the service says photos are offered; here that answer comes after the page stands, as on a
+// slow line: nothing cut at that first showing, in the four languages and both themes, at the
+// smallest window and a large one.
+TEST_F(LegibilityTest, TheSecurityPageWhosePhotoCardIsAnsweredLate)
+{
+    ASSERT_NE(sessions->current(), nullptr);
+    kvtest::MemorySecretStore lockStore;
+    kv::AppLock::Services lock;
+    lock.store = &lockStore;
+    lock.iterations = 2;
+    for (const Look& look : kLooks) {
+        useTheme(QString::fromLatin1(look.theme));
+        // As a person chose it here: the page's reading of the account leaves it.
+        const kvtest::ChosenLanguage language(prefs, QString::fromLatin1(look.language));
+        for (const QSize size : kSizes) {
+            const QString name = nameOf(look, size, u"security"_s);
+            SCOPED_TRACE(name.toStdString());
+            freshWindow();
+            window->resize(size);
+            service().addDelay("/v1/messenger/avatar", std::chrono::minutes(1));
+            const auto* avatar = kv::FeatureRegistry::find<kv::MessengerAvatarEntry>(window.get());
+            ASSERT_NE(avatar, nullptr);
+            kv::SecurityScreen::Options options{.lock = kv::AppLock(lock), .session = sessions->current()};
+            options.avatarCard = [card = avatar->card](kv::ApiClient& client, const QString& user) {
+                return card(client, user, nullptr);
+            };
+            auto* screen = new kv::SecurityScreen(*api, std::move(options));
+            nav->open(kv::RouteKind::page, screen, {});
+            nav->finishAnimations();
+            ASSERT_TRUE(kvtest::runUntil([&] { return screen->loaded(); }));
+            kv::MessengerAvatarCard* card = nullptr;
+            ASSERT_TRUE(kvtest::runUntil([&] {
+                card = screen->findChild<kv::MessengerAvatarCard*>();
+                return card && card->isVisible();
+            }));
+            ASSERT_TRUE(card->busy()) << "the service answered before the page stood";
+            service().clearFaults();
+            service().releaseDelays();
+            ASSERT_TRUE(kvtest::runUntil([&] {
+                card = screen->findChild<kv::MessengerAvatarCard*>();
+                return card && !card->busy();
+            }));
+            judge(name);
         }
     }
 }

@@ -145,6 +145,99 @@ TEST_F(VatRoutes, AReplacementReversesTheFiledCentralisationAndRemembersWhatItRe
     EXPECT_EQ(getJson(draft)["replaces_reference"], "1-0123456789-001");
 }
 
+// A filing these books hold no centralisation of (the closed 2024 of the monthly dossier, filed
+// before its books were kept here; the quarterly dossier's second quarter, filed as the scenario
+// starts) has nothing to reverse: its replacement books only what it changes, so the 2024 books
+// stay as they are when nothing changed, and a sale booked into the quarter after the filing is
+// centralised alone, reversed alone by a reopening, and the reopened draft stays a replacement.
+TEST_F(VatRoutes, AReplacementOfAFilingWithoutCentralisationHereBooksOnlyWhatItChanges)
+{
+    const auto cents = [](const Json& value) { return std::llround(value.get<double>() * 100); };
+    const auto on = [&](const Json& entry, const char* account) {
+        long long sum = 0;
+        for (const Json& line : entry["lines"])
+            if (line["account"]["number"] == account)
+                sum += cents(line["debit"]) - cents(line["credit"]);
+        return sum;
+    };
+    const struct {
+        const char* dossier;
+        std::string id;
+        const char* bookedOn; // a sale's VAT booked between the replacement and its validation
+    } cases[] = {
+        {kvts::kVatMonthlyDossier, "202403", nullptr},
+        {kvts::kVatQuarterlyDossier, "20252", "2025-05-15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string dossier = dossierNamed(c.dossier);
+        const std::string path = dossier + "/vat-declarations/" + c.id;
+        const Json filed = getJson(path);
+        ASSERT_EQ(filed["status"], "submitted");
+        ASSERT_TRUE(filed["journal_entry"].is_null());
+        const int before = entries(dossier);
+
+        const Json replaced = bodyOf(post(path + "/replace", {{"intervat_reference", "1-0123456789-002"}}));
+        EXPECT_TRUE(replaced["reversal_entry"].is_null()) << replaced;
+        EXPECT_EQ(entries(dossier), before);
+
+        long long added = 0;
+        if (c.bookedOn) {
+            std::int64_t journal = 0, payable = 0, suspense = 0;
+            for (const Json& j : getJson(dossier + "/journals"))
+                if (j["type"] == "miscellaneous" && !journal)
+                    journal = j["id"];
+            for (const Json& a : getJson(dossier + "/accounts")) {
+                if (a["number"] == "451000")
+                    payable = a["id"];
+                if (a["number"] == "499000")
+                    suspense = a["id"];
+            }
+            added = 2100;
+            const Json lines = Json::array({{{"account_id", suspense}, {"debit", "21.00"}, {"credit", "0.00"}},
+                                            {{"account_id", payable}, {"debit", "0.00"}, {"credit", "21.00"}}});
+            const auto booked = post(dossier + "/entries", {{"journal_id", journal},
+                                                            {"entry_date", c.bookedOn},
+                                                            {"label", "TVA oubliée"},
+                                                            {"reference", nullptr},
+                                                            {"lines", lines}});
+            ASSERT_TRUE(booked && booked->status == 201) << (booked ? booked->body : "no answer");
+        }
+        const int replacing = entries(dossier);
+
+        const Json validated = bodyOf(post(path + "/validate"));
+        ASSERT_EQ(validated["status"], "validated") << validated;
+        EXPECT_EQ(cents(validated["grids"]["54"]), cents(filed["grids"]["54"]) + added);
+        if (!added) {
+            EXPECT_TRUE(validated["journal_entry"].is_null()) << validated["journal_entry"];
+            EXPECT_EQ(entries(dossier), replacing);
+            EXPECT_EQ(bodyOf(post(path + "/submit", {{"reference", "1-0123456789-003"}}))["status"], "submitted");
+            // Replaced again, it still has nothing of its own to reverse.
+            EXPECT_TRUE(bodyOf(post(path + "/replace"))["reversal_entry"].is_null());
+            EXPECT_EQ(entries(dossier), replacing);
+            continue;
+        }
+        ASSERT_TRUE(validated["journal_entry"].is_object()) << validated;
+        EXPECT_EQ(on(validated["journal_entry"], "451000"), added);
+        EXPECT_EQ(on(validated["journal_entry"], "499000"), -added);
+        EXPECT_EQ(entries(dossier), replacing + 1);
+
+        ASSERT_EQ(bodyOf(post(path + "/reopen"))["status"], "draft");
+        EXPECT_EQ(entries(dossier), replacing + 2);
+        const Json reopened = getJson(path);
+        EXPECT_EQ(reopened["is_replacement"], true);
+        EXPECT_EQ(reopened["replaces_reference"], "1-0123456789-002");
+        long long centralised = 0;
+        for (const Json& entry : getJson(dossier + "/entries?per_page=200&from=2025-06-30&to=2025-06-30")["data"])
+            if (entry["reference"].is_string() && entry["reference"].get<std::string>().rfind("TVA-", 0) == 0)
+                centralised += on(entry, "451000");
+        EXPECT_EQ(centralised, 0);
+        const Json again = bodyOf(post(path + "/validate"));
+        ASSERT_TRUE(again["journal_entry"].is_object()) << again;
+        EXPECT_EQ(on(again["journal_entry"], "451000"), added);
+    }
+}
+
 // The service words its warnings in the language the request asks for, else in the signed-in
 // user's own: the lagging draft's warning in each language, and the intra-Community listing's
 // for the Dutch-speaking collaborator who sends no language.

@@ -174,4 +174,42 @@ TEST_F(YearEndRoutes, TheResultIsCarriedForwardInEveryChart)
     }
 }
 
+// The statements' rubrics come worded in the language the request asks for, as the service's
+// other texts: the year-end screen shows them as they come, so a Dutch screen must not read
+// "Charges" and "Classe 5".
+TEST_F(YearEndRoutes, TheStatementsRubricsComeInTheLanguageAsked)
+{
+    const struct {
+        const char* language;
+        const char* firstClass;
+        const char* result;
+        const char* charges;
+        const char* products;
+    } cases[] = {
+        {"", "Classe ", "Résultat de l'exercice", "Charges", "Produits"},
+        {"nl-BE,nl;q=0.9", "Klasse ", "Resultaat van het boekjaar", "Kosten", "Opbrengsten"},
+        {"en", "Class ", "Result for the year", "Expenses", "Income"},
+        {"de", "Klasse ", "Jahresergebnis", "Aufwendungen", "Erträge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        httplib::Headers headers = auth;
+        if (*c.language)
+            headers.emplace("Accept-Language", c.language);
+        const auto answer = client->Get((dossier.path() + year + "/financial-statements").c_str(), headers);
+        ASSERT_TRUE(answer && answer->status == 200);
+        const Json statements = bodyOf(answer);
+        const Json& sheet = statements["balance_sheet"];
+        ASSERT_GE(sheet.size(), 2u) << sheet;
+        for (const Json& rubric : sheet)
+            if (rubric["code"] != "14")
+                EXPECT_EQ(rubric["label"], c.firstClass + rubric["code"].get<std::string>());
+        EXPECT_EQ(sheet.back()["label"], c.result);
+        const Json& income = statements["income_statement"];
+        ASSERT_EQ(income.size(), 2u) << income;
+        EXPECT_EQ(income[0]["label"], c.charges);
+        EXPECT_EQ(income[1]["label"], c.products);
+    }
+}
+
 } // namespace

@@ -317,7 +317,7 @@ void CompanySheetCard::refreshHeader()
         m_refreshButton->setEnabled(!m_loading && !m_refreshing);
     if (m_refreshSpinner) {
         m_refreshSpinner->setVisible(m_refreshing);
-        m_refreshButton->setIcon(m_refreshing ? QIcon() : makeIcon(u"sync", Palette::current().accent()));
+        m_refreshButton->setIcon(m_refreshing ? QIcon() : makeIcon(u"sync", PaletteRole::accent));
     }
 }
 
@@ -597,7 +597,7 @@ QWidget* CompanySheetCard::details(const CompanySheet& sheet)
             line->addWidget(id);
             auto* copy = new QToolButton(box);
             copy->setObjectName(u"sheetPeppolCopy"_s);
-            copy->setIcon(makeIcon(u"content_copy", pal.inkMuted()));
+            copy->setIcon(makeIcon(u"content_copy", PaletteRole::inkMuted));
             copy->setAutoRaise(true);
             copy->setToolTip(Strings::of(u"common.copy"_s));
             connect(copy, &QToolButton::clicked, this,
@@ -664,7 +664,7 @@ QWidget* CompanySheetCard::details(const CompanySheet& sheet)
         auto* toggle = new QToolButton(box);
         toggle->setObjectName(u"sheetEstablishments"_s);
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setIcon(makeIcon(u"storefront", pal.ink()));
+        toggle->setIcon(makeIcon(u"storefront", PaletteRole::ink));
         toggle->setIconSize(QSize(18, 18));
         toggle->setCheckable(true);
         toggle->setAutoRaise(true);
@@ -750,7 +750,7 @@ QWidget* CompanySheetCard::locationPanel(const CompanySheet& sheet, const SheetM
         const auto add = [&](const QString& objectName, const QString& key, QStringView icon, const QString& url) {
             QPushButton* b = makeButton(objectName, ButtonVariant::Outlined, box);
             b->setText(Strings::of(key));
-            b->setIcon(makeIcon(icon, pal.accent()));
+            b->setIcon(makeIcon(icon, PaletteRole::accent));
             connect(b, &QPushButton::clicked, this, [this, url] { open(QUrl(url), url); });
             buttons->addWidget(b);
         };

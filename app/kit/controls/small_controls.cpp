@@ -244,7 +244,8 @@ void LayoutToggle::applyTexts()
     for (LayoutSegment* s : {m_grid, m_list}) {
         const QString label = segmentLabel(s->layout());
         s->setToolTip(label);
-        s->setAccessibleName(Strings::of(u"disc.view_toggle"_s) + u" : "_s + label);
+        s->setAccessibleName(
+            Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"disc.view_toggle"_s)}, {u"value"_s, label}}));
     }
 }
 

@@ -48,7 +48,7 @@ protected:
         p.setBrush(pal.accentSoft());
         p.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
         const int at = (kTileSize - kTileIconSize) / 2;
-        p.drawPixmap(at, at, makeIcon(u"account_balance", pal.accent()).pixmap(kTileIconSize, kTileIconSize));
+        p.drawPixmap(at, at, makeIcon(u"account_balance", PaletteRole::accent).pixmap(kTileIconSize, kTileIconSize));
     }
 };
 
@@ -137,7 +137,7 @@ AnnualAccountsExportBar::AnnualAccountsExportBar(Options options, ExportActions 
     column->addWidget(controls);
     auto* note = new QHBoxLayout;
     auto* info = new QLabel(this);
-    info->setPixmap(makeIcon(u"info_outline", PaletteRole::inkMuted).pixmap(kMentionIconSize, kMentionIconSize));
+    setIconPixmap(info, u"info_outline", PaletteRole::inkMuted, kMentionIconSize);
     note->addWidget(info, 0, Qt::AlignTop);
     auto* mention = new QLabel(Strings::of(u"exports.annual.mention"_s), this);
     mention->setObjectName(u"annualAccountsMention"_s);

@@ -150,7 +150,7 @@ void ExportDateField::refresh()
         m_date ? QLocale(intlTagFor(language)).toString(*m_date, datePatternFor(language)) : QString();
     m_text->setText(shown);
     m_box->setAccessibleDescription(shown);
-    m_mark->setPixmap(makeIcon(u"calendar_today", PaletteRole::inkMuted).pixmap(kDateMarkSize, kDateMarkSize));
+    setIconPixmap(m_mark, u"calendar_today", PaletteRole::inkMuted, kDateMarkSize);
     m_mark->setVisible(!m_date);
     m_clear->setVisible(m_date.has_value());
 }

@@ -439,6 +439,17 @@ QRect DataGrid::headerCellRect(int visibleIndex) const
                  int(std::lround(l + m_widths[std::size_t(visibleIndex)])) - int(std::lround(l)), headerHeight());
 }
 
+QString DataGrid::headingText(int visibleIndex) const
+{
+    const GridColumn& col = m_columns.at(m_visible.at(visibleIndex));
+    const auto sort = effectiveGridSort(*m_layout, m_defaultSort);
+    const bool sorted = sort && sort->column == col.key;
+    const QFontMetrics fm(headerFont());
+    const int arrowW = sorted ? fm.horizontalAdvance(QStringLiteral("\u2191")) + 2 : 0;
+    const QRect text = headerCellRect(visibleIndex).adjusted(kCellPadding, 0, -kCellPadding, 0);
+    return fm.elidedText(col.label, Qt::ElideRight, std::max(0, text.width() - arrowW));
+}
+
 QRect DataGrid::rowRect(int displayIndex) const
 {
     const int h = rowHeight();
@@ -482,8 +493,10 @@ void DataGrid::relayout()
     const int arrow = heading.horizontalAdvance(QStringLiteral("\u2191")) + 2;
     for (GridColumn& column : measured)
         if (!column.label.isEmpty())
+            // A pixel more than the measured text: its advance is counted in whole pixels while
+            // its glyphs end on a fraction, and a heading given exactly its advance is cut.
             column.minWidth = std::max(column.minWidth, double(heading.horizontalAdvance(column.label)
-                                                               + 2 * kCellPadding + (column.sortable ? arrow : 0)));
+                                                               + 2 * kCellPadding + (column.sortable ? arrow : 0) + 1));
     m_widths = displayGridWidths(measured, m_visible, *m_layout, viewport()->width(), fixed);
     m_contentWidth = gridContentWidth(m_widths, fixed);
 
@@ -1033,7 +1046,7 @@ void DataGrid::paintHeader(QPainter& p, const Fonts& f)
             sorted ? (sort->ascending ? QStringLiteral("\u2191") : QStringLiteral("\u2193")) : QString();
         const int arrowW = sorted ? fm.horizontalAdvance(arrow) + 2 : 0;
         QRect text = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
-        const QString label = fm.elidedText(col.label, Qt::ElideRight, std::max(0, text.width() - arrowW));
+        const QString label = headingText(i);
         const int labelW = fm.horizontalAdvance(label);
         int x = text.left();
         const GridAlign a = col.effectiveAlign();

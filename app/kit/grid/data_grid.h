@@ -176,6 +176,8 @@ public:
     // Viewport rectangles, for tests and the columns menu's placement.
     QRect columnsButtonRect() const;
     QRect headerCellRect(int visibleIndex) const;
+    // The heading a visible column shows in its cell, cut with an ellipsis when it does not fit.
+    QString headingText(int visibleIndex) const;
     QRect rowRect(int displayIndex) const;
     // Where the row actions begin, in viewport coordinates: after the columns, or at the right
     // edge over them when they do not fit.

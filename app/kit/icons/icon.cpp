@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QIconEngine>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QtGlobal>
@@ -14,6 +15,7 @@
 #include <optional>
 
 #include "kit/icons/material_icon_table.h"
+#include "theme/follow_theme.h"
 
 namespace kv {
 
@@ -98,7 +100,33 @@ private:
     QColor m_colour;
 };
 
+// What a label shows through setIconPixmap, kept on the label: the picture a theme change draws
+// again is the latest one asked for, however often the label's icon changed.
+constexpr const char* kFollowedIcon = "kvFollowedIcon";
+constexpr const char* kFollowedRole = "kvFollowedIconRole";
+constexpr const char* kFollowedSide = "kvFollowedIconSide";
+
+void drawFollowedIcon(QLabel* label)
+{
+    const QString name = label->property(kFollowedIcon).toString();
+    const auto role = PaletteRole(label->property(kFollowedRole).toInt());
+    const int side = label->property(kFollowedSide).toInt();
+    label->setPixmap(makeIcon(name, role).pixmap(side, side));
+}
+
 } // namespace
+
+void setIconPixmap(QLabel* label, QStringView name, PaletteRole role, int side)
+{
+    const bool following = label->property(kFollowedIcon).isValid();
+    label->setProperty(kFollowedIcon, name.toString());
+    label->setProperty(kFollowedRole, int(role));
+    label->setProperty(kFollowedSide, side);
+    if (following)
+        drawFollowedIcon(label);
+    else
+        followTheme(label, [label] { drawFollowedIcon(label); });
+}
 
 char16_t iconCodepoint(QStringView name) { return codepoints().value(name, 0); }
 

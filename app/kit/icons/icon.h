@@ -14,6 +14,7 @@
 
 #include "theme/palette_role.h"
 
+class QLabel;
 class QPainter;
 
 namespace kv {
@@ -28,6 +29,11 @@ void drawIcon(QPainter& painter, const QRectF& box, QStringView name, const QCol
 // the colour's opacity.
 QIcon makeIcon(QStringView name, PaletteRole role);
 QIcon makeIcon(QStringView name, const QColor& colour);
+
+// Shows icon `name` on `label` as a picture `side` pixels square in `role` of the theme in force,
+// and draws it again in each theme chosen while the label lives. A later call replaces the icon
+// the label follows; a label given a picture otherwise keeps the picture it was given.
+void setIconPixmap(QLabel* label, QStringView name, PaletteRole role, int side);
 
 // The font's code point for a Material name; 0 when the font has no such name.
 char16_t iconCodepoint(QStringView name);

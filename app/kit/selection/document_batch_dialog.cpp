@@ -120,7 +120,7 @@ private:
         m_ring->setObjectName(u"batch-delivering"_s);
         m_check = new QLabel(m_readyRow);
         m_check->setObjectName(u"batch-check"_s);
-        m_check->setPixmap(makeIcon(u"check_circle", PaletteRole::success).pixmap(kBatchRingSize, kBatchRingSize));
+        setIconPixmap(m_check, u"check_circle", PaletteRole::success, kBatchRingSize);
         QFont summaryFont = TextStyles::bodyMedium();
         summaryFont.setWeight(QFont::DemiBold);
         m_summary = batchLabel(m_readyRow, "batch-summary", summaryFont);

@@ -243,7 +243,7 @@ void MobileDossierPage::rebuild()
         if (text.isEmpty())
             text = Strings::of(u"mob.files_sent"_s);
         if (!conversation->sender().isEmpty())
-            text = conversation->sender() + u" : "_s + text;
+            text = Strings::of(u"common.labelled"_s, {{u"label"_s, conversation->sender()}, {u"value"_s, text}});
         QLabel* last = styledLabel(text, TextStyle::bodySmall);
         last->setObjectName(u"mobileDossierLastMessage"_s);
         // Two lines at most, as in the messages' list.

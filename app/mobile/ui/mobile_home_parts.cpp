@@ -337,7 +337,7 @@ QString mobileConversationLine(const MobileConversation& c)
     if (text.isEmpty())
         text = Strings::of(c.hasFiles() ? u"mob.files_sent"_s : u"mob.no_message_yet"_s);
     const QString sender = c.sender();
-    return sender.isEmpty() ? text : sender + u" : "_s + text;
+    return sender.isEmpty() ? text : Strings::of(u"common.labelled"_s, {{u"label"_s, sender}, {u"value"_s, text}});
 }
 
 QString mobileInitials(const QString& name)

@@ -12,6 +12,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
 #include "kit/icons/icon.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -110,7 +111,8 @@ MobileCard::MobileCard(std::vector<QWidget*> rows, int inset, QWidget* parent) :
             line->setContentsMargins(kDividerIndent, 0, 0, 0);
             auto* hairline = new QWidget(divider);
             hairline->setAutoFillBackground(false);
-            applyStyle(hairline, {StyleRule().background(Palette::current().border())});
+            followTheme(hairline,
+                        [hairline] { applyStyle(hairline, {StyleRule().background(Palette::current().border())}); });
             line->addWidget(hairline);
             layout->addWidget(divider);
             ++m_dividers;
@@ -137,7 +139,6 @@ MobileTile::MobileTile(Options options, QWidget* parent)
       m_onTap(std::move(options.onTap)),
       m_danger(options.danger)
 {
-    const Palette& palette = Palette::current();
     setMinimumHeight(kTileMinHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* row = new QHBoxLayout(this);
@@ -149,14 +150,17 @@ MobileTile::MobileTile(Options options, QWidget* parent)
     m_title = new QLabel(options.title, this);
     m_title->setObjectName(u"mobileTileTitle"_s);
     m_title->setTextFormat(Qt::PlainText);
-    applyStyle(m_title, {StyleRule().color(m_danger ? palette.error() : palette.ink()).fontWeight(600)});
+    followTheme(m_title, [title = m_title, danger = m_danger] {
+        const Palette& palette = Palette::current();
+        applyStyle(title, {StyleRule().color(danger ? palette.error() : palette.ink()).fontWeight(600)});
+    });
     texts->addStretch();
     texts->addWidget(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(u"mobileTileSubtitle"_s);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
-    setTextColour(m_subtitle, palette.inkMuted());
+    setTextRole(m_subtitle, PaletteRole::inkMuted);
     texts->addWidget(m_subtitle);
     texts->addStretch();
     setSubtitle(options.subtitle.value_or(QString()));
@@ -193,22 +197,25 @@ void MobileTile::setSubtitle(const QString& text)
     m_subtitle->setVisible(!text.isEmpty());
 }
 
-void MobileTile::keepLinesWhole(const QString& detail, const QColor& tone)
+void MobileTile::keepLinesWhole(const QString& detail, PaletteRole tone)
 {
     m_subtitle->setWordWrap(false);
     elideToWidth(m_title);
     elideToWidth(m_subtitle);
     if (detail.isEmpty())
         return;
+    m_detailTone = tone;
     if (!m_detail) {
         m_detail = new ElidedLabel(detail, this);
         m_detail->setObjectName(u"mobileTileDetail"_s);
         // Under the subtitle, before the closing stretch.
         m_texts->insertWidget(m_texts->indexOf(m_subtitle) + 1, m_detail);
+        // The tone of the latest call, in each theme chosen while the tile lives.
+        followTheme(m_detail, [this] { setTextColour(m_detail, roleColour(Palette::current(), m_detailTone)); });
     } else {
         setElidedText(m_detail, detail);
+        setTextColour(m_detail, roleColour(Palette::current(), m_detailTone));
     }
-    setTextColour(m_detail, tone);
 }
 
 void MobileTile::paintEvent(QPaintEvent*)
@@ -368,7 +375,7 @@ MobileSectionTitle::MobileSectionTitle(const QString& title, QWidget* parent) : 
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_label->setFont(font);
-    setTextColour(m_label, Palette::current().inkMuted());
+    setTextRole(m_label, PaletteRole::inkMuted);
     layout->addWidget(m_label);
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "theme/palette_role.h"
+
 class QLabel;
 class QVBoxLayout;
 
@@ -81,7 +83,7 @@ public:
     // Keeps the title and subtitle on one line each, cut with an ellipsis when the row is too
     // narrow (the whole text then in their tooltips), and adds `detail` as a third such line
     // in `tone` when it is not empty: an account's name, address and firm, which never wrap.
-    void keepLinesWhole(const QString& detail, const QColor& tone);
+    void keepLinesWhole(const QString& detail, PaletteRole tone);
     QLabel* detailLabel() const { return m_detail; }
 
 protected:
@@ -92,6 +94,7 @@ protected:
 private:
     QVBoxLayout* m_texts = nullptr;
     QLabel* m_detail = nullptr;
+    PaletteRole m_detailTone = PaletteRole::accent;
     QString m_icon;
     std::function<void()> m_onTap;
     bool m_danger = false;

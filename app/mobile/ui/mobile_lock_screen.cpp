@@ -13,6 +13,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -164,7 +165,7 @@ MobileLockScreen::MobileLockScreen(MobileLockModel::Services services, std::opti
     column->addWidget(markTile(this), 0, Qt::AlignHCenter);
     auto* title = centred(Strings::of(u"mob.lock_title"_s), 24, true, this);
     title->setObjectName(u"mobileLockTitle"_s);
-    setTextColour(title, Palette::current().ink());
+    setTextRole(title, PaletteRole::ink);
     column->addWidget(title);
     m_line = centred(QString(), 14, false, this);
     m_line->setObjectName(u"mobileLockLine"_s);
@@ -236,12 +237,12 @@ MobilePinSetupScreen::MobilePinSetupScreen(AppLock lock, std::function<void(bool
     column->setContentsMargins(24, 24, 24, 32);
     column->setSpacing(12);
     auto* title = centred(Strings::of(u"mob.pin_setup_title"_s), 18, true, this);
-    setTextColour(title, Palette::current().ink());
+    setTextRole(title, PaletteRole::ink);
     column->addWidget(title);
     column->addStretch();
     m_heading = centred(QString(), 22, true, this);
     m_heading->setObjectName(u"mobilePinHeading"_s);
-    setTextColour(m_heading, Palette::current().ink());
+    setTextRole(m_heading, PaletteRole::ink);
     column->addWidget(m_heading);
     m_help = centred(QString(), 14, false, this);
     m_help->setObjectName(u"mobilePinHelp"_s);

@@ -22,6 +22,7 @@
 #include "services/api_client.h"
 #include "session/session.h"
 #include "session/session_keeper.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -56,7 +57,7 @@ public:
         // The band scrolls sideways: a chip keeps its width there rather than being squeezed
         // by its neighbours.
         name->setMinimumWidth(std::min(name->sizeHint().width(), kChipName));
-        setTextColour(name, Palette::current().ink());
+        setTextRole(name, PaletteRole::ink);
         row->addWidget(name);
         setAccessibleName(shown);
         tracePlace(this, u"phone account chip "_s + account.email);
@@ -124,7 +125,6 @@ MobileLoginFrame::MobileLoginFrame(MobileFrame& frame, ApiClient& api, QWidget* 
     : QWidget(parent), m_frame(frame), m_api(api)
 {
     setObjectName(u"mobileLoginFrame"_s);
-    const Palette& palette = Palette::current();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -132,9 +132,12 @@ MobileLoginFrame::MobileLoginFrame(MobileFrame& frame, ApiClient& api, QWidget* 
         column->addWidget(signIn, 1);
     m_band = new QWidget(this);
     m_band->setObjectName(u"mobileSavedAccounts"_s);
-    applyStyle(m_band, {StyleRule(u"QWidget#mobileSavedAccounts"_s)
-                            .background(palette.surface())
-                            .set(u"border-top"_s, u"1px solid "_s + StyleRule::sheetColour(palette.border()))});
+    followTheme(m_band, [band = m_band] {
+        const Palette& palette = Palette::current();
+        applyStyle(band, {StyleRule(u"QWidget#mobileSavedAccounts"_s)
+                              .background(palette.surface())
+                              .set(u"border-top"_s, u"1px solid "_s + StyleRule::sheetColour(palette.border()))});
+    });
     m_band->setAttribute(Qt::WA_StyledBackground);
     auto* bandColumn = new QVBoxLayout(m_band);
     bandColumn->setContentsMargins(16, 10, 16, 14);
@@ -143,7 +146,7 @@ MobileLoginFrame::MobileLoginFrame(MobileFrame& frame, ApiClient& api, QWidget* 
     bold.setBold(true);
     bold.setPixelSize(12);
     heading->setFont(bold);
-    setTextColour(heading, palette.inkMuted());
+    setTextRole(heading, PaletteRole::inkMuted);
     bandColumn->addWidget(heading);
     auto* scroller = new QScrollArea(m_band);
     scroller->setFrameShape(QFrame::NoFrame);

@@ -33,6 +33,7 @@
 #include "shell/account_menu.h"
 #include "shell/app_shell.h"
 #include "shell/feature_registry.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -206,7 +207,7 @@ public:
         line->addWidget(new LanguageFlag(code, 26, this));
         auto* name = new QLabel(languageOwnName(code), this);
         name->setTextFormat(Qt::PlainText);
-        setTextColour(name, Palette::current().ink());
+        setTextRole(name, PaletteRole::ink);
         line->addWidget(name, 1);
         if (current) {
             auto* check = new IconMark(u"check", PaletteRole::accent, 20, this);
@@ -251,7 +252,7 @@ void chooseLanguage(const QPointer<QWidget>& page)
     font.setPixelSize(18);
     font.setBold(true);
     heading->setFont(font);
-    setTextColour(heading, Palette::current().ink());
+    setTextRole(heading, PaletteRole::ink);
     column->addWidget(heading);
     QPointer<Navigator> navigator(nav);
     QPointer<QWidget> shown(sheet);

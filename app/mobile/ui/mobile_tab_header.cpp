@@ -15,6 +15,7 @@
 #include "mobile/ui/home_entry.h"
 #include "mobile/ui/mobile_kit.h"
 #include "services/api_client.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 
@@ -41,7 +42,7 @@ MobileAccountButton::MobileAccountButton(const MobileHomeEnv& env, QWidget* pare
     m_avatar = new MobileInitialsAvatar(QString(), kAvatarDiameter, std::nullopt, content);
     row->addWidget(m_avatar);
     auto* chevron = new QLabel(content);
-    chevron->setPixmap(makeIcon(u"expand_more", Palette::current().inkMuted()).pixmap(kChevron, kChevron));
+    setIconPixmap(chevron, u"expand_more", PaletteRole::inkMuted, kChevron);
     row->addWidget(chevron);
     m_badge = new MobileCountBadge(0, Palette::current().accent(), true, content);
     row->addWidget(m_badge);
@@ -94,7 +95,6 @@ MobileTabHeader::MobileTabHeader(const MobileHomeEnv& env, const QString& title,
     : QWidget(parent)
 {
     setObjectName(u"mobileTabHeader"_s);
-    const Palette& palette = Palette::current();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 4);
     column->setSpacing(6);
@@ -120,12 +120,12 @@ MobileTabHeader::MobileTabHeader(const MobileHomeEnv& env, const QString& title,
     font.setPixelSize(kTitleSize);
     font.setWeight(QFont::ExtraBold);
     m_title->setFont(font);
-    setTextColour(m_title, palette.ink());
+    setTextRole(m_title, PaletteRole::ink);
     column->addWidget(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(u"mobileTabSubtitle"_s);
     m_subtitle->setTextFormat(Qt::PlainText);
-    setTextColour(m_subtitle, palette.inkMuted());
+    setTextRole(m_subtitle, PaletteRole::inkMuted);
     // The firm's name, from the service: one line, cut with an ellipsis when too long.
     elideToWidth(m_subtitle);
     column->addWidget(m_subtitle);

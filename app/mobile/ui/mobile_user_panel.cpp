@@ -9,8 +9,8 @@
 #include "features/account_security/logic/devices_entry.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
 #include "kit/controls/kv_switch.h"
-#include "kit/controls/styled_label.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -28,6 +28,7 @@
 #include "services/api_client.h"
 #include "session/session_keeper.h"
 #include "shell/feature_registry.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -40,19 +41,19 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr auto kPanelSnackFor = std::chrono::seconds(5);
 
-QLabel* text(const QString& words, int pixels, bool bold, const QColor& colour, QWidget* parent)
+// A text of the panel or of its sheets in `role`, taken again in each theme chosen while it shows.
+QLabel* text(const QString& words, int pixels, bool bold, PaletteRole role, QWidget* parent)
 {
-    return textLabel(words, {.colour = colour,
-                             .weight = bold ? QFont::Bold : QFont::Normal,
-                             .pixels = pixels,
-                             .parent = parent});
+    QLabel* label =
+        textLabel(words, {.weight = bold ? QFont::Bold : QFont::Normal, .pixels = pixels, .parent = parent});
+    setTextRole(label, role);
+    return label;
 }
 
 // One saved account: its avatar, name, address and a detail line; an action at the end.
 QWidget* accountRow(const SavedAccount& account, const QString& detail, bool current, bool busy,
                     std::function<void()> onTap, std::function<void()> onMore, QWidget* parent)
 {
-    const Palette& palette = Palette::current();
     std::vector<QWidget*> rows;
     MobileTile::Options tile{.icon = current ? u"check_circle"_s : u"person"_s,
                              .title = account.name.isEmpty() ? account.email : account.name,
@@ -69,12 +70,12 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
     auto* body = new MobileTile(std::move(tile), row);
     // The name, the address and the detail on a line each, the detail in its own colour; none
     // wraps, and a long one ends with an ellipsis instead of growing the row past its outline.
-    body->keepLinesWhole(detail, account.needsSignIn ? palette.warning() : palette.accent());
+    body->keepLinesWhole(detail, account.needsSignIn ? PaletteRole::warning : PaletteRole::accent);
     line->addWidget(body, 1);
     if (onMore && !busy) {
         auto* more = new QPushButton(row);
         more->setObjectName(u"mobileAccountRemove_"_s + account.id);
-        more->setIcon(makeIcon(u"more_horiz", palette.inkMuted()));
+        more->setIcon(makeIcon(u"more_horiz", PaletteRole::inkMuted));
         more->setFlat(true);
         more->setToolTip(Strings::of(u"mob.account_remove"_s));
         more->setAccessibleName(Strings::of(u"mob.account_remove"_s));
@@ -114,7 +115,7 @@ QWidget* divider(QWidget* parent)
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    applyStyle(line, {StyleRule().background(Palette::current().border())});
+    followTheme(line, [line] { applyStyle(line, {StyleRule().background(Palette::current().border())}); });
     return line;
 }
 
@@ -126,14 +127,13 @@ public:
     {
         setObjectName(u"mobileProfileLink"_s);
         setAccessibleName(name);
-        const Palette& palette = Palette::current();
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        QLabel* who = text(name, 15, true, palette.ink(), this);
+        QLabel* who = text(name, 15, true, PaletteRole::ink, this);
         who->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(who);
-        column->addWidget(text(Strings::of(u"mob.my_profile"_s), 13, false, palette.accent(), this));
+        column->addWidget(text(Strings::of(u"mob.my_profile"_s), 13, false, PaletteRole::accent, this));
         tracePlace(this, u"phone panel profile"_s);
     }
 };
@@ -192,21 +192,20 @@ void MobileUserPanel::rebuild()
             w->deleteLater();
         delete item;
     }
-    const Palette& palette = Palette::current();
     auto* header = new QHBoxLayout;
-    header->addWidget(text(Strings::of(u"mob.panel_title"_s), 20, true, palette.ink(), this), 1);
+    header->addWidget(text(Strings::of(u"mob.panel_title"_s), 20, true, PaletteRole::ink, this), 1);
     auto* close = new QPushButton(this);
     close->setObjectName(u"mobilePanelClose"_s);
-    close->setIcon(makeIcon(u"close", palette.inkMuted()));
+    close->setIcon(makeIcon(u"close", PaletteRole::inkMuted));
     close->setFlat(true);
     close->setToolTip(Strings::of(u"mob.close"_s));
     connect(close, &QPushButton::clicked, this, [this] { closeSheet(); });
     header->addWidget(close);
     m_rows->addLayout(header);
-    m_subtitle = text(QString(), 13, false, palette.inkMuted(), this);
+    m_subtitle = textLabel(QString(), {.pixels = 13, .parent = this});
     m_subtitle->setObjectName(u"mobilePanelSubtitle"_s);
     m_rows->addWidget(m_subtitle);
-    showUnread();
+    followTheme(m_subtitle, [this] { showUnread(); });
 
     const bool busy = m_frame.accounts().busy() || !m_switchingId.isEmpty();
     const std::optional<CurrentUser>& user = m_api.user();
@@ -282,7 +281,7 @@ void MobileUserPanel::rebuild()
         m_rows->addWidget(profileLine());
     }
     QLabel* footer = text(u"Kestravon "_s + SessionContext::appVersion() + u" \u00b7 "_s + SessionContext::kBuildToken,
-                          11, false, palette.inkMuted(), this);
+                          11, false, PaletteRole::inkMuted, this);
     footer->setObjectName(u"mobilePanelFooter"_s);
     footer->setAlignment(Qt::AlignCenter);
     m_rows->addWidget(footer);
@@ -546,8 +545,7 @@ void MobileSettingsScreen::rebuild()
             w->deleteLater();
         delete item;
     }
-    const Palette& palette = Palette::current();
-    m_column->addWidget(text(Strings::of(u"mob.settings"_s), 22, true, palette.ink(), this));
+    m_column->addWidget(text(Strings::of(u"mob.settings"_s), 22, true, PaletteRole::ink, this));
     if (!m_loaded) {
         m_column->addStretch();
         return;
@@ -744,7 +742,7 @@ void MobileSettingsScreen::chooseDelay()
     auto* sheet = new QWidget;
     sheet->setObjectName(u"mobileDelaySheet"_s);
     auto* column = new QVBoxLayout(sheet);
-    column->addWidget(text(Strings::of(u"mob.lock_delay"_s), 18, true, Palette::current().ink(), sheet));
+    column->addWidget(text(Strings::of(u"mob.lock_delay"_s), 18, true, PaletteRole::ink, sheet));
     std::vector<QWidget*> rows;
     auto close = std::make_shared<std::function<void(QVariant)>>();
     for (const int seconds : MobileSecurity::kDelays) {

@@ -11,6 +11,7 @@
 #include "l10n/strings.h"
 #include "mobile/logic/mobile_lists.h"
 #include "mobile/mobile_fake_source.h"
+#include "mobile/ui/attach_sheet.h"
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_kit.h"
 #include "mobile/ui/mobile_layout.h"
@@ -24,6 +25,7 @@
 #include "services/api_client.h"
 #include "services/client_access.h"
 #include "shell/app_lock_gate.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -447,6 +449,36 @@ TEST_F(MobileFrameScreensTest, ThePanelListsTheOtherAccountsLatestFirst)
     for (QWidget* row : panel.findChildren<QWidget*>(QRegularExpression(u"^mobileAccountRow_"_s)))
         rows << row->objectName();
     EXPECT_EQ(rows, (QStringList{u"mobileAccountRow_8"_s, u"mobileAccountRow_9"_s}));
+}
+
+// The account panel and the attach sheet, made in one theme and still open when another is
+// chosen, take the new theme's colours: the panel's texts, lines and icons, the accounts' detail
+// lines (a warning for an account to sign in again) and the sheets' rows.
+TEST_F(MobileFrameScreensTest, ThePanelAndTheAttachSheetKeepNoColourOfTheFormerTheme)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be","firm":"Fidu Nord"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"},
+        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    kvtest::run(frame->accounts().load());
+    const std::function<QWidget*()> sheets[] = {
+        [&]() -> QWidget* { return new MobileUserPanel(*frame, api); },
+        []() -> QWidget* { return new AttachSheet([](const QString&) {}); },
+    };
+    for (const auto& make : sheets) {
+        useTheme(u"papier"_s);
+        std::unique_ptr<QWidget> sheet(make());
+        sheet->resize(390, 700);
+        sheet->show();
+        kvtest::drainEvents();
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        EXPECT_EQ(kvtest::keptAfter(sheet.get(), [] { useTheme(u"encre"_s); }), QStringList());
+    }
+    useTheme(u"papier"_s);
 }
 
 // The home's unread total heads the panel in red while the rows stay as they are: the inbox and

@@ -18,6 +18,7 @@
 #include "mobile/ui/mobile_settings_sections.h"
 #include "mobile/ui/mobile_user_panel.h"
 #include "support/features.h"
+#include "support/kept_colours.h"
 #include "support/recording_desktop.h"
 #include "support/service_screen_test.h"
 #include "support/signin_fakes.h"
@@ -339,6 +340,39 @@ TEST_F(MobileSettingsSections, AThemeChosenWhileOpenColoursThePageAgain)
     });
     useTheme(u"papier"_s);
     EXPECT_TRUE(recoloured);
+}
+
+// A sheet of the page made in one theme, still open when another is chosen, takes the new
+// theme's colours like the page under it: its heading, its rows' texts and its card's lines.
+TEST_F(MobileSettingsSections, ASheetOpenWhenTheThemeChangesKeepsNoColourOfTheFormerTheme)
+{
+    struct Sheet {
+        const char* row;
+        const char* sheet;
+    };
+    for (const Sheet& s :
+         {Sheet{"mobileLanguage", "mobileLanguageSheet"}, Sheet{"mobileLockDelay", "mobileDelaySheet"}}) {
+        SCOPED_TRACE(s.sheet);
+        useTheme(u"papier"_s);
+        open({390, 844}, [&] { withPin(); });
+        tap(QString::fromLatin1(s.row));
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            sheet = window->findChild<QWidget*>(QString::fromLatin1(s.sheet));
+            return sheet && sheet->isVisible();
+        }));
+        nav->finishAnimations();
+        EXPECT_EQ(keptAfter(sheet, [] { useTheme(u"encre"_s); }), QStringList());
+        if (!shotDir().isEmpty()) {
+            QDir().mkpath(shotDir());
+            window->grab().save(shotDir() + u"/mobile_settings-"_s + QString::fromLatin1(s.sheet)
+                                + u"-switched-encre.png"_s);
+        }
+        window.reset();
+        frame.reset();
+        drainEvents();
+    }
+    useTheme(u"papier"_s);
 }
 
 // Each picture is of a page made in its theme, as a user who chose it meets the page.

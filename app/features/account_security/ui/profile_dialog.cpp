@@ -73,7 +73,7 @@ std::optional<QString> profileAvatarOf(const Json& answer)
 QLabel* profileRowIcon(QStringView name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(makeIcon(name, PaletteRole::inkMuted).pixmap(kProfileRowIcon, kProfileRowIcon));
+    setIconPixmap(label, name, PaletteRole::inkMuted, kProfileRowIcon);
     label->setFixedSize(kProfileRowIcon, kProfileRowIcon);
     return label;
 }

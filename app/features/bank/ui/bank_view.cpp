@@ -127,7 +127,7 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Sessi
         auto* row = new QHBoxLayout(m_activeLine);
         row->setContentsMargins(0, 0, 0, 0);
         auto* icon = new QLabel(m_activeLine);
-        icon->setPixmap(makeIcon(u"filter_list", PaletteRole::inkMuted).pixmap(16, 16));
+        setIconPixmap(icon, u"filter_list", PaletteRole::inkMuted, 16);
         row->addWidget(icon);
         m_activeText = textLabel({}, {.name = u"bankActiveFiltersText"_s, .parent = m_activeLine});
         m_activeText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

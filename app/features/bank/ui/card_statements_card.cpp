@@ -72,7 +72,7 @@ public:
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 0);
         m_icon = new QLabel(header);
-        m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
+        setIconPixmap(m_icon, u"credit_card", PaletteRole::ink, kBankCardIcon);
         row->addWidget(m_icon);
         m_title = styledLabel({}, kit::font(14, QFont::DemiBold), {.tone = TextTone::ink, .parent = header});
         m_title->setObjectName(u"bankCardsTitle"_s);
@@ -91,7 +91,7 @@ public:
         connect(&m_state, &CardStatementsState::changed, this, [this] { scheduleRebuild(); });
         // Icons drawn into pixmaps keep the colours of the theme they were drawn in: drawn again on a change.
         connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
-            m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
+            setIconPixmap(m_icon, u"credit_card", PaletteRole::ink, kBankCardIcon);
             scheduleRebuild();
         });
         rebuild();

@@ -121,7 +121,7 @@ QWidget* ActivityTab::row(const ActivityItem& item)
     userRow->setContentsMargins(0, 0, 0, 0);
     userRow->setSpacing(4);
     auto* person = new QLabel;
-    person->setPixmap(makeIcon(icon::person, PaletteRole::inkMuted).pixmap(16, 16));
+    setIconPixmap(person, icon::person, PaletteRole::inkMuted, 16);
     userRow->addWidget(person);
     auto* user = new ElidedLabel(text.user);
     user->setObjectName(u"activityUser"_s);
@@ -164,7 +164,7 @@ QWidget* ActivityTab::row(const ActivityItem& item)
     deviceRow->setSpacing(4);
     if (!text.device.isEmpty()) {
         auto* devices = new QLabel;
-        devices->setPixmap(makeIcon(icon::devices, PaletteRole::inkMuted).pixmap(14, 14));
+        setIconPixmap(devices, icon::devices, PaletteRole::inkMuted, 14);
         deviceRow->addWidget(devices);
         auto* device = new ElidedLabel(text.device);
         device->setObjectName(u"activityDeviceName"_s);

@@ -135,7 +135,7 @@ std::optional<GridRowStyle> EntriesGridRows::style(int row) const
         s.background = tint;
         s.foreground = p.error();
         s.bold = true;
-        s.icon = makeIcon(u"warning", p.error());
+        s.icon = makeIcon(u"warning", PaletteRole::error);
         s.iconTooltip = Strings::of(u"grid.unbalanced"_s);
         return s;
     }

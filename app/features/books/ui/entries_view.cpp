@@ -459,7 +459,7 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     auto* line = new QHBoxLayout(m_activeLine);
     line->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel;
-    icon->setPixmap(makeIcon(u"filter_list", PaletteRole::inkMuted).pixmap(16, 16));
+    setIconPixmap(icon, u"filter_list", PaletteRole::inkMuted, 16);
     line->addWidget(icon);
     m_activeText = textLabel(QString());
     m_activeText->setObjectName(u"entriesActiveText"_s);
@@ -597,7 +597,7 @@ QWidget* EntriesView::buildList()
         applyStyle(bar, {StyleRule(u"QFrame#entriesSelectionBar"_s).background(tint).border(edge).radius(12)});
         auto* row = new QHBoxLayout(bar);
         auto* icon = new QLabel;
-        icon->setPixmap(makeIcon(u"check_circle", PaletteRole::accent).pixmap(18, 18));
+        setIconPixmap(icon, u"check_circle", PaletteRole::accent, 18);
         row->addWidget(icon);
         auto* count = textLabel(Strings::plural(u"ent.sel_count"_s, m_state->selection().size(),
                                                 {{u"count"_s, QString::number(m_state->selection().size())}}));
@@ -736,7 +736,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     if (entries::periodLocked(m_year, entry.entryDate)) {
         auto* lock = new QLabel;
         lock->setObjectName(u"entryLock"_s);
-        lock->setPixmap(makeIcon(u"lock", PaletteRole::inkMuted).pixmap(12, 12));
+        setIconPixmap(lock, u"lock", PaletteRole::inkMuted, 12);
         lock->setToolTip(Strings::of(u"imports.period_closed_tooltip"_s));
         dateRow->addWidget(lock);
     }
@@ -862,7 +862,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     }
     const bool open = m_state->expanded() == id;
     auto* chevron = new QLabel;
-    chevron->setPixmap(makeIcon(open ? u"expand_less" : u"expand_more", PaletteRole::inkMuted).pixmap(18, 18));
+    setIconPixmap(chevron, open ? u"expand_less" : u"expand_more", PaletteRole::inkMuted, 18);
     actionRow->addWidget(chevron);
     h->addWidget(actions);
 

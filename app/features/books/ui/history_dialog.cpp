@@ -52,7 +52,7 @@ public:
         row->setContentsMargins(16, 10, 8, 10);
         row->setSpacing(8);
         auto* iconLabel = new QLabel;
-        iconLabel->setPixmap(makeIcon(icon::history, PaletteRole::accent).pixmap(20, 20));
+        setIconPixmap(iconLabel, icon::history, PaletteRole::accent, 20);
         row->addWidget(iconLabel);
         auto* title = new ElidedLabel(Strings::of(u"history.of"_s, {{u"name"_s, label}}));
         title->setObjectName(u"subjectHistoryTitle"_s);

@@ -113,7 +113,7 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToke
     if (expandable()) {
         m_chevron = new QLabel;
         m_chevron->setObjectName(u"chevron"_s);
-        m_chevron->setPixmap(makeIcon(icon::expandMore, PaletteRole::inkMuted).pixmap(18, 18));
+        setIconPixmap(m_chevron, icon::expandMore, PaletteRole::inkMuted, 18);
         line->addWidget(m_chevron);
         setCursor(Qt::PointingHandCursor);
     }
@@ -162,7 +162,7 @@ QWidget* RevisionTile::buildChanges()
         }
         grid->addWidget(before, rowIndex, 1);
         auto* arrow = new QLabel;
-        arrow->setPixmap(makeIcon(icon::arrowForward, PaletteRole::inkMuted).pixmap(14, 14));
+        setIconPixmap(arrow, icon::arrowForward, PaletteRole::inkMuted, 14);
         grid->addWidget(arrow, rowIndex, 2);
         auto* after = textLabel(historyValueText(change.newValue), {.name = u"newValue"_s});
         QFont strong = TextStyles::font(TextStyle::bodySmall);
@@ -185,8 +185,7 @@ void RevisionTile::setExpanded(bool expanded)
     if (!expandable() || expanded == m_expanded)
         return;
     m_expanded = expanded;
-    m_chevron->setPixmap(
-        makeIcon(expanded ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted).pixmap(18, 18));
+    setIconPixmap(m_chevron, expanded ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted, 18);
     if (m_changes)
         m_changes->setVisible(!expanded);
     auto* layout = m_area->layout();

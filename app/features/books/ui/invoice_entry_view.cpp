@@ -734,11 +734,13 @@ void InvoiceEntryView::refresh()
     }
 
     const QDate day = m_model.entryDate().date();
-    m_facts->setText(invTr(u"invoice.period"_s) + u" : "_s + day.toString(u"MM/yyyy") + u"    "_s
-                     + invTr(u"invoice.document_number"_s) + u" : "_s
-                     + m_model.documentNumber(invTr(u"invoice.auto_number"_s)) + u"    "_s
-                     + invTr(u"invoice.col_side"_s) + u" : "_s
-                     + invTr(debit ? u"invoice.side_debit"_s : u"invoice.side_credit"_s));
+    const auto fact = [](const QString& key, const QString& value) {
+        return invTr(u"common.labelled"_s, {{u"label"_s, invTr(key)}, {u"value"_s, value}});
+    };
+    m_facts->setText(fact(u"invoice.period"_s, day.toString(u"MM/yyyy")) + u"    "_s
+                     + fact(u"invoice.document_number"_s, m_model.documentNumber(invTr(u"invoice.auto_number"_s)))
+                     + u"    "_s
+                     + fact(u"invoice.col_side"_s, invTr(debit ? u"invoice.side_debit"_s : u"invoice.side_credit"_s)));
 
     showMessage(m_error, m_model.errorText);
     m_save->setText(invTr(m_model.saving ? u"invoice.saving"_s : u"invoice.save"_s));

@@ -346,7 +346,7 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     const bool expanded = m_state.expandedId() == id;
     auto* mark = new QLabel;
     mark->setObjectName(u"recurringExpand"_s);
-    mark->setPixmap(makeIcon(expanded ? u"expand_less" : u"expand_more", PaletteRole::inkMuted).pixmap(20, 20));
+    setIconPixmap(mark, expanded ? u"expand_less" : u"expand_more", PaletteRole::inkMuted, 20);
     line->addWidget(mark);
 
     if (!entry.isActive) {

@@ -178,7 +178,7 @@ QWidget* TrashTab::buildList(const TrashList& list)
         auto* column = new QVBoxLayout(empty);
         column->addStretch(1);
         auto* bin = new QLabel;
-        bin->setPixmap(makeIcon(icon::deleteOutline, PaletteRole::inkMuted).pixmap(56, 56));
+        setIconPixmap(bin, icon::deleteOutline, PaletteRole::inkMuted, 56);
         column->addWidget(bin, 0, Qt::AlignHCenter);
         auto* text = mutedLabel(Strings::of(u"trash.empty"_s), u"trashEmptyText"_s);
         column->addWidget(text, 0, Qt::AlignHCenter);

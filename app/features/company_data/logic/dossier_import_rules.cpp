@@ -85,15 +85,16 @@ std::optional<Json> refusalReport(const std::optional<Json>& body)
 
 QString errorLine(const Json& error)
 {
-    QString out;
-    const Json* line = json::at(error, "line");
-    if (line && json::int_(line) != 0)
-        out = Strings::of(u"imp.line"_s, {{u"n"_s, json::textOf(line)}}) + u" : "_s;
     const Json* code = json::at(error, "code");
-    out += codeText(u"imp.err."_s, code ? json::textOf(code) : QString(), u"imp.err_unknown"_s);
+    QString out = codeText(u"imp.err."_s, code ? json::textOf(code) : QString(), u"imp.err_unknown"_s);
     const QString value = json::textOf(json::at(error, "value"));
     if (json::at(error, "value") && !value.isEmpty())
         out += u" ("_s + value + u')';
+    const Json* line = json::at(error, "line");
+    if (line && json::int_(line) != 0)
+        return Strings::of(
+            u"common.labelled"_s,
+            {{u"label"_s, Strings::of(u"imp.line"_s, {{u"n"_s, json::textOf(line)}})}, {u"value"_s, out}});
     return out;
 }
 

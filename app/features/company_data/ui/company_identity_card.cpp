@@ -50,7 +50,7 @@ QWidget* formSection(QStringView icon, const QString& text, QWidget* parent)
     layout->setContentsMargins(0, 22, 0, 12);
     layout->setSpacing(6);
     auto* glyph = new QLabel(row);
-    glyph->setPixmap(makeIcon(icon, Palette::current().inkMuted()).pixmap(15, 15));
+    setIconPixmap(glyph, icon, PaletteRole::inkMuted, 15);
     layout->addWidget(glyph);
     QLabel* label = plainLabel(text.toUpper(), 11, 700, TextTone::muted, row);
     layout->addWidget(label);
@@ -568,7 +568,7 @@ QCoro::Task<bool> CompanySettingsView::askBeforeReplacingIdentity()
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"replaceIdentityConfirm"_s);
     dialog->setTone(DialogTone::warning);
-    dialog->setIcon(makeIcon(u"edit_note", Palette::current().warning()));
+    dialog->setIcon(makeIcon(u"edit_note", PaletteRole::warning));
     dialog->setTitle(Strings::of(u"settings.replace_edits_title"_s));
     dialog->setContentText(Strings::of(u"settings.replace_edits_body"_s));
     auto* keep = new QPushButton(Strings::of(u"common.cancel"_s));

@@ -328,7 +328,7 @@ QWidget* CompanySettingsView::saveRow(const QString& name, bool dirty, bool savi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* save = new PrimaryButton(Strings::of(u"common.save"_s), std::move(onSave),
-                                   makeIcon(u"check", Palette::current().onAccent()), row);
+                                   makeIcon(u"check", PaletteRole::onAccent), row);
     save->setObjectName(u"save"_s);
     save->setEnabled(!saving);
     layout->addWidget(save);
@@ -435,7 +435,7 @@ QWidget* CompanySettingsView::fiscalYearsPage()
         grid->addWidget(status, r, 3);
         QPushButton* manage = makeButton(u"fyManage"_s, ButtonVariant::Outlined, card);
         manage->setText(Strings::of(u"company.periods"_s));
-        manage->setIcon(makeIcon(u"lock", Palette::current().accent()));
+        manage->setIcon(makeIcon(u"lock", PaletteRole::accent));
         connect(manage, &QPushButton::clicked, this,
                 [this, year = row.year] { launch(managePeriods(year), u"fiscal year periods"_s); });
         grid->addWidget(manage, r, 4);

@@ -95,7 +95,8 @@ QString detailSummary(const Json& event, const Json& details)
         QStringList names;
         for (auto it = changes->begin(); it != changes->end() && names.size() < kChangedFieldsNamed; ++it)
             names << QString::fromStdString(it.key());
-        QString text = Strings::of(u"audit.changes"_s) + u" : "_s + names.join(u", "_s);
+        QString text = Strings::of(u"common.labelled"_s,
+                                   {{u"label"_s, Strings::of(u"audit.changes"_s)}, {u"value"_s, names.join(u", "_s)}});
         if (changes->size() > std::size_t(kChangedFieldsNamed))
             text += u"…"_s;
         parts << text;
@@ -113,7 +114,8 @@ QString detailSummary(const Json& event, const Json& details)
             const Json& value = it.value();
             if (value.is_null() || value.is_object() || value.is_array())
                 continue;
-            parts << QString::fromStdString(it.key()) + u" : "_s + textOf(value);
+            parts << Strings::of(u"common.labelled"_s,
+                                 {{u"label"_s, QString::fromStdString(it.key())}, {u"value"_s, textOf(value)}});
         }
     }
     return parts.join(u" · "_s);

@@ -274,7 +274,8 @@ DetailLines detailLines(const Json& detail, const Formats& formats)
         const Json& value = it.value();
         if (ownFact(it.key()) || value.is_null() || value.is_object() || value.is_array())
             continue;
-        lines.facts << QString::fromStdString(it.key()) + u" : "_s + textOf(value);
+        lines.facts << Strings::of(u"common.labelled"_s,
+                                   {{u"label"_s, QString::fromStdString(it.key())}, {u"value"_s, textOf(value)}});
     }
     if (const Json* sample = at(detail, "sample"); sample && sample->is_array())
         for (const Json& entry : *sample) {

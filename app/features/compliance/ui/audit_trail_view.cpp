@@ -633,7 +633,7 @@ QWidget* AuditTrailView::row(const Json& event)
     row->addWidget(detail, kDetailShare, Qt::AlignTop);
     auto* arrow = new QLabel;
     arrow->setFixedWidth(kIconWidth);
-    arrow->setPixmap(makeIcon(open ? u"expand_less" : u"expand_more", PaletteRole::inkMuted).pixmap(18, 18));
+    setIconPixmap(arrow, open ? u"expand_less" : u"expand_more", PaletteRole::inkMuted, 18);
     row->addWidget(arrow, 0, Qt::AlignTop);
     column->addWidget(line);
     if (open)
@@ -660,7 +660,7 @@ QWidget* AuditTrailView::card(const Json& event)
     when->setObjectName(u"auditDate"_s);
     top->addWidget(when, 1);
     auto* arrow = new QLabel;
-    arrow->setPixmap(makeIcon(open ? u"expand_less" : u"expand_more", PaletteRole::inkMuted).pixmap(18, 18));
+    setIconPixmap(arrow, open ? u"expand_less" : u"expand_more", PaletteRole::inkMuted, 18);
     top->addWidget(arrow);
     column->addLayout(top);
     auto* action = cell(actionLabel(json::textOf(json::at(event, "event"))), TextStyle::bodyMedium, false);
@@ -692,7 +692,8 @@ QWidget* AuditTrailView::expandedDetail(const Json& event, int inset) const
     if (withChanges) {
         lines << Strings::of(u"audit.changes"_s);
         for (auto it = changesValue->begin(); it != changesValue->end(); ++it)
-            lines << QString::fromStdString(it.key()) + u" : "_s + changeText(it.value());
+            lines << Strings::of(u"common.labelled"_s, {{u"label"_s, QString::fromStdString(it.key())},
+                                                        {u"value"_s, changeText(it.value())}});
         lines << QString();
     }
     if (rest.empty() && !withChanges)

@@ -62,7 +62,7 @@ DuplicatePairsDialog::DuplicatePairsDialog(ApiClient& api, Company company, QWid
     column->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(makeIcon(u"difference", PaletteRole::warning).pixmap(20, 20));
+    setIconPixmap(icon, u"difference", PaletteRole::warning, 20);
     titleRow->addWidget(icon);
     auto* title = styledLabel(Strings::of(u"quality.pairs.title"_s), TextStyle::titleMedium);
     title->setObjectName(u"pairsTitle"_s);

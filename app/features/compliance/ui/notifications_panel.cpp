@@ -441,7 +441,7 @@ NotificationsPanel::NotificationsPanel(ApiClient& api, ComplianceBellHost host, 
         auto* line = new QHBoxLayout(m_banner);
         line->setContentsMargins(12, 8, 8, 8);
         auto* icon = new QLabel(m_banner);
-        icon->setPixmap(makeIcon(u"link", PaletteRole::accent).pixmap(18, 18));
+        setIconPixmap(icon, u"link", PaletteRole::accent, 18);
         line->addWidget(icon);
         m_bannerText = new QLabel(m_banner);
         m_bannerText->setObjectName(u"cpLinkBannerText"_s);

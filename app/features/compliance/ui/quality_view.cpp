@@ -498,7 +498,7 @@ QWidget* QualityView::tile(const QualityCheck& check)
     if (opens) {
         row->addSpacing(8);
         auto* chevron = new QLabel;
-        chevron->setPixmap(makeIcon(u"chevron_right", PaletteRole::inkMuted).pixmap(18, 18));
+        setIconPixmap(chevron, u"chevron_right", PaletteRole::inkMuted, 18);
         row->addWidget(chevron, 0, Qt::AlignTop);
     }
     outer->addWidget(body);

@@ -120,7 +120,7 @@ TimeZoneTile::TimeZoneTile(ApiClient& api, Session* session, QWidget* parent)
     setObjectName(u"timeZoneTile"_s);
     auto* row = new QHBoxLayout(this);
     auto* icon = new QLabel;
-    icon->setPixmap(makeIcon(u"schedule", PaletteRole::inkMuted).pixmap(22, 22));
+    setIconPixmap(icon, u"schedule", PaletteRole::inkMuted, 22);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

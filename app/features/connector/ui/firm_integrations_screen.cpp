@@ -77,7 +77,7 @@ QWidget* categoryLine(const QString& category)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(catalogueCategoryIcon(category), PaletteRole::inkMuted).pixmap(14, 14));
+    setIconPixmap(mark, catalogueCategoryIcon(category), PaletteRole::inkMuted, 14);
     mark->setToolTip(Strings::of(categoryLabelKey(category)));
     line->addWidget(mark);
     line->addWidget(textLabel(Strings::of(categoryLabelKey(category)), {.wrap = true, .tone = TextTone::muted}), 1);
@@ -254,7 +254,7 @@ QWidget* FirmIntegrationsScreen::entryCard(const QString& slug)
         bottom->addWidget(configure);
     } else {
         auto* info = new QLabel;
-        info->setPixmap(makeIcon(u"info_outline", PaletteRole::inkMuted).pixmap(16, 16));
+        setIconPixmap(info, u"info_outline", PaletteRole::inkMuted, 16);
         info->setToolTip(Strings::of(u"fcat.details"_s));
         bottom->addWidget(info);
     }
@@ -361,7 +361,7 @@ QCoro::Task<void> FirmIntegrationsScreen::open(QString slug)
         auto* note = new FormCard;
         auto* noteLine = new QHBoxLayout(note);
         auto* clock = new QLabel;
-        clock->setPixmap(makeIcon(u"schedule", PaletteRole::accent).pixmap(18, 18));
+        setIconPixmap(clock, u"schedule", PaletteRole::accent, 18);
         noteLine->addWidget(clock, 0, Qt::AlignTop);
         noteLine->addWidget(textLabel(Strings::of(u"fcat.soon_body"_s), {.wrap = true, .tone = TextTone::ink}), 1);
         column->addWidget(note);

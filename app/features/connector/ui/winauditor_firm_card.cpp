@@ -81,7 +81,7 @@ WinauditorFirmCard::WinauditorFirmCard(ApiClient& api, QString firm, Json item, 
     m_column->addWidget(m_totp);
     auto* note = new QHBoxLayout;
     auto* lock = new QLabel;
-    lock->setPixmap(makeIcon(u"lock", PaletteRole::inkMuted).pixmap(16, 16));
+    setIconPixmap(lock, u"lock", PaletteRole::inkMuted, 16);
     note->addWidget(lock, 0, Qt::AlignTop);
     note->addWidget(textLabel(Strings::of(u"fi.security_note"_s), {.wrap = true, .tone = TextTone::muted}), 1);
     m_column->addLayout(note);

@@ -708,7 +708,7 @@ QWidget* WinauditorPage::connectionCard(const Json& answer)
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(0, 0, 0, 0);
         auto* glyph = new QLabel;
-        glyph->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(16, 16));
+        setIconPixmap(glyph, icon, PaletteRole::inkMuted, 16);
         line->addWidget(glyph, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->addWidget(textLabel(label, {.wrap = true, .tone = TextTone::muted}));
@@ -739,7 +739,7 @@ QWidget* WinauditorPage::connectionCard(const Json& answer)
         box->setObjectName(u"connectionProblem"_s);
         auto* line = new QHBoxLayout(box);
         auto* glyph = new QLabel;
-        glyph->setPixmap(makeIcon(u"error_outline", PaletteRole::error).pixmap(18, 18));
+        setIconPixmap(glyph, u"error_outline", PaletteRole::error, 18);
         line->addWidget(glyph, 0, Qt::AlignTop);
         line->addWidget(textLabel(problem, {.wrap = true, .tone = TextTone::error}), 1);
         column->addWidget(box);

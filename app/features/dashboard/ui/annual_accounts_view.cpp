@@ -1042,8 +1042,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
             see->setObjectName(u"annualSee"_s);
             row->addWidget(see);
             auto* chevron = new QLabel;
-            chevron->setPixmap(
-                makeIcon(icon::chevronRight, PaletteRole::accent).pixmap(IconSizes::menu, IconSizes::menu));
+            setIconPixmap(chevron, icon::chevronRight, PaletteRole::accent, IconSizes::menu);
             row->addWidget(chevron);
         }
         column->addWidget(card);
@@ -1085,8 +1084,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
                 texts->addWidget(sub);
                 line->addLayout(texts, 1);
                 auto* chevron = new QLabel;
-                chevron->setPixmap(
-                    makeIcon(icon::chevronRight, PaletteRole::inkMuted).pixmap(IconSizes::menu, IconSizes::menu));
+                setIconPixmap(chevron, icon::chevronRight, PaletteRole::inkMuted, IconSizes::menu);
                 line->addWidget(chevron);
                 inner->addWidget(item);
                 if (i == 0)
@@ -1227,8 +1225,7 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
         line->addLayout(texts, 1);
         line->addWidget(styledLabel(shownAmount(entry.total()), TextStyle::amount));
         auto* chevron = new QLabel;
-        chevron->setPixmap(
-            makeIcon(icon::chevronRight, PaletteRole::inkMuted).pixmap(IconSizes::menu, IconSizes::menu));
+        setIconPixmap(chevron, icon::chevronRight, PaletteRole::inkMuted, IconSizes::menu);
         line->addWidget(chevron);
         rows->addWidget(row);
     }

@@ -87,9 +87,12 @@ void MonthlyChart::setHovered(int index)
     m_hovered = index;
     if (m_kind == Kind::bars && index >= 0) {
         const auto& month = m_figures[std::size_t(index)];
-        setToolTip(m_labels[index] + u'\n' + Strings::of(u"dash.legend_revenue"_s) + u" : "_s
-                   + shownAmount(month.revenue) + u'\n' + Strings::of(u"dash.legend_expenses"_s) + u" : "_s
-                   + shownAmount(month.expenses));
+        setToolTip(m_labels[index] + u'\n'
+                   + Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"dash.legend_revenue"_s)},
+                                                        {u"value"_s, shownAmount(month.revenue)}})
+                   + u'\n'
+                   + Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"dash.legend_expenses"_s)},
+                                                        {u"value"_s, shownAmount(month.expenses)}}));
     }
     update();
 }
@@ -240,8 +243,10 @@ void MonthlyChart::paintReadout(QPainter& painter)
     const struct {
         QColor colour;
         QString text;
-    } rows[] = {{m_revenue, Strings::of(u"dash.legend_revenue"_s) + u" : "_s + shownAmount(month.revenue)},
-                {m_expenses, Strings::of(u"dash.legend_expenses"_s) + u" : "_s + shownAmount(month.expenses)}};
+    } rows[] = {{m_revenue, Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"dash.legend_revenue"_s)},
+                                                               {u"value"_s, shownAmount(month.revenue)}})},
+                {m_expenses, Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"dash.legend_expenses"_s)},
+                                                                {u"value"_s, shownAmount(month.expenses)}})}};
     double y = card.top() + pad + line;
     for (const auto& row : rows) {
         painter.setPen(Qt::NoPen);

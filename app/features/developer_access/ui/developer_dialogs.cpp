@@ -80,7 +80,7 @@ QCoro::Task<void> showSecretOnce(QWidget* context, QString title, QString hint, 
     column->setContentsMargins(0, 0, 0, 0);
     auto* warning = new QHBoxLayout;
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(u"warning_amber", PaletteRole::warning).pixmap(18, 18));
+    setIconPixmap(mark, u"warning_amber", PaletteRole::warning, 18);
     warning->addWidget(mark, 0, Qt::AlignTop);
     auto* hintLabel = new QLabel(hint);
     hintLabel->setObjectName(u"secretHint"_s);

@@ -162,7 +162,7 @@ QWidget* DevelopersSection::header()
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(u"code", PaletteRole::accent).pixmap(22, 22));
+    setIconPixmap(mark, u"code", PaletteRole::accent, 22);
     line->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(textLabel(Strings::of(u"dev.title"_s), {.weight = QFont::Bold}));

@@ -70,7 +70,7 @@ Card card(const QString& name, QStringView icon, const QString& title, const QSt
     out.body = new QVBoxLayout(out.frame);
     auto* top = new QHBoxLayout;
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(icon, PaletteRole::accent).pixmap(22, 22));
+    setIconPixmap(mark, icon, PaletteRole::accent, 22);
     top->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(textLabel(title, {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
@@ -718,7 +718,7 @@ QWidget* makeMcpEntryCard(ApiClient& api, const QString& firm, bool compact, QWi
     entry->setObjectName(u"mcpEntryCard"_s);
     auto* line = new QHBoxLayout(entry);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(u"auto_awesome", PaletteRole::accent).pixmap(22, 22));
+    setIconPixmap(mark, u"auto_awesome", PaletteRole::accent, 22);
     line->addWidget(mark);
     auto* texts = new QVBoxLayout;
     texts->addWidget(

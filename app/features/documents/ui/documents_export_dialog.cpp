@@ -36,7 +36,7 @@ QLabel* exportGlyph(QStringView name, int size, QWidget* parent)
 {
     auto* glyph = new QLabel(parent);
     glyph->setFixedSize(size, size);
-    glyph->setPixmap(makeIcon(name, PaletteRole::inkMuted).pixmap(size, size));
+    setIconPixmap(glyph, name, PaletteRole::inkMuted, size);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     return glyph;
 }

@@ -262,7 +262,7 @@ DocumentsActiveLine::DocumentsActiveLine(DocumentsState& state, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(this);
-    icon->setPixmap(makeIcon(u"filter_list", PaletteRole::inkMuted).pixmap(dm::filterIcon, dm::filterIcon));
+    setIconPixmap(icon, u"filter_list", PaletteRole::inkMuted, dm::filterIcon);
     row->addWidget(icon);
     m_count = new QLabel(this);
     m_count->setObjectName(u"activeFiltersCount"_s);

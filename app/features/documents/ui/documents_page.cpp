@@ -74,7 +74,7 @@ QWidget* makeDocumentsEmptyState(const QString& messageKey, std::function<void()
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
     auto* icon = new QLabel(box);
-    icon->setPixmap(makeIcon(u"download", PaletteRole::inkMuted).pixmap(dm::emptyIcon, dm::emptyIcon));
+    setIconPixmap(icon, u"download", PaletteRole::inkMuted, dm::emptyIcon);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* message = new QLabel(Strings::of(messageKey), box);
     message->setObjectName(u"emptyMessage"_s);

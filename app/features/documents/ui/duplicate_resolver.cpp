@@ -342,7 +342,7 @@ QWidget* DuplicateResolverDialog::buildBody()
     if (!candidate) {
         column->addStretch(1);
         auto* mark = new QLabel(body);
-        mark->setPixmap(makeIcon(u"check_circle", PaletteRole::success).pixmap(44, 44));
+        setIconPixmap(mark, u"check_circle", PaletteRole::success, 44);
         column->addWidget(mark, 0, Qt::AlignHCenter);
         QLabel* text = styledLabel(m_error ? *m_error : Strings::of(u"imports.duplicate.none"_s),
                                    TextStyles::bodyMedium(), {.name = u"noneText"_s, .parent = body});
@@ -371,7 +371,7 @@ QWidget* DuplicateResolverDialog::buildBody()
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 10, 12, 10);
         auto* icon = new QLabel(box);
-        icon->setPixmap(makeIcon(u"error_outline", PaletteRole::error).pixmap(18, 18));
+        setIconPixmap(icon, u"error_outline", PaletteRole::error, 18);
         row->addWidget(icon, 0, Qt::AlignTop);
         QLabel* text = styledLabel(*m_error, TextStyles::bodySmall(), {.name = u"errorText"_s, .parent = box});
         text->setWordWrap(true);
@@ -480,7 +480,7 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
             auto* line = new QHBoxLayout;
             line->setSpacing(4);
             auto* check = new QLabel(box);
-            check->setPixmap(makeIcon(u"check", PaletteRole::inkMuted).pixmap(12, 12));
+            setIconPixmap(check, u"check", PaletteRole::inkMuted, 12);
             line->addWidget(check);
             QLabel* text = styledLabel(reason, TextStyles::labelSmall(), {.name = u"reasonLine"_s, .parent = box});
             setTextTone(text, TextTone::muted);
@@ -511,7 +511,7 @@ QWidget* DuplicateResolverDialog::compareRow(const QString& field, const Duplica
     labelRow->setSpacing(4);
     if (differs) {
         auto* mark = new QLabel(labelBox);
-        mark->setPixmap(makeIcon(u"difference", PaletteRole::warning).pixmap(14, 14));
+        setIconPixmap(mark, u"difference", PaletteRole::warning, 14);
         labelRow->addWidget(mark);
     }
     QFont labelFont = TextStyles::labelSmall();

@@ -230,7 +230,7 @@ void fillDupSection(QWidget* section, DocumentActions& actions, const ImportedDo
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     auto* icon = new QLabel(section);
-    icon->setPixmap(makeIcon(u"difference", PaletteRole::inkMuted).pixmap(16, 16));
+    setIconPixmap(icon, u"difference", PaletteRole::inkMuted, 16);
     header->addWidget(icon);
     auto* title = new QLabel(Strings::of(u"documents.duplicates.section"_s), section);
     title->setTextFormat(Qt::PlainText);

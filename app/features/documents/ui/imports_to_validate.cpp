@@ -656,12 +656,12 @@ public:
         if (imp.hasBlockingDuplicate()) {
             s.background = kit::withAlpha(pal.warning(), 0.08);
             s.foreground = pal.warning();
-            s.icon = makeIcon(u"difference", pal.warning());
+            s.icon = makeIcon(u"difference", PaletteRole::warning);
             return s;
         }
         if (imp.status == u"error"_s) {
             s.foreground = pal.error();
-            s.icon = makeIcon(u"error_outline", pal.error());
+            s.icon = makeIcon(u"error_outline", PaletteRole::error);
             return s;
         }
         return std::nullopt;
@@ -767,7 +767,6 @@ DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::
     };
     cb.actions = [statePtr, host, r, primary](int row) {
         const DocumentImport imp = r->import(row);
-        const Palette& pal = Palette::current();
         QList<GridRowAction> out;
         GridRowAction open;
         open.text =
@@ -779,7 +778,7 @@ DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::
             open.trigger = [primary, imp] { primary(imp); };
         out << open;
         GridRowAction remove;
-        remove.icon = makeIcon(u"delete_outline", pal.error());
+        remove.icon = makeIcon(u"delete_outline", PaletteRole::error);
         remove.tooltip = Strings::of(u"common.delete"_s);
         remove.width = dm::pendingGridDelete;
         remove.trigger = [host, statePtr, id = imp.id] {
@@ -932,7 +931,7 @@ QWidget* makeAiBanner(std::function<void()> openSettings, QWidget* parent)
     line->setContentsMargins(Spacing::gap(), Spacing::gap() / 2, Spacing::gap() / 2, Spacing::gap() / 2);
     line->setSpacing(Spacing::gap());
     auto* icon = new QLabel(banner);
-    icon->setPixmap(makeIcon(u"info_outline", PaletteRole::warning).pixmap(dm::bannerIcon, dm::bannerIcon));
+    setIconPixmap(icon, u"info_outline", PaletteRole::warning, dm::bannerIcon);
     line->addWidget(icon);
     auto* text = styledLabel(Strings::of(u"imports.ai_not_configured"_s), TextStyles::bodySmall(),
                              {.name = u"aiBannerText"_s, .parent = banner});

@@ -1,5 +1,7 @@
 #include "features/exports/logic/export_dock_rules.h"
 
+#include "features/documents/logic/import_files.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,12 +24,8 @@ double progressOf(const ExportJobInfo& job, const QDateTime& seenAt, const QDate
 
 QString sizeText(std::optional<std::int64_t> bytes)
 {
-    if (!bytes)
-        return {};
-    constexpr std::int64_t kMega = 1048576;
-    if (*bytes >= kMega)
-        return QString::number(double(*bytes) / double(kMega), 'f', 1).replace(u'.', u',') + u" Mo"_s;
-    return QString::number(std::llround(double(*bytes) / 1024.0)) + u" Ko"_s;
+    // The unit and decimal mark of the interface language, as every other size the screens show.
+    return bytes ? formatFileSize(*bytes) : QString();
 }
 
 int panelWidth(int width) { return std::min(width - 2 * kMargin, kPanelMaxWidth); }

@@ -21,7 +21,7 @@ inline constexpr int kPanelMaxWidth = 400;
 // is ahead, else creeps towards 92 % at the pace of its kind, never shown empty nor full.
 double progressOf(const ExportJobInfo& job, const QDateTime& seenAt, const QDateTime& now);
 
-// "1,5 Mo", "2 Ko"; empty without a size.
+// "1,5 Mo", "2 Ko" in French, "1,5 MB", "2 kB" in Dutch; empty without a size.
 QString sizeText(std::optional<std::int64_t> bytes);
 
 // The panel's width in a window `width` wide.

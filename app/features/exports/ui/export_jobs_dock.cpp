@@ -506,7 +506,7 @@ QWidget* ExportJobsDock::makePanel()
     auto* column = new QVBoxLayout(panel);
     auto* header = new QHBoxLayout;
     auto* rocket = new QLabel(panel);
-    rocket->setPixmap(makeIcon(u"rocket_launch", PaletteRole::accent).pixmap(20, 20));
+    setIconPixmap(rocket, u"rocket_launch", PaletteRole::accent, 20);
     header->addWidget(rocket);
     auto* title = textLabel(Strings::of(u"xj.title"_s), {.parent = panel});
     title->setObjectName(u"exportJobsTitle"_s);

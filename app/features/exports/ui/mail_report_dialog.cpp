@@ -200,7 +200,7 @@ QWidget* recipientChip(const QString& name, QStringView icon, const QString& tex
     row->setContentsMargins(8, 2, 2, 2);
     row->setSpacing(4);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(icon, PaletteRole::accent).pixmap(IconSizes::button, IconSizes::button));
+    setIconPixmap(mark, icon, PaletteRole::accent, IconSizes::button);
     row->addWidget(mark);
     QLabel* label = textLabel(text);
     label->setFont(TextStyles::bodySmall());
@@ -401,7 +401,7 @@ QWidget* MailReportDialog::buildHeader()
     row->setContentsMargins(20, 16, 12, 12);
     row->setSpacing(12);
     auto* icon = new QLabel;
-    icon->setPixmap(makeIcon(u"outgoing_mail", PaletteRole::accent).pixmap(24, 24));
+    setIconPixmap(icon, u"outgoing_mail", PaletteRole::accent, 24);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -1466,7 +1466,7 @@ void MailReportDialog::showHistory()
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
         auto* icon = new QLabel;
-        icon->setPixmap(makeIcon(line.icon, PaletteRole::accent).pixmap(IconSizes::menu, IconSizes::menu));
+        setIconPixmap(icon, line.icon, PaletteRole::accent, IconSizes::menu);
         top->addWidget(icon);
         auto* title = new ElidedLabel(QString());
         title->setObjectName(u"mailReportHistoryTitle"_s);

@@ -97,7 +97,7 @@ QWidget* labelled(const QString& key, QWidget* field)
 }
 
 // A row of a list: the icon, the title over its subtitle, then the row's buttons.
-QWidget* listRow(QStringView iconName, QColor colour, const QString& title, const QString& subtitle,
+QWidget* listRow(QStringView iconName, PaletteRole colour, const QString& title, const QString& subtitle,
                  QList<QWidget*> buttons)
 {
     auto* row = new QWidget;
@@ -105,7 +105,7 @@ QWidget* listRow(QStringView iconName, QColor colour, const QString& title, cons
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(10);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(iconName, colour).pixmap(20, 20));
+    setIconPixmap(mark, iconName, colour, 20);
     line->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QWidget;
     auto* column = fiduColumn(texts);
@@ -226,10 +226,9 @@ QWidget* MandatesPane::list(const Json& rows)
                     [this, mandate] { launch(end(mandate), u"fidu mandate end"_s); });
             buttons << endButton;
         }
-        auto* line =
-            listRow(u"badge", status == u"active" ? Palette::current().success() : Palette::current().inkMuted(),
-                    fdCodeLabel(u"fd.mandates.type."_s, fdText(mandate, "type")),
-                    mandateSubtitle(mandate, cabinetLanguage(), m_zone), buttons);
+        auto* line = listRow(u"badge", status == u"active" ? PaletteRole::success : PaletteRole::inkMuted,
+                             fdCodeLabel(u"fd.mandates.type."_s, fdText(mandate, "type")),
+                             mandateSubtitle(mandate, cabinetLanguage(), m_zone), buttons);
         line->setObjectName(u"fiduMandateRow"_s);
         column->addWidget(line);
     }
@@ -550,7 +549,7 @@ void AmlPane::redraw()
         auto* remove = iconButton(u"fiduAmlOwnerRemove"_s, u"delete_outline", u"common.delete"_s);
         remove->setEnabled(!m_busy);
         connect(remove, &QToolButton::clicked, this, [this, i] { launch(removeOwner(i), u"fidu aml owner"_s); });
-        m_ownersBox->addWidget(listRow(u"person", Palette::current().inkMuted(), fdText(m_owners[i], "name"),
+        m_ownersBox->addWidget(listRow(u"person", PaletteRole::inkMuted, fdText(m_owners[i], "name"),
                                        amlOwnerSubtitle(m_owners[i]), {remove}));
     }
 
@@ -858,7 +857,7 @@ QWidget* LetterPane::list(const Json& answer)
         });
         menuButton->setMenu(menu);
         menuButton->setEnabled(!targets.isEmpty());
-        QColor colour = status == u"signed" ? Palette::current().success() : Palette::current().inkMuted();
+        const PaletteRole colour = status == u"signed" ? PaletteRole::success : PaletteRole::inkMuted;
         auto* row =
             listRow(u"article", colour,
                     Strings::of(u"fd.letter.item"_s, {{u"id"_s, QString::number(id)},

@@ -269,7 +269,7 @@ FiduTabbedView::FiduTabbedView(const QString& title, const QString& subtitle, st
     heading->setObjectName(u"fiduViewTitle"_s);
     flow->addWidget(heading);
     flow->addWidget(new StatusBadge(Strings::of(u"fd.beta.badge"_s), Palette::current().warning(),
-                                    makeIcon(u"science", Palette::current().warning())));
+                                    makeIcon(u"science", PaletteRole::warning)));
     column->addWidget(head);
     auto* sub = styledLabel(subtitle, TextStyle::bodySmall);
     sub->setWordWrap(true);

@@ -196,7 +196,7 @@ void LinkRequestsSection::rebuild()
     auto* tile = new QLabel;
     tile->setFixedSize(kTile, kTile);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(makeIcon(u"link", PaletteRole::accent).pixmap(20, 20));
+    setIconPixmap(tile, u"link", PaletteRole::accent, 20);
     head->addWidget(tile);
     auto* texts = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
@@ -222,7 +222,7 @@ void LinkRequestsSection::rebuild()
     if (!m_list.canManage()) {
         auto* foot = new QHBoxLayout;
         auto* info = new QLabel;
-        info->setPixmap(makeIcon(u"info_outline", PaletteRole::inkMuted).pixmap(14, 14));
+        setIconPixmap(info, u"info_outline", PaletteRole::inkMuted, 14);
         foot->addWidget(info);
         auto* only = styledLabel(Strings::of(u"lr.managers_only"_s), TextStyles::bodySmall(),
                                  {.wrap = true, .tone = TextTone::muted});

@@ -200,7 +200,7 @@ void TeamScreen::rebuild()
         auto* line = new QHBoxLayout(hint);
         line->setContentsMargins(0, 0, 0, 0);
         auto* lock = new QLabel;
-        lock->setPixmap(makeIcon(u"lock", PaletteRole::inkMuted).pixmap(16, 16));
+        setIconPixmap(lock, u"lock", PaletteRole::inkMuted, 16);
         line->addWidget(lock);
         line->addWidget(styledLabel(Strings::of(u"team.readonly_hint"_s), TextStyles::bodySmall(),
                                     {.wrap = true, .tone = TextTone::muted}),

@@ -366,7 +366,7 @@ QWidget* GraphDetailsPanel::pdfPreview()
         row->setContentsMargins(14, 14, 14, 14);
         row->setSpacing(10);
         auto* icon = new QLabel(none);
-        icon->setPixmap(makeIcon(icon::pictureAsPdf, PaletteRole::inkMuted).pixmap(22, 22));
+        setIconPixmap(icon, icon::pictureAsPdf, PaletteRole::inkMuted, 22);
         row->addWidget(icon);
         QLabel* text = styledLabel(Strings::of(u"graph.no_pdf"_s), TextStyle::bodyMedium);
         text->setObjectName(u"graphNoPdf"_s);
@@ -383,7 +383,7 @@ QWidget* GraphDetailsPanel::pdfPreview()
     thumb->setFixedHeight(kThumbHeight);
     thumb->setAlignment(Qt::AlignCenter);
     thumb->setCursor(Qt::PointingHandCursor);
-    thumb->setPixmap(makeIcon(icon::pictureAsPdf, PaletteRole::inkMuted).pixmap(40, 40));
+    setIconPixmap(thumb, icon::pictureAsPdf, PaletteRole::inkMuted, 40);
     thumb->setAutoFillBackground(true);
     QPalette pal = thumb->palette();
     pal.setColor(QPalette::Window, palette.surfaceAlt());

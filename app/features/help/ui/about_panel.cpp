@@ -104,7 +104,7 @@ VersionCard::VersionCard(HelpRuntime& help, QString zone, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* logo = new QLabel(this);
-    followTheme(logo, [logo] { logo->setPixmap(makeIcon(icon::verified, PaletteRole::accent).pixmap(32, 32)); });
+    followTheme(logo, [logo] { setIconPixmap(logo, icon::verified, PaletteRole::accent, 32); });
     header->addWidget(logo);
     QFont titleFont = TextStyles::titleMedium();
     titleFont.setWeight(QFont::DemiBold);
@@ -227,7 +227,7 @@ AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidg
     auto* serviceRow = new QHBoxLayout;
     serviceRow->setSpacing(8);
     auto* badge = new QLabel(this);
-    followTheme(badge, [badge] { badge->setPixmap(makeIcon(icon::verified, PaletteRole::accent).pixmap(16, 16)); });
+    followTheme(badge, [badge] { setIconPixmap(badge, icon::verified, PaletteRole::accent, 16); });
     serviceRow->addWidget(badge);
     QFont strong = TextStyles::bodyMedium();
     strong.setWeight(QFont::DemiBold);
@@ -270,10 +270,11 @@ AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidg
     column->addWidget(support);
     column->addSpacing(10);
     const HelpAddresses& addresses = help.addresses();
-    QLabel* contact = styledLabel(Strings::of(u"about.contact"_s) + u" : "_s + addresses.supportMail + u" · "_s
-                                      + addresses.privacyMail + u" · "_s + addresses.phone,
-                                  TextStyles::bodySmall(),
-                                  {.name = u"aboutContact"_s, .wrap = true, .tone = TextTone::muted, .parent = this});
+    QLabel* contact = styledLabel(
+        Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"about.contact"_s)},
+                                           {u"value"_s, addresses.supportMail + u" · "_s + addresses.privacyMail
+                                                            + u" · "_s + addresses.phone}}),
+        TextStyles::bodySmall(), {.name = u"aboutContact"_s, .wrap = true, .tone = TextTone::muted, .parent = this});
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(contact);
 }

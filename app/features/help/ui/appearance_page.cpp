@@ -688,7 +688,7 @@ void AppearancePage::rebuild()
     connect(close, &QToolButton::clicked, this, &AppearancePage::closeRequested);
     bar->addWidget(close);
     auto* titleIcon = new QLabel(columnWidget);
-    titleIcon->setPixmap(makeIcon(icon::palette, PaletteRole::accent).pixmap(20, 20));
+    setIconPixmap(titleIcon, icon::palette, PaletteRole::accent, 20);
     bar->addWidget(titleIcon);
     auto* title = styledLabel(Strings::of(u"appearance.title"_s), TextStyles::font(TextStyle::titleLarge),
                               {.wrap = true, .parent = columnWidget});

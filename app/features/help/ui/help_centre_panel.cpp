@@ -221,7 +221,7 @@ void HelpCentrePanel::buildHeader(QVBoxLayout* column)
     m_back = headerButton(u"helpBack"_s, icon::arrowBack, Strings::of(u"help.back"_s), header);
     connect(m_back, &QToolButton::clicked, this, [this] { m_help.controller().back(); });
     m_helpMark = new QLabel(header);
-    m_helpMark->setPixmap(makeIcon(icon::helpOutline, PaletteRole::accent).pixmap(20, 20));
+    setIconPixmap(m_helpMark, icon::helpOutline, PaletteRole::accent, 20);
     m_title = new QLabel(header);
     m_title->setObjectName(u"helpTitle"_s);
     m_title->setTextFormat(Qt::PlainText);
@@ -555,7 +555,7 @@ QWidget* HelpCentrePanel::message(const QString& glyph, const QString& text, boo
     column->setContentsMargins(Spacing::card(), Spacing::card() * 2, Spacing::card(), Spacing::card());
     column->setSpacing(Spacing::gap());
     auto* mark = new QLabel(box);
-    mark->setPixmap(makeIcon(glyph, PaletteRole::inkMuted).pixmap(40, 40));
+    setIconPixmap(mark, glyph, PaletteRole::inkMuted, 40);
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
     QLabel* label = styledLabel(text, TextStyles::bodyMedium(),

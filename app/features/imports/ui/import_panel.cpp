@@ -670,7 +670,7 @@ QWidget* ImportPanel::makeActions(const ImportBatchItemPtr& item, QWidget* row)
     if (phase == u"validated"_s && item->documentImport && item->documentImport->brevalundLockedAt) {
         auto* lock = new QLabel(area);
         lock->setObjectName(u"importRowLocked"_s);
-        lock->setPixmap(makeIcon(icon::lock, PaletteRole::accent).pixmap(16, 16));
+        setIconPixmap(lock, icon::lock, PaletteRole::accent, 16);
         lock->setToolTip(Strings::of(u"imports.locked_tooltip"_s));
         line->addWidget(lock);
     }

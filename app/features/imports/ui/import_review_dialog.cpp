@@ -114,6 +114,16 @@ QLabel* revIcon(QStringView name, const QColor& colour, QWidget* parent)
     return label;
 }
 
+// In a role of the theme in force: drawn again when the theme changes while the dialog is open.
+QLabel* revIcon(QStringView name, PaletteRole role, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    const int size = IconSizes::menu;
+    setIconPixmap(label, name, role, size);
+    label->setFixedSize(size, size);
+    return label;
+}
+
 // An offer of the third party search: the party's label and, apart, its code.
 QString revOfferLabel(const ThirdParty& party)
 {
@@ -279,7 +289,7 @@ QWidget* ImportReviewDialog::buildHeader()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(RevSizes::gap);
     const DocumentImport& imp = m_state->imp();
-    row->addWidget(revIcon(importKindIcon(imp.kind), Palette::current().accent(), header));
+    row->addWidget(revIcon(importKindIcon(imp.kind), PaletteRole::accent, header));
 
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
@@ -486,7 +496,7 @@ QWidget* ImportReviewDialog::buildOptions()
     const bool linked = m_state->linkedToSibling();
     m_push = new QCheckBox(revTr(u"imports.push_brevalund"_s), box);
     m_push->setObjectName(u"pushSibling"_s);
-    m_push->setIcon(makeIcon(u"lock", linked ? Palette::current().accent() : Palette::current().inkMuted()));
+    m_push->setIcon(makeIcon(u"lock", linked ? PaletteRole::accent : PaletteRole::inkMuted));
     m_push->setChecked(linked && m_state->push);
     m_push->setEnabled(linked);
     connect(m_push, &QCheckBox::toggled, this, [this](bool on) {
@@ -512,7 +522,7 @@ void ImportReviewDialog::rebuildBanners()
     if (s.error) {
         auto* box = revTintedBox(palette.error(), m_banners, u"reviewError"_s);
         auto* row = new QHBoxLayout(box);
-        row->addWidget(revIcon(u"error_outline", palette.error(), box));
+        row->addWidget(revIcon(u"error_outline", PaletteRole::error, box));
         auto* text = styledLabel(*s.error, TextStyles::bodyMedium(),
                                  {.name = u"reviewErrorText"_s, .wrap = true, .parent = box});
         row->addWidget(text, 1);
@@ -626,7 +636,7 @@ void ImportReviewDialog::rebuildBanners()
     if (!s.imp().warnings.isEmpty()) {
         auto* box = revTintedBox(palette.warning(), m_banners, u"reviewWarnings"_s);
         auto* row = new QHBoxLayout(box);
-        row->addWidget(revIcon(u"warning_amber", palette.warning(), box), 0, Qt::AlignTop);
+        row->addWidget(revIcon(u"warning_amber", PaletteRole::warning, box), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         QFont bold = TextStyles::bodyMedium();
         bold.setBold(true);
@@ -676,8 +686,8 @@ void ImportReviewDialog::rebuildThirdParty()
         search->setObjectName(u"thirdPartySearch"_s);
         search->setPlaceholderText(revTr(u"imports.third_party_hint"_s));
         search->setText(s.thirdParty ? importreview::thirdPartyLabel(*s.thirdParty) : QString());
-        auto* mark = search->addAction(s.thirdParty ? makeIcon(u"check", palette.success())
-                                                    : makeIcon(u"search", palette.inkMuted()),
+        auto* mark = search->addAction(s.thirdParty ? makeIcon(u"check", PaletteRole::success)
+                                                    : makeIcon(u"search", PaletteRole::inkMuted),
                                        QLineEdit::TrailingPosition);
         Q_UNUSED(mark);
         // The offers follow the typed text; picking one (click, or arrows and Enter) chooses that
@@ -761,7 +771,7 @@ void ImportReviewDialog::rebuildThirdParty()
     }
 
     auto* hintRow = new QHBoxLayout();
-    hintRow->addWidget(revIcon(u"person_add", palette.inkMuted(), m_thirdPartyBox));
+    hintRow->addWidget(revIcon(u"person_add", PaletteRole::inkMuted, m_thirdPartyBox));
     auto* hint = styledLabel(revTr(u"imports.new_third_party_hint"_s), TextStyles::bodySmall(),
                              {.wrap = true, .parent = m_thirdPartyBox});
     setTextTone(hint, TextTone::muted);
@@ -832,7 +842,6 @@ void ImportReviewDialog::rebuildFooter()
     revClearLayout(row);
     const ImportReviewState& s = *m_state;
     const bool idle = !s.busy;
-    const Palette& palette = Palette::current();
 
     auto* del = makeButton(u"deleteImport"_s, ButtonVariant::Text, m_footer);
     del->setText(revTr(s.confirmDelete ? u"imports.delete_confirm"_s : u"imports.delete"_s));
@@ -863,7 +872,7 @@ void ImportReviewDialog::rebuildFooter()
     auto* validateButton = makeButton(u"validate"_s, ButtonVariant::Filled, m_footer);
     validateButton->setText(label);
     validateButton->setToolTip(Shortcuts::tip(label, u"validate"_s));
-    validateButton->setIcon(makeIcon(s.busy == u"validate"_s ? u"hourglass_empty" : u"check", palette.onAccent()));
+    validateButton->setIcon(makeIcon(s.busy == u"validate"_s ? u"hourglass_empty" : u"check", PaletteRole::onAccent));
     validateButton->setEnabled(idle);
     connect(validateButton, &QPushButton::clicked, this, [this] { launch(validate(), u"import review validate"_s); });
     row->addWidget(validateButton);

@@ -21,6 +21,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/document_imports.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -128,9 +129,11 @@ ImportReviewPreview::ImportReviewPreview(ApiClient& api, DossierToken companyTok
 {
     setObjectName(u"importPreview"_s);
     setAttribute(Qt::WA_StyledBackground, true);
-    applyStyle(this, {StyleRule(QStringLiteral("#importPreview"))
-                          .background(Palette::current().background())
-                          .radius(Radii::control)});
+    followTheme(this, [this] {
+        applyStyle(this, {StyleRule(QStringLiteral("#importPreview"))
+                              .background(Palette::current().background())
+                              .radius(Radii::control)});
+    });
     m_stack = new QStackedLayout(this);
     auto* spinner = new Spinner();
     spinner->setParent(this);
@@ -232,7 +235,7 @@ void ImportReviewPreview::showFallback(const QString& messageKey)
     column->addStretch(1);
     const QString icon = importKindIcon(m_import.kind).toString();
     auto* iconLabel = new QLabel(box);
-    iconLabel->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(kPreviewFallbackIcon, kPreviewFallbackIcon));
+    setIconPixmap(iconLabel, icon, PaletteRole::inkMuted, kPreviewFallbackIcon);
     column->addWidget(iconLabel, 0, Qt::AlignCenter);
     QFont bold = TextStyles::bodyMedium();
     bold.setBold(true);

@@ -101,7 +101,7 @@ void InvoiceInboxCard::buildSettings()
 
     auto* header = new QHBoxLayout;
     auto* mail = new QLabel(content);
-    mail->setPixmap(makeIcon(icon::outgoingMail, PaletteRole::accent).pixmap(22, 22));
+    setIconPixmap(mail, icon::outgoingMail, PaletteRole::accent, 22);
     header->addWidget(mail);
     m_title = styledLabel(QString(), TextStyle::titleMedium, {.wrap = true, .parent = content});
     header->addWidget(m_title, 1);

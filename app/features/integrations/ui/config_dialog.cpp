@@ -179,7 +179,7 @@ ConfigDialog::ConfigDialog(Integration integration, bool activating, ConfigSubmi
     addAction(m_cancel);
     m_confirm = makeButton(u"confirm"_s, ButtonVariant::Filled);
     m_confirm->setText(Strings::of(activating ? u"integrations.activate"_s : u"common.save"_s));
-    m_confirm->setIcon(makeIcon(activating ? u"power"_s : u"save"_s, Palette::current().onAccent()));
+    m_confirm->setIcon(makeIcon(activating ? u"power"_s : u"save"_s, PaletteRole::onAccent));
     connect(m_confirm, &QPushButton::clicked, this,
             [this] { launch([this]() -> QCoro::Task<void> { co_await this->submit(); }, u"integration settings"_s); });
     addAction(m_confirm);
@@ -335,7 +335,7 @@ FilePathDialog::FilePathDialog(const Integration& integration, QWidget* parent) 
     addAction(cancel);
     m_import = makeButton(u"import"_s, ButtonVariant::Filled);
     m_import->setText(Strings::of(u"integrations.import"_s));
-    m_import->setIcon(makeIcon(icon::upload, Palette::current().onAccent()));
+    m_import->setIcon(makeIcon(icon::upload, PaletteRole::onAccent));
     m_import->setEnabled(false);
     connect(m_import, &QPushButton::clicked, this, [this] { accept(); });
     addAction(m_import);

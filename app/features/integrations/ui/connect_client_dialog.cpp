@@ -51,7 +51,7 @@ QHBoxLayout* iconLine(const QString& iconName, QLabel* label)
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(iconName, PaletteRole::inkMuted).pixmap(16, 16));
+    setIconPixmap(mark, iconName, PaletteRole::inkMuted, 16);
     row->addWidget(mark, 0, Qt::AlignTop);
     row->addWidget(label, 1);
     return row;
@@ -285,7 +285,7 @@ void ConnectClientDialog::refresh()
     m_checkAction->setVisible(m_activated && !s.authorizeUrl && !s.connected);
     m_checkAction->setEnabled(!m_busy);
     m_primary->setText(Strings::of(m_activated ? u"common.close"_s : u"disc.int.connect_button"_s));
-    m_primary->setIcon(m_activated ? QIcon() : makeIcon(icon::link, pal.onAccent()));
+    m_primary->setIcon(m_activated ? QIcon() : makeIcon(icon::link, PaletteRole::onAccent));
     m_primary->setEnabled(!m_busy);
     if (m_activated && m_answerSlot)
         *m_answerSlot = m_integration;

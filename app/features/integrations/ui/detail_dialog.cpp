@@ -89,25 +89,30 @@ QWidget* section(const QString& title, QWidget* trailing, QWidget* parent)
     return box;
 }
 
-QWidget* counter(const QString& name, std::int64_t value, const QColor& colour, QWidget* parent)
+QWidget* counter(const QString& name, std::int64_t value, PaletteRole role, QWidget* parent)
 {
     auto* box = new QFrame(parent);
     box->setObjectName(u"counter"_s);
-    QColor fill = colour;
-    fill.setAlphaF(0.08);
-    QColor edge = colour;
-    edge.setAlphaF(0.3);
-    applyStyle(box, {StyleRule(u"QFrame#counter"_s).background(fill).border(edge).radius(8)});
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(2);
-    column->addWidget(styledLabel(name, TextStyle::labelSmall, {.wrap = true, .colour = colour, .parent = box}));
-    auto* v =
-        styledLabel(QString::number(value), TextStyle::titleSmall, {.wrap = true, .colour = colour, .parent = box});
+    auto* title = styledLabel(name, TextStyle::labelSmall, {.wrap = true, .parent = box});
+    column->addWidget(title);
+    auto* v = styledLabel(QString::number(value), TextStyle::titleSmall, {.wrap = true, .parent = box});
     QFont f = v->font();
     f.setWeight(QFont::Bold);
     v->setFont(f);
     column->addWidget(v);
+    setTextRole(title, role);
+    setTextRole(v, role);
+    followTheme(box, [box, role] {
+        const QColor colour = roleColour(Palette::current(), role);
+        QColor fill = colour;
+        fill.setAlphaF(0.08);
+        QColor edge = colour;
+        edge.setAlphaF(0.3);
+        applyStyle(box, {StyleRule(u"QFrame#counter"_s).background(fill).border(edge).radius(8)});
+    });
     return box;
 }
 
@@ -237,7 +242,8 @@ QWidget* DetailDialog::buildContent()
     const QColor badgeInk = badgeColour(rule.colour);
     badges->addWidget(new StatusBadge(Strings::of(rule.labelKey), badgeInk, makeIcon(rule.icon, badgeInk), false, content));
     badges->addWidget(new StatusBadge(wordText(u"integration.category."_s, m_integration.category), pal.inkMuted(),
-                                      makeIcon(categoryIcon(m_integration.category), pal.inkMuted()), false, content));
+                                      makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false,
+                                      content));
     badges->addStretch(1);
     titles->addLayout(badges);
     head->addLayout(titles, 1);
@@ -326,7 +332,6 @@ QWidget* DetailDialog::connectionSection()
 
 QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
 {
-    const Palette& pal = Palette::current();
     const bool wings = m_integration.slug == u"wings";
     const StringArgs name{{u"name"_s, m_integration.name}};
     auto [box, column] = sectionBox(u"depositsSection"_s);
@@ -348,9 +353,11 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
     if (last.authorizeUrl && !last.authorizeUrl->isEmpty() && last.connected != true) {
         auto* authorize = new QFrame(box);
         authorize->setObjectName(u"authorizeBox"_s);
-        QColor fill = pal.accent();
-        fill.setAlphaF(0.08);
-        applyStyle(authorize, {StyleRule(u"QFrame#authorizeBox"_s).background(fill).radius(8)});
+        followTheme(authorize, [authorize] {
+            QColor fill = Palette::current().accent();
+            fill.setAlphaF(0.08);
+            applyStyle(authorize, {StyleRule(u"QFrame#authorizeBox"_s).background(fill).radius(8)});
+        });
         auto* a = new QVBoxLayout(authorize);
         a->addWidget(styledLabel(Strings::of(u"integrations.connector_authorize"_s), TextStyle::labelMedium,
                                  {.wrap = true, .parent = authorize}));
@@ -367,12 +374,17 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
         auto* counters = new QWidget(box);
         auto* flow = new FlowLayout(8, counters, 8);
         flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_total"_s), last.sentTotal.value_or(0), pal.success(), counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_24h"_s), last.sent24h.value_or(0), pal.accent(), counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_pending"_s), last.pending.value_or(0), pal.warning(), counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_failed"_s), last.failedTotal.value_or(0), pal.error(), counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_total"_s), last.sentTotal.value_or(0),
+                                PaletteRole::success, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_24h"_s), last.sent24h.value_or(0),
+                                PaletteRole::accent, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_pending"_s), last.pending.value_or(0),
+                                PaletteRole::warning, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_failed"_s), last.failedTotal.value_or(0),
+                                PaletteRole::error, counters));
         if (last.bookedRemote)
-            flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote, pal.success(), counters));
+            flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote,
+                                    PaletteRole::success, counters));
         column->addWidget(counters);
         if (!last.addresses.isEmpty())
             column->addWidget(
@@ -400,7 +412,7 @@ QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
     column->addWidget(section(Strings::of(u"integrations.winauditor_booking_title"_s), nullptr, box));
     auto* line = new QHBoxLayout;
     auto* mark = new QLabel(box);
-    mark->setPixmap(makeIcon(icon::book, Palette::current().success()).pixmap(16, 16));
+    setIconPixmap(mark, icon::book, PaletteRole::success, 16);
     line->addWidget(mark);
     line->addWidget(styledLabel(Strings::plural(u"integrations.winauditor_booking_summary"_s, last.booked.value_or(0),
                                                 {{u"booked"_s, QString::number(last.booked.value_or(0))},

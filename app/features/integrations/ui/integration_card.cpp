@@ -175,9 +175,8 @@ QWidget* capabilityChip(const QString& capability, QWidget* parent)
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(4);
     auto* icon = new QLabel(chip);
-    followTheme(icon, [icon, capability] {
-        icon->setPixmap(makeIcon(capabilityIcon(capability), PaletteRole::inkMuted).pixmap(12, 12));
-    });
+    followTheme(icon,
+                [icon, capability] { setIconPixmap(icon, capabilityIcon(capability), PaletteRole::inkMuted, 12); });
     row->addWidget(icon);
     row->addWidget(styledLabel(wordText(u"integration.capability."_s, capability), TextStyle::labelSmall,
                                {.tone = TextTone::muted, .parent = chip}));
@@ -212,7 +211,7 @@ IntegrationCard::IntegrationCard(Integration integration, Options options, CardH
     QWidget* interest = nullptr;
     if (m_integration.isComingSoon() && m_options.interested) {
         interest = new StatusBadge(Strings::of(u"integrations.interest_registered"_s), Palette::current().accent(),
-                                   makeIcon(icon::notificationsActive, Palette::current().accent()), false, this);
+                                   makeIcon(icon::notificationsActive, PaletteRole::accent), false, this);
         interest->setObjectName(u"interestBadge"_s);
     }
 
@@ -283,7 +282,7 @@ QWidget* IntegrationCard::header()
     auto* category = new QHBoxLayout;
     category->setSpacing(4);
     auto* categoryIconLabel = new QLabel(box);
-    categoryIconLabel->setPixmap(makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted).pixmap(12, 12));
+    setIconPixmap(categoryIconLabel, categoryIcon(m_integration.category), PaletteRole::inkMuted, 12);
     category->addWidget(categoryIconLabel);
     auto* categoryLabel = new ElidedLabel(wordText(u"integration.category."_s, m_integration.category), box);
     categoryLabel->setFont(TextStyles::font(TextStyle::labelSmall));
@@ -375,7 +374,7 @@ QWidget* IntegrationCard::connectionBlock()
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     auto* historyIcon = new QLabel(box);
-    historyIcon->setPixmap(makeIcon(icon::history, PaletteRole::inkMuted).pixmap(13, 13));
+    setIconPixmap(historyIcon, icon::history, PaletteRole::inkMuted, 13);
     line->addWidget(historyIcon);
     const QString when = connection.lastSyncAt
                              ? Strings::of(u"integrations.last_sync"_s,
@@ -399,7 +398,7 @@ QWidget* IntegrationCard::connectionBlock()
         auto* consentLine = new QHBoxLayout;
         consentLine->setSpacing(6);
         auto* shield = new QLabel(box);
-        shield->setPixmap(makeIcon(icon::shield, PaletteRole::inkMuted).pixmap(12, 12));
+        setIconPixmap(shield, icon::shield, PaletteRole::inkMuted, 12);
         consentLine->addWidget(shield);
         const UserDateFormat day(dateFormat().pattern(), QLocale(intlTagFor(AppLocale::instance().code.value())), m_options.zone);
         auto* consentLabel = new ElidedLabel(

@@ -70,7 +70,7 @@ QPushButton* chip(const QString& name, const QString& label, const QString& icon
     setButtonPill(button, true);
     button->setText(label);
     if (!iconName.isEmpty())
-        button->setIcon(makeIcon(iconName, selected ? Palette::current().surface() : Palette::current().inkMuted()));
+        button->setIcon(makeIcon(iconName, selected ? PaletteRole::surface : PaletteRole::inkMuted));
     button->setIconSize(QSize(14, 14));
     return button;
 }
@@ -98,7 +98,7 @@ IntegrationsView::IntegrationsView(ApiClient& api, DossierScope scope, std::func
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     auto* mark = new QLabel(page);
-    mark->setPixmap(makeIcon(icon::extension, PaletteRole::accent).pixmap(24, 24));
+    setIconPixmap(mark, icon::extension, PaletteRole::accent, 24);
     titleRow->addWidget(mark);
     auto* title = new QLabel(Strings::of(u"integrations.title"_s), page);
     title->setObjectName(u"integrationsTitle"_s);
@@ -676,7 +676,7 @@ QCoro::Task<void> IntegrationsView::sync(Integration integration)
         } else {
             const QString text = summaryText(result.summary)
                                      .value_or(result.run.message.value_or(Strings::of(u"integrations.sync_done"_s)));
-            self->say(integration.name + u" : "_s + text, false);
+            self->say(Strings::of(u"common.labelled"_s, {{u"label"_s, integration.name}, {u"value"_s, text}}), false);
         }
         self->m_query->run();
     };

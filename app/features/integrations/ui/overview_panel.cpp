@@ -369,7 +369,7 @@ IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, DossierToken 
     header->addWidget(m_fullSync);
     m_sync = makeButton(u"sync"_s, ButtonVariant::Filled, this);
     m_sync->setText(Strings::of(u"integrations.sync"_s));
-    m_sync->setIcon(makeIcon(icon::sync, Palette::current().onAccent()));
+    m_sync->setIcon(makeIcon(icon::sync, PaletteRole::onAccent));
     connect(m_sync, &QPushButton::clicked, this,
             [this] { launchStep([this]() -> QCoro::Task<void> { co_await synchronise(false); }, "sync"); });
     header->addWidget(m_sync);
@@ -444,7 +444,7 @@ void IntegrationOverviewPanel::refreshHeader()
     m_sync->setEnabled(!m_syncing);
     m_fullSync->setEnabled(!m_syncing);
     m_sync->setText(m_syncing ? QString() : Strings::of(u"integrations.sync"_s));
-    m_sync->setIcon(m_syncing ? QIcon() : makeIcon(icon::sync, Palette::current().onAccent()));
+    m_sync->setIcon(m_syncing ? QIcon() : makeIcon(icon::sync, PaletteRole::onAccent));
     if (!m_query)
         return;
     clearLayout(m_overviewColumn);
@@ -631,7 +631,7 @@ QWidget* IntegrationOverviewPanel::buildOverview(const Json& o)
                             ActionRequest request) {
         auto* b = makeButton(name, filled ? ButtonVariant::Filled : ButtonVariant::Outlined, view);
         b->setText(label);
-        b->setIcon(makeIcon(iconName, filled ? pal.onAccent() : pal.accent()));
+        b->setIcon(makeIcon(iconName, filled ? PaletteRole::onAccent : PaletteRole::accent));
         b->setEnabled(enabled);
         connect(b, &QPushButton::clicked, this, [this, request] {
             launchStep([this, request]() -> QCoro::Task<void> { co_await startAction(request); }, "overview action");
@@ -835,7 +835,7 @@ QWidget* IntegrationOverviewPanel::buildOverview(const Json& o)
             const std::int64_t id = intAt(m, "id");
             auto* sendOne = makeButton(u"sendOne"_s, ButtonVariant::Text);
             sendOne->setText(Strings::of(u"ov.send_one"_s));
-            sendOne->setIcon(makeIcon(icon::send, pal.accent()));
+            sendOne->setIcon(makeIcon(icon::send, PaletteRole::accent));
             sendOne->setEnabled(!busy && connected && sendEnabled && id != 0);
             const ActionRequest request{u"send_one"_s, id, Strings::of(u"ov.send_one"_s),
                                         Strings::of(u"ov.send_one_confirm"_s, {{u"n"_s, textAt(m, "number")}}),

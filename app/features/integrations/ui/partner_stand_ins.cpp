@@ -49,7 +49,7 @@ QWidget* mcpEntryCard(const QString& firmToken, QWidget* parent)
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
     auto* mark = new QLabel(card);
-    mark->setPixmap(makeIcon(icon::hub, PaletteRole::accent).pixmap(20, 20));
+    setIconPixmap(mark, icon::hub, PaletteRole::accent, 20);
     row->addWidget(mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -28,12 +28,10 @@ QString lastMessagePreview(const Json& row)
     const QString body = text(*last, "text");
     if (flag(*last, "has_files") && body.isEmpty())
         return Strings::of(u"messenger.files"_s);
-    QString prefix;
-    if (flag(*last, "is_mine"))
-        prefix = Strings::of(u"messenger.you"_s) + u" : "_s;
-    else if (const QString sender = text(*last, "sender_name"); !sender.isEmpty())
-        prefix = sender + u" : "_s;
-    return prefix + body;
+    QString sender = flag(*last, "is_mine") ? Strings::of(u"messenger.you"_s) : text(*last, "sender_name");
+    if (sender.isEmpty())
+        return body;
+    return Strings::of(u"common.labelled"_s, {{u"label"_s, sender}, {u"value"_s, body}});
 }
 
 void PaneConversations::take(const Json& answer)

@@ -17,6 +17,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/messenger.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -52,7 +53,6 @@ MessengerAvatarCard::MessengerAvatarCard(ApiClient& api, QString name, FileDialo
         m_ownFiles = std::make_unique<QtFileDialogs>([self]() -> QWidget* { return self ? self->window() : nullptr; });
         m_files = m_ownFiles.get();
     }
-    const Palette& palette = Palette::current();
     m_pictures = new MessengerAvatarPictures(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +72,7 @@ MessengerAvatarCard::MessengerAvatarCard(ApiClient& api, QString name, FileDialo
     m_help->setObjectName(u"messengerAvatarHelp"_s);
     m_help->setTextFormat(Qt::PlainText);
     m_help->setWordWrap(true);
-    setTextColour(m_help, palette.inkMuted());
+    setTextRole(m_help, PaletteRole::inkMuted);
     column->addWidget(m_help);
     auto* buttons = new QHBoxLayout();
     m_upload = makeButton(u"messengerAvatarUpload"_s, ButtonVariant::Outlined, this);

@@ -69,15 +69,11 @@ protected:
 
 // A message's text: as wide as its longest line where the thread has the room, so that short
 // lines stay whole; narrower where it has not (a phone), wrapping instead of running past the
-// thread's edge.
+// thread's edge. Measured again when its font changes (a theme, the text size), which may
+// come after it was made.
 class BubbleText : public QLabel {
 public:
-    explicit BubbleText(QWidget* parent) : QLabel(parent) {}
-    void setLongest(int longest)
-    {
-        m_longest = longest;
-        updateGeometry();
-    }
+    BubbleText(QStringList lines, QWidget* parent) : QLabel(parent), m_lines(std::move(lines)) { measure(); }
     QSize sizeHint() const override { return QSize(m_longest, heightForWidth(m_longest)); }
     QSize minimumSizeHint() const override
     {
@@ -85,7 +81,26 @@ public:
         return QSize(std::min(least.width(), m_longest), least.height());
     }
 
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            measure();
+    }
+
 private:
+    // A wrapped label asks for little width: it asks for the width of its longest line.
+    void measure()
+    {
+        int longest = 0;
+        for (const QString& line : m_lines)
+            longest = std::max(longest, fontMetrics().horizontalAdvance(line));
+        m_longest = std::min(longest + 2, MessengerBubble::kMaxWidth - 24);
+        updateGeometry();
+    }
+
+    QStringList m_lines;
     int m_longest = 0;
 };
 
@@ -166,6 +181,49 @@ private:
     int m_inset;
 };
 
+void keepRoomWhenHidden(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+// The hover actions, in no layout: coming and going with the pointer, they move nothing of
+// their message. Beside the bubble where its row has the room (a wide window); over the start
+// of its footer, away from its files' buttons, where it has not (a narrow one), on a plate of
+// the surface that keeps them legible over the bubble's colour.
+class ActionsBar : public QWidget {
+public:
+    static constexpr int kPlatePadding = 3;
+    explicit ActionsBar(QWidget* parent) : QWidget(parent) {}
+    void setOverlaid(bool overlaid)
+    {
+        if (overlaid == m_overlaid)
+            return;
+        m_overlaid = overlaid;
+        layout()->setContentsMargins(overlaid ? kPlatePadding : 0, overlaid ? 1 : 0, overlaid ? kPlatePadding : 0,
+                                     overlaid ? 1 : 0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_overlaid)
+            return;
+        const Palette& palette = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette.border(), 1));
+        p.setBrush(palette.surface());
+        const qreal radius = height() / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+
+private:
+    bool m_overlaid = false;
+};
+
 // Mentions in bold; everything else escaped, so "<b>x</b>" and "&amp;" read as typed.
 QString markedText(const QString& body, const QStringList& names, const QColor& mentionColour)
 {
@@ -240,10 +298,11 @@ void MessengerBubble::build()
     m_content = new QVBoxLayout(m_body);
     m_content->setContentsMargins(12, 8, 12, 6);
     m_content->setSpacing(4);
-    m_actions = new QWidget(this);
+    m_actions = new ActionsBar(this);
     auto* actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
     m_actions->hide();
+    m_body->installEventFilter(this);
     outer->addLayout(m_row);
     refresh();
     // The user's own messages say where they stand: end-to-end runs point at them to act.
@@ -348,14 +407,12 @@ void MessengerBubble::refresh()
         delete m_row->takeAt(0); // the items, not their widgets
     if (m_mine) {
         m_row->addStretch(1);
-        m_row->addWidget(m_actions);
         m_row->addWidget(m_body);
         m_avatar->hide();
     } else {
         m_row->addWidget(m_avatar, 0, Qt::AlignBottom);
         m_avatar->show();
         m_row->addWidget(m_body);
-        m_row->addWidget(m_actions);
         m_row->addStretch(1);
     }
 
@@ -364,7 +421,9 @@ void MessengerBubble::refresh()
     // The content is small; made afresh for this message only.
     clearLayout(m_content);
     if (const Json* reply = json::at(*m, "reply_to"); reply && reply->is_object() && !deleted) {
-        auto* quote = textLabel(text(*reply, "sender_name") + u" : "_s + text(*reply, "message"), {.parent = m_body});
+        auto* quote = textLabel(Strings::of(u"common.labelled"_s, {{u"label"_s, text(*reply, "sender_name")},
+                                                                   {u"value"_s, text(*reply, "message")}}),
+                                {.parent = m_body});
         quote->setObjectName(u"messengerReplyQuote"_s);
         QColor c = ink;
         c.setAlphaF(0.8);
@@ -465,16 +524,11 @@ void MessengerBubble::refresh()
         }
         const QString body = text(*m, "message");
         if (!body.trimmed().isEmpty()) {
-            auto* textLabel = new BubbleText(m_body);
+            auto* textLabel = new BubbleText(body.split(u'\n'), m_body);
             textLabel->setObjectName(u"messengerText"_s);
             textLabel->setTextFormat(Qt::RichText);
             textLabel->setText(markedText(body, m_view.mentionNames(), m_mine ? palette.onAccent() : palette.accent()));
             textLabel->setWordWrap(true);
-            // A wrapped label asks for little width: it asks for the width of its longest line.
-            int longest = 0;
-            for (const QString& line : body.split(u'\n'))
-                longest = std::max(longest, textLabel->fontMetrics().horizontalAdvance(line));
-            textLabel->setLongest(std::min(longest + 2, kMaxWidth - 24));
             textLabel->setOpenExternalLinks(false);
             textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
             setTextColour(textLabel, ink);
@@ -482,14 +536,14 @@ void MessengerBubble::refresh()
         }
     }
     auto* footer = new QWidget(m_body);
+    m_footer = footer;
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 2, 0, 0);
     footerRow->addStretch(1);
     m_handledBadge = new QLabel(footer);
     m_handledBadge->setObjectName(u"messengerHandledBadge"_s);
     m_handledBadge->setToolTip(Strings::of(u"mh.handled_badge"_s));
-    m_handledBadge->setPixmap(
-        makeIcon(u"check_circle"_s, m_mine ? palette.onAccent() : palette.success()).pixmap(12, 12));
+    setIconPixmap(m_handledBadge, u"check_circle", m_mine ? PaletteRole::onAccent : PaletteRole::success, 12);
     footerRow->addWidget(m_handledBadge);
     auto* time = textLabel(m_view.timeOf(text(*m, "created_at")), {.parent = footer});
     QColor muted = m_mine ? palette.onAccent() : palette.inkMuted();
@@ -552,17 +606,20 @@ void MessengerBubble::rebuildContent()
         return;
     m_actionsKey = key;
     clearLayout(m_actions->layout());
-    if (!m || flag(*m, "is_deleted"))
+    if (!m || flag(*m, "is_deleted")) {
+        m_actions->hide();
         return;
-    const Palette& palette = Palette::current();
+    }
     const auto add = [&](const QString& name, const QString& icon, const QString& tip, std::function<void()> act) {
         auto* button = new QToolButton(m_actions);
         button->setObjectName(name);
         button->setAutoRaise(true);
-        button->setIcon(makeIcon(icon, palette.inkMuted()));
+        button->setIcon(makeIcon(icon, PaletteRole::inkMuted));
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
         m_actions->layout()->addWidget(button);
+        // Shown with the bar, and counted in its width before the bar first shows.
+        button->show();
         if (m_mine)
             tracePlace(button, u"messenger bubble %1 %2"_s.arg(m_id).arg(name));
     };
@@ -593,6 +650,45 @@ void MessengerBubble::rebuildContent()
             if (view)
                 view->deleteMessage(id);
         });
+    // Made again under the pointer (marked handled from its own button): placed for its new width.
+    if (m_actions->isVisible())
+        placeActions();
+}
+
+void MessengerBubble::placeActions()
+{
+    auto* bar = static_cast<ActionsBar*>(m_actions);
+    bar->setOverlaid(false);
+    bar->layout()->activate();
+    QSize size = bar->sizeHint();
+    const QRect body = m_body->geometry();
+    const int gap = m_row->spacing();
+    // Where the row put them before they left it: on the free side, halfway down the bubble.
+    const int beside = m_mine ? body.left() - gap - size.width() : body.right() + 1 + gap;
+    if (m_mine ? beside >= 0 : beside + size.width() <= width()) {
+        bar->setGeometry(beside, body.center().y() - size.height() / 2, size.width(), size.height());
+    } else {
+        // On the footer's free start, level with the time: the files' menus and remove discs
+        // hold the top right corner, the time and ticks the footer's end, the text stays clear.
+        bar->setOverlaid(true);
+        bar->layout()->activate();
+        size = bar->sizeHint();
+        const int footerMiddle = body.top() + (m_footer ? m_footer->geometry().center().y() : body.height() - 12);
+        const int top = std::min(footerMiddle - size.height() / 2, body.bottom() + 1 - size.height());
+        // Half the text's margin in from the bubble's edge, so the plate stays on the bubble.
+        bar->setGeometry(body.left() + m_content->contentsMargins().left() / 2, top, size.width(), size.height());
+    }
+    bar->raise();
+}
+
+bool MessengerBubble::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bubble laid out again under the pointer (its text reflowed, a picture came): the
+    // actions follow it.
+    if (watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_actions
+        && m_actions->isVisible())
+        placeActions();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MessengerBubble::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
@@ -648,6 +744,8 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
         connect(toDocuments, &QAction::triggered, this, [view, id, record] { view->fileToDocuments(id, record); });
     }
     button->setMenu(menu);
+    // Its room beside the file stays while it is hidden: the file keeps its width under the pointer.
+    keepRoomWhenHidden(button);
     button->setVisible(m_hover || m_view.phoneForm());
     std::erase_if(m_fileMenus, [](const QPointer<QToolButton>& b) { return b.isNull(); });
     m_fileMenus.push_back(button);
@@ -661,7 +759,7 @@ void MessengerBubble::addRemoveFileButton(std::int64_t fileId, QWidget* fileBox)
     remove->setObjectName(u"messengerDeleteFile"_s);
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setIcon(makeIcon(u"close"_s, palette.error()));
+    remove->setIcon(makeIcon(u"close"_s, PaletteRole::error));
     remove->setIconSize(QSize(14, 14));
     remove->setFixedSize(kRemoveFile, kRemoveFile);
     // A disc of the surface, nearly opaque, so that the cross reads over a picture and over the
@@ -688,10 +786,12 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
     }
     m_hover = true;
     showFileMenus(true);
-    m_actions->setVisible(m_actions->layout()->count() > 0);
-    // Laid out at once: the actions stand where they will stay before the pointer moves on.
-    m_actions->layout()->activate();
+    // Placed at once: the actions stand where they will stay before the pointer moves on.
     layout()->activate();
+    const bool any = m_actions->layout()->count() > 0;
+    if (any)
+        placeActions();
+    m_actions->setVisible(any);
     QWidget::enterEvent(event);
 }
 

@@ -70,6 +70,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildContent();
@@ -77,6 +78,8 @@ private:
     QToolButton* fileMenuButton(const nlohmann::ordered_json& file, const QColor& colour, QWidget* parent);
     void addRemoveFileButton(std::int64_t fileId, QWidget* fileBox);
     void showFileMenus(bool shown);
+    // The hover actions beside the bubble, or over its footer's start where the row has no room.
+    void placeActions();
     // A PDF in the document preview, a picture in the viewer, anything else outside.
     void openFile(const nlohmann::ordered_json& file);
 
@@ -100,6 +103,7 @@ private:
     QVBoxLayout* m_content = nullptr;
     QHBoxLayout* m_row = nullptr;
     QWidget* m_actions = nullptr;
+    QPointer<QWidget> m_footer; // the time, the handled mark and the ticks
     QLabel* m_handledBadge = nullptr;
     QLabel* m_tick = nullptr;
     std::vector<QPointer<QToolButton>> m_fileMenus;

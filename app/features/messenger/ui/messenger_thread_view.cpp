@@ -368,18 +368,27 @@ void MessengerThreadView::buildReady(QLabel* loading)
     // An older page put on top keeps the reader's place: the distance from the end holds while
     // the page's blocks take their height, until the reader scrolls or something comes at the end.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (m_keepFromEnd)
+        if (m_jumped)
+            holdJumped();
+        else if (m_keepFromEnd)
             m_scroll->verticalScrollBar()->setValue(maximum - *m_keepFromEnd);
         else if (m_stickToEnd)
             m_scroll->verticalScrollBar()->setValue(maximum);
         queueWake();
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // Anything but the view's own holding is the reader moving (the wheel, the keys, the
+        // bar, the focus going to a widget out of sight): the jumped-to message lets go.
+        if (m_jumped && !m_placingJumped)
+            m_jumped.reset();
         if (m_keepFromEnd && value != m_scroll->verticalScrollBar()->maximum() - *m_keepFromEnd)
             m_keepFromEnd.reset();
-        m_stickToEnd = m_scroll->verticalScrollBar()->maximum() - value < kOlderTrigger;
+        // A message jumped to near the end stays where it is, not at the end.
+        m_stickToEnd = !m_jumped && m_scroll->verticalScrollBar()->maximum() - value < kOlderTrigger;
         queueWake();
-        if (value < kOlderTrigger && m_thread.hasMore() && !m_loadingOlder && !m_loading
+        // Only the reader reaching the top asks for more: the view holding a jumped-to message
+        // passes by the top while a page put there is laid out.
+        if (value < kOlderTrigger && !m_placingJumped && m_thread.hasMore() && !m_loadingOlder && !m_loading
             && m_scroll->verticalScrollBar()->maximum() > 0)
             launch(loadOlder(), u"messenger: older"_s);
     });
@@ -517,7 +526,7 @@ void MessengerThreadView::buildReady(QLabel* loading)
     inputRow->addWidget(m_input, 1);
     tracePlace(m_input, u"messenger input"_s);
     m_send = makeButton(u"messengerSend"_s, ButtonVariant::Filled, m_composer);
-    m_send->setIcon(makeIcon(u"send"_s, palette.onAccent()));
+    m_send->setIcon(makeIcon(u"send"_s, PaletteRole::onAccent));
     m_send->setToolTip(Strings::of(u"messenger.send"_s));
     connect(m_send, &QPushButton::clicked, this, [this] { launch(send(), u"messenger: send"_s); });
     // In place of the send icon while a message goes out.
@@ -790,8 +799,9 @@ void MessengerThreadView::wakeInView()
     }
     if (near.empty())
         return;
-    // What wakes above the reader grows above them: the distance from the end holds.
-    if (!m_keepFromEnd && !m_stickToEnd)
+    // What wakes above the reader grows above them: the distance from the end holds (after a
+    // jump, the message jumped to holds instead).
+    if (!m_jumped && !m_keepFromEnd && !m_stickToEnd)
         m_keepFromEnd = bar->maximum() - bar->value();
     for (MessengerBubble* bubble : near) {
         bubble->wake();
@@ -820,6 +830,7 @@ void MessengerThreadView::wakeFrom(std::int64_t id)
 
 void MessengerThreadView::clearBubbles()
 {
+    m_jumped.reset();
     m_bubbles.clear();
     m_sleeping = 0;
     m_tailBlock = nullptr;
@@ -940,8 +951,10 @@ void MessengerThreadView::toBottom()
     QPointer<MessengerThreadView> self(this);
     m_stickToEnd = true;
     m_keepFromEnd.reset();
+    m_jumped.reset();
     QTimer::singleShot(0, this, [self] {
-        if (self)
+        // A jump made meanwhile keeps its message in front of the reader.
+        if (self && !self->m_jumped)
             self->m_scroll->verticalScrollBar()->setValue(self->m_scroll->verticalScrollBar()->maximum());
     });
 }
@@ -1048,7 +1061,8 @@ QCoro::Task<void> MessengerThreadView::poll()
     if (!change.appended.empty()) {
         if (m_options.onChanged)
             m_options.onChanged();
-        if (atBottom)
+        // A reader a jump led to a message near the end keeps it in front of them.
+        if (atBottom && !m_jumped)
             toBottom();
     }
 }
@@ -1071,7 +1085,8 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
             co_await m_api.messenger().messengerThread(DossierToken{m_options.company}, m_options.conversation, offset);
         if (self) {
             QScrollBar* bar = m_scroll->verticalScrollBar();
-            m_keepFromEnd = bar->maximum() - bar->value();
+            if (!m_jumped)
+                m_keepFromEnd = bar->maximum() - bar->value();
             const MessengerThread::Change change = m_thread.applyOlderPage(page);
             std::vector<std::int64_t> ids;
             for (int i = 0; i < change.prepended; ++i)
@@ -1224,6 +1239,10 @@ void MessengerThreadView::refreshMentions()
 
 bool MessengerThreadView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_jumped && event->type() == QEvent::Move)
+        if (const auto it = m_bubbles.find(m_jumped->id);
+            it != m_bubbles.end() && (watched == it->second || watched == it->second->parentWidget()))
+            holdJumped();
     // A theme's font changes the height of a line.
     if (watched == m_input && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
         QTimer::singleShot(0, this, &MessengerThreadView::fitInput);
@@ -1286,7 +1305,8 @@ void MessengerThreadView::refreshComposer()
         QString preview = text(*reply, "message").trimmed();
         if (preview.isEmpty())
             preview = Strings::of(u"messenger.files"_s);
-        setElidedText(m_replyBand, text(*reply, "sender_name") + u" : "_s + preview);
+        setElidedText(m_replyBand, Strings::of(u"common.labelled"_s,
+                                               {{u"label"_s, text(*reply, "sender_name")}, {u"value"_s, preview}}));
     }
     QLayout* chips = m_pendingStrip->layout();
     clearLayout(chips);
@@ -1357,7 +1377,7 @@ void MessengerThreadView::refreshComposer()
     m_progressBar->setValue(percent);
     m_progressLabel->setText(Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(percent)}}));
     m_sendSpinner->setVisible(m_sending);
-    m_send->setIcon(m_sending ? QIcon() : makeIcon(u"send"_s, Palette::current().onAccent()));
+    m_send->setIcon(m_sending ? QIcon() : makeIcon(u"send"_s, PaletteRole::onAccent));
     m_attach->setEnabled(!m_sending);
     m_send->setEnabled(!m_sending && (!m_input->toPlainText().trimmed().isEmpty() || !m_attachments.pending().empty()));
     if (m_dropOverlay)
@@ -1760,18 +1780,26 @@ QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
     m_scroll->show();
     m_stickToEnd = false;
     if (const auto it = m_bubbles.find(id); it != m_bubbles.end()) {
-        // From the hit to the end the thread stands as it will stay, so the hit lands where
-        // it is put; what is older wakes as the reader goes up.
+        // From the hit to the end the thread stands as it will stay; what is older wakes as the
+        // reader goes up.
         wakeFrom(id);
         setHighlight(id);
         m_highlightTicker->stop();
         m_highlightTicker->start(kHighlightFor);
-        QPointer<MessengerBubble> bubble(it->second);
+        MessengerBubble* bubble = it->second;
         tracePlace(bubble, u"messenger jumped %1"_s.arg(id));
-        QTimer::singleShot(0, this, [self, bubble] {
-            if (self && bubble)
-                self->m_scroll->ensureWidgetVisible(bubble, 0, self->m_scroll->viewport()->height() * 2 / 5);
-        });
+        // Two fifths down the viewport, or higher when the message is taller than the rest.
+        // Its place is held from now on, not looked for once: the bubbles woken from it to the
+        // end, the older ones waking above it and the pictures arriving take their height in
+        // later layout passes, and each would move it otherwise.
+        const int screen = m_scroll->viewport()->height();
+        m_keepFromEnd.reset();
+        m_jumped = Jumped{id, std::clamp(screen - bubble->sizeHint().height(), 0, screen * 2 / 5)};
+        // Its own moves and its block's (a neighbour above growing) may leave the thread's length
+        // as it was, and so the bar's range.
+        bubble->installEventFilter(this);
+        bubble->parentWidget()->installEventFilter(this);
+        holdJumped();
     } else if (lcUi().isDebugEnabled()) {
         qCDebug(lcUi).noquote() << "messenger jump" << id << "not found in" << m_thread.messages().size();
     }
@@ -1790,6 +1818,21 @@ MessengerFilingChip::Options MessengerThreadView::filingOptions() const
                 const QDateTime at = now ? now() : QDateTime::currentDateTimeUtc();
                 return std::chrono::milliseconds(at.toMSecsSinceEpoch());
             }};
+}
+
+void MessengerThreadView::holdJumped()
+{
+    if (!m_jumped)
+        return;
+    const auto it = m_bubbles.find(m_jumped->id);
+    if (it == m_bubbles.end() || it->second->isHidden()) {
+        m_jumped.reset();
+        return;
+    }
+    const int y = it->second->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    m_placingJumped = true;
+    m_scroll->verticalScrollBar()->setValue(y - m_jumped->offset);
+    m_placingJumped = false;
 }
 
 void MessengerThreadView::setHighlight(std::optional<std::int64_t> id)

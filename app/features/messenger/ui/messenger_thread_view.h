@@ -164,6 +164,9 @@ private:
     // The message field grows with its lines up to six, then scrolls.
     void fitInput();
     void toBottom();
+    // The message a jump led to back at its place in the viewport; lets go of it once it is
+    // gone or hidden.
+    void holdJumped();
     void onInput();
     QCoro::Task<void> admit(std::vector<PickedFile> files, bool announce);
     // The message went out (or is known stored): its files, its reply and its text leave the
@@ -215,6 +218,15 @@ private:
     bool m_stickToEnd = true;
     // While an older page settles: the reader's distance from the end of the thread.
     std::optional<int> m_keepFromEnd;
+    // After a jump, until the reader scrolls: the message it led to and how far below the
+    // viewport's top it stands. It holds over both of the above: what settles above or below
+    // the message, what a poll adds and what a page puts on top move the thread around it.
+    struct Jumped {
+        std::int64_t id;
+        int offset;
+    };
+    std::optional<Jumped> m_jumped;
+    bool m_placingJumped = false; // the value moves because the view holds the message there
     QString m_error;
     double m_progress = 0;
 

@@ -148,7 +148,7 @@ void DocumentEditorDialog::buildFrame()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(icon::edit, palette.accent()).pixmap(22, 22));
+    setIconPixmap(mark, icon::edit, PaletteRole::accent, 22);
     headerRow->addWidget(mark);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -223,7 +223,7 @@ void DocumentEditorDialog::buildFrame()
     footerRow->addWidget(m_saveButton);
     m_saveBook = makeButton(u"editor-save-book"_s, ButtonVariant::Filled);
     m_saveBook->setText(Strings::of(u"editor.save_and_book"_s));
-    m_saveBook->setIcon(makeIcon(icon::check, palette.onAccent()));
+    m_saveBook->setIcon(makeIcon(icon::check, PaletteRole::onAccent));
     connect(m_saveBook, &QPushButton::clicked, this, [this] { launch(save(true), u"editor save and book"_s); });
     footerRow->addWidget(m_saveBook);
     column->addWidget(footer);
@@ -356,7 +356,7 @@ void DocumentEditorDialog::rebuildForm()
                 parts << m_form.thirdPartyVat;
             auto* partyRow = new QHBoxLayout;
             auto* shop = new QLabel;
-            shop->setPixmap(makeIcon(icon::storefront, palette.inkMuted()).pixmap(16, 16));
+            setIconPixmap(shop, icon::storefront, PaletteRole::inkMuted, 16);
             partyRow->addWidget(shop);
             QLabel* party = textLabel(parts.join(u" · "_s));
             setTextColour(party, palette.inkMuted());
@@ -634,7 +634,7 @@ void DocumentEditorDialog::rebuildPreview()
         auto* inner = new QVBoxLayout(box);
         inner->addStretch(1);
         auto* mark = new QLabel;
-        mark->setPixmap(makeIcon(icon::description, PaletteRole::inkMuted).pixmap(48, 48));
+        setIconPixmap(mark, icon::description, PaletteRole::inkMuted, 48);
         inner->addWidget(mark, 0, Qt::AlignCenter);
         QLabel* label = styledLabel(text, TextStyle::bodyMedium);
         label->setObjectName(u"editor-preview-text"_s);
@@ -749,7 +749,7 @@ QCoro::Task<void> DocumentEditorDialog::save(bool book)
     if (!self || self->m_closed)
         co_return;
     self->m_saving = false;
-    self->m_saveBook->setIcon(makeIcon(icon::check, Palette::current().onAccent()));
+    self->m_saveBook->setIcon(makeIcon(icon::check, PaletteRole::onAccent));
     if (!answer) {
         self->m_error = failure;
         self->rebuildForm();

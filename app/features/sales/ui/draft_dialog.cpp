@@ -264,9 +264,12 @@ private:
         inner->addWidget(rule);
         const Json* amount = json::at(draft, "amount_ttc");
         QLabel* total = weightedLabel(
-            styledLabel(Strings::of(u"drafts.total"_s) + u" : "_s
-                            + sales::money(amount && amount->is_number() ? json::num_(amount).toDecimal() : Decimal{}),
-                        TextStyle::amount),
+            styledLabel(
+                Strings::of(u"common.labelled"_s,
+                            {{u"label"_s, Strings::of(u"drafts.total"_s)},
+                             {u"value"_s, sales::money(amount && amount->is_number() ? json::num_(amount).toDecimal()
+                                                                                     : Decimal{})}}),
+                TextStyle::amount),
             QFont::Bold);
         total->setObjectName(u"draft-total"_s);
         total->setAlignment(Qt::AlignRight);
@@ -284,7 +287,7 @@ private:
         }
         if (const Json* lock = json::at(draft, "lock"); lock && lock->is_object()) {
             auto* badge =
-                new StatusBadge(drafts::lockLabel(*lock), palette.error(), makeIcon(icon::lock, palette.error()));
+                new StatusBadge(drafts::lockLabel(*lock), palette.error(), makeIcon(icon::lock, PaletteRole::error));
             badge->setObjectName(u"draft-lock"_s);
             inner->addWidget(badge, 0, Qt::AlignLeft);
         }

@@ -224,8 +224,9 @@ private:
         for (const bool due : {false, true}) {
             auto* button = makeButton(due ? u"draft-edit-due-date"_s : u"draft-edit-date"_s, ButtonVariant::Outlined);
             button->setIcon(makeIcon(due ? icon::event : icon::calendarToday, PaletteRole::inkMuted));
-            button->setText(Strings::of(due ? u"drafts.due_date"_s : u"drafts.date"_s) + u" : "_s
-                            + draftDayText(due ? m_edit.dueDate : m_edit.date));
+            button->setText(Strings::of(u"common.labelled"_s,
+                                        {{u"label"_s, Strings::of(due ? u"drafts.due_date"_s : u"drafts.date"_s)},
+                                         {u"value"_s, draftDayText(due ? m_edit.dueDate : m_edit.date)}}));
             button->setEnabled(open);
             connect(button, &QPushButton::clicked, this, [this, due] { launch(pickDate(due), u"draft date"_s); });
             dates->addWidget(button, 1);

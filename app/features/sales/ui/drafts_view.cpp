@@ -284,7 +284,7 @@ QWidget* DraftsView::card(const Json& draft)
         new StatusBadge(Strings::of(u"drafts.reason."_s + json::textOf(json::at(draft, "reason"))), palette.warning()));
     if (const Json* lock = json::at(draft, "lock"); lock && lock->is_object())
         badgeRow->addWidget(
-            new StatusBadge(drafts::lockLabel(*lock), palette.error(), makeIcon(icon::lock, palette.error())));
+            new StatusBadge(drafts::lockLabel(*lock), palette.error(), makeIcon(icon::lock, PaletteRole::error)));
     middle->addWidget(badges);
     layout->addLayout(middle, 1);
     const Json* amount = json::at(draft, "amount_ttc");

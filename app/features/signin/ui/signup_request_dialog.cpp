@@ -482,7 +482,7 @@ void SignupRequestDialog::refresh()
     for (FormField* f : {m_name, m_itaa, m_city, m_contact, m_email, m_phone})
         f->edit()->setEnabled(!m_busy);
     m_message->setEnabled(!m_busy);
-    m_sentIcon->setPixmap(makeIcon(icon::checkCircleOutline, PaletteRole::success).pixmap(kSentIcon, kSentIcon));
+    setIconPixmap(m_sentIcon, icon::checkCircleOutline, PaletteRole::success, kSentIcon);
     showMessage(m_errorLabel, m_error.value_or(QString()));
 }
 

@@ -193,9 +193,7 @@ LocalDataTile::LocalDataTile(OfflineHub* hub, QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     auto* icon = new QLabel(this);
-    followTheme(icon, [icon] {
-        icon->setPixmap(makeIcon(u"storage"_s, PaletteRole::inkMuted).pixmap(IconSizes::menu, IconSizes::menu));
-    });
+    followTheme(icon, [icon] { setIconPixmap(icon, u"storage"_s, PaletteRole::inkMuted, IconSizes::menu); });
     row->addWidget(icon);
     m_text = styledLabel(QString(), TextStyles::bodyMedium(), {.wrap = true, .tone = TextTone::ink, .parent = this});
     m_text->setObjectName(u"localSize"_s);
@@ -322,9 +320,7 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* icon = new QLabel(this);
-    followTheme(icon, [icon] {
-        icon->setPixmap(makeIcon(u"cloud_off"_s, PaletteRole::ink).pixmap(IconSizes::menu, IconSizes::menu));
-    });
+    followTheme(icon, [icon] { setIconPixmap(icon, u"cloud_off"_s, PaletteRole::ink, IconSizes::menu); });
     header->addWidget(icon);
     QFont semi = TextStyles::titleSmall();
     semi.setWeight(QFont::DemiBold);

@@ -323,7 +323,7 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
     line->addWidget(status);
     if (check.changed) {
         auto* changed = new StatusBadge(actText(u"activity.changed_badge"_s), pal.accent(),
-                                        makeIcon(icon::swapHoriz, pal.accent()), false, row);
+                                        makeIcon(icon::swapHoriz, PaletteRole::accent), false, row);
         changed->setObjectName(u"tpActivityChanged"_s);
         // A change says what the status was before it.
         changed->setToolTip(check.previousStatus

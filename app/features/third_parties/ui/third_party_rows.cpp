@@ -259,7 +259,7 @@ std::optional<GridRowStyle> ThirdPartyRows::style(int row) const
     GridRowStyle style;
     if (p.activityStatus == u"inactive"_s) {
         style.foreground = pal.error();
-        style.icon = makeIcon(icon::cancel, pal.error());
+        style.icon = makeIcon(icon::cancel, PaletteRole::error);
         style.iconTooltip = activityTooltip(p, m_zone);
         return style;
     }
@@ -270,7 +270,7 @@ std::optional<GridRowStyle> ThirdPartyRows::style(int row) const
     }
     if (m_belgian && p.retainmentStatus == u"obligation"_s) {
         style.foreground = pal.warning();
-        style.icon = makeIcon(icon::gavel, pal.warning());
+        style.icon = makeIcon(icon::gavel, PaletteRole::warning);
         style.iconTooltip = retainmentTooltip(p);
         return style;
     }

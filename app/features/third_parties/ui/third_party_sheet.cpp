@@ -1125,7 +1125,7 @@ QWidget* ThirdPartySheetView::buildForm()
         auto* row = new QHBoxLayout(head);
         row->setContentsMargins(0, Spacing::gap(), 0, 0);
         auto* mark = new QLabel(head);
-        mark->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(IconSizes::section, IconSizes::section));
+        setIconPixmap(mark, icon, PaletteRole::inkMuted, IconSizes::section);
         row->addWidget(mark);
         QFont bold = TextStyles::labelLarge();
         bold.setBold(true);

@@ -417,7 +417,7 @@ QWidget* BiztaxView::buildFailure()
     auto* column = new QVBoxLayout(holder);
     column->addStretch(1);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(icon::errorOutline, Palette::current().error()).pixmap(40, 40));
+    setIconPixmap(mark, icon::errorOutline, PaletteRole::error, 40);
     mark->setAlignment(Qt::AlignHCenter);
     column->addWidget(mark);
     auto* message = styledLabel(m_failure, TextStyle::bodyMedium);

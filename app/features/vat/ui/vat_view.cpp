@@ -1359,7 +1359,7 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
             value->setFixedWidth(kVatGridAmountColumn);
             line->addWidget(value);
             auto* chevron = new QLabel;
-            chevron->setPixmap(makeIcon(icon::chevronRight, PaletteRole::inkMuted).pixmap(14, 14));
+            setIconPixmap(chevron, icon::chevronRight, PaletteRole::inkMuted, 14);
             line->addWidget(chevron);
             target->addWidget(row);
         }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +32,7 @@
 #include "security_test_support.h"
 #include "services/api_client.h"
 #include "session/session.h"
+#include "support/chosen_language.h"
 #include "support/kept_colours.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
@@ -478,6 +480,93 @@ TEST_F(SecurityScreenTest, ThePhotoCardMakesRoomForItsButtonOnceTheServiceAnswer
             shoot(u"photo-card"_s);
     }
     AppLocale::instance().code.set(u"fr"_s);
+    useTheme(u"papier"_s);
+}
+
+// The photo card's buttons at their first showing, when the service's answer comes only after
+// the page stands, or while it still slides in (the buttons hidden until then): each shows its
+// whole text, in the longer French and Dutch words, at a wide window and narrow ones, in a light
+// and a dark theme, with and without a picture (whose removal's button shows beside).
+TEST_F(SecurityScreenTest, ThePhotoCardsButtonsShowTheirWholeTextWhenTheAnswerComesLate)
+{
+    Session session(*api, CurrentUser{.id = 1, .name = u"Claire Dubois"_s, .email = u"claire@example.be"_s});
+    const struct {
+        const char* language;
+        const char* theme;
+        QSize window;
+        bool picture;
+        bool sliding; // the answer comes while the page slides in
+    } cases[] = {{"fr", "papier", {1600, 1000}, false, false}, {"nl", "encre", {1600, 1000}, true, false},
+                 {"fr", "encre", {640, 900}, true, false},     {"nl", "papier", {640, 900}, false, false},
+                 {"nl", "papier", {420, 900}, true, false},    {"fr", "encre", {420, 900}, false, false},
+                 {"nl", "papier", {1600, 1000}, true, true},   {"fr", "encre", {420, 900}, true, true}};
+    // Outlives every page the loop opens: a page made again (in another language, another theme)
+    // makes its card again until its window goes.
+    QPointer<MessengerAvatarCard> card;
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.language) + " " + c.theme + " at " + std::to_string(c.window.width())
+                                  + (c.picture ? " with picture" : "") + (c.sliding ? " sliding" : "");
+        SCOPED_TRACE(label);
+        useTheme(QString::fromLatin1(c.theme), !c.sliding);
+        const kvtest::ChosenLanguage language(prefs, QString::fromLatin1(c.language));
+        window.reset();
+        kvtest::drainEvents();
+        nav = kvtest::showNavigatorWindow(window, c.window);
+        nav->open(RouteKind::page, new QWidget, {});
+        nav->finishAnimations();
+        const auto withPicture = [&] {
+            if (c.picture)
+                service().forceAnswer(
+                    "/v1/messenger/avatar",
+                    {.status = 200, .body = Json{{"available", true}, {"avatar", "http://127.0.0.1:9/avatar.png"}}});
+        };
+        // Held until the page stands, or while it slides; the later requests of the page are not.
+        service().clearFaults();
+        service().addDelay("/v1/messenger/avatar", std::chrono::minutes(1));
+        withPicture();
+        SecurityScreen::Options options{.lock = AppLock(lockServices()), .session = &session};
+        options.avatarCard = [&card](ApiClient& client, const QString& name) -> QWidget* {
+            card = new MessengerAvatarCard(client, name);
+            return card.data();
+        };
+        screen = new SecurityScreen(*api, std::move(options));
+        nav->open(RouteKind::page, screen, {});
+        if (c.sliding) {
+            ASSERT_TRUE(kvtest::runUntil([&] { return card && card->busy(); }));
+            ASSERT_TRUE(nav->isAnimating()) << "the page stood before the answer";
+        } else {
+            nav->finishAnimations();
+            ASSERT_TRUE(kvtest::runUntil([&] { return screen->loaded() && card && card->isVisible(); }));
+            kvtest::drainEvents();
+            ASSERT_TRUE(card->busy()) << "the answer came before the page stood";
+        }
+        service().clearFaults();
+        withPicture();
+        service().releaseDelays();
+        ASSERT_TRUE(kvtest::runUntil([&] { return screen->loaded() && card && card->available() && !card->busy(); }));
+        ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); }));
+        kvtest::drainEvents();
+        ASSERT_EQ(card->findChild<QPushButton*>(u"messengerAvatarUpload"_s)->text(),
+                  Strings::in(QString::fromLatin1(c.language), u"messenger.avatar_upload"_s));
+        int shown = 0;
+        for (QPushButton* button : card->findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;
+            ++shown;
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << button->objectName().toStdString() << " \"" << button->text().toStdString() << "\" is cut";
+            EXPECT_GE(button->height(), button->sizeHint().height()) << button->objectName().toStdString();
+            const QRect inCard(button->mapTo(card, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(card->rect().contains(inCard)) << button->objectName().toStdString();
+        }
+        EXPECT_EQ(shown, c.picture ? 2 : 1);
+        if (!shotDir().isEmpty()) {
+            QDir().mkpath(shotDir());
+            window->grab().save(shotDir() + u"/security-photo-card-late-"_s
+                                + QString::fromStdString(label).replace(u' ', u'-') + u".png"_s);
+        }
+    }
+    service().clearFaults();
     useTheme(u"papier"_s);
 }
 

@@ -72,6 +72,9 @@ TEST(DossierCard, DetailsLine)
         {u"Société civile"_s, u"999"_s, "BE", "nl", std::nullopt, u"Société civile"}, // a form not named
         {u"SARL"_s, u"5499"_s, "FR", "nl", std::nullopt, u"SARL"},
         {u"SARL"_s, u"610"_s, "FR", "nl", std::nullopt, u"SARL"}, // a code is read in its own country
+        // A person keeps no abbreviation but is named in the reader's language, not the service's.
+        {u"Personne physique"_s, u"001"_s, "BE", "nl", u"BE0801234747"_s, u"Natuurlijk persoon \u00B7 BE0801234747"},
+        {u"Personne physique"_s, u"001"_s, "BE", "de", std::nullopt, u"Natürliche Person"},
     };
     for (const auto& c : cases) {
         Company company;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/exports/logic/export_dock_rules.h"
+#include "l10n/app_locale.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -41,14 +42,25 @@ TEST(ExportDockRules, ProgressOfAJob)
     EXPECT_NEAR(export_dock::progressOf(job("running", "pdf", 0), seen, seen.addSecs(10)), 0.73, 0.005);
 }
 
+// A finished job's size in the units of the interface language: a Dutch dock reads "MB", not
+// the French "Mo".
 TEST(ExportDockRules, SizeText)
 {
-    const std::pair<std::optional<std::int64_t>, QString> cases[] = {
-        {1572864, u"1,5 Mo"_s},    {2048, u"2 Ko"_s},      {0, u"0 Ko"_s},
-        {std::nullopt, QString()}, {1048576, u"1,0 Mo"_s}, {1048575, u"1024 Ko"_s},
+    const struct {
+        const char* language;
+        std::optional<std::int64_t> bytes;
+        QString text;
+    } cases[] = {
+        {"fr", 1572864, u"1,5 Mo"_s},    {"fr", 2048, u"2 Ko"_s},      {"fr", 0, u"0 o"_s},
+        {"fr", std::nullopt, QString()}, {"fr", 1048576, u"1,0 Mo"_s}, {"fr", 1048575, u"1024 Ko"_s},
+        {"nl", 1572864, u"1,5 MB"_s},    {"nl", 2048, u"2 kB"_s},      {"en", 1572864, u"1.5 MB"_s},
+        {"de", 2048, u"2 KB"_s},
     };
-    for (const auto& [bytes, text] : cases)
-        EXPECT_EQ(export_dock::sizeText(bytes), text) << (bytes ? *bytes : -1);
+    for (const auto& c : cases) {
+        kv::AppLocale::instance().code.set(QString::fromLatin1(c.language));
+        EXPECT_EQ(export_dock::sizeText(c.bytes), c.text) << c.language << " " << (c.bytes ? *c.bytes : -1);
+    }
+    kv::AppLocale::instance().code.set(u"fr"_s);
 }
 
 TEST(ExportDockRules, PanelWidthAndWaitingLine)

@@ -31,6 +31,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/document_imports.h"
 #include "services/http/http_client.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -585,6 +586,21 @@ TEST_F(ImpReviewDialogTest, DuplicateBannerOffersTheComparison)
             ASSERT_TRUE(kvtest::runUntil([pdf] { return pageInked(pdf); }));
         }
         shoot(u"duplicate-banner-"_s + theme);
+        freshWindow();
+    }
+    useTheme(u"papier"_s);
+}
+
+// A review opened in one theme and still open when another is chosen takes the new theme's
+// colours: a known party's invoice, and a copy of a booked one under its duplicate banner.
+TEST_F(ImpReviewDialogTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    for (const QString& file : {u"office-plus-2025-118.pdf"_s, u"facture-quincaillerie-0412-copie.pdf"_s}) {
+        SCOPED_TRACE(file.toStdString());
+        useTheme(u"papier"_s);
+        ImportReviewDialog* review = open(file);
+        ASSERT_TRUE(review);
+        EXPECT_EQ(kvtest::keptAfter(review, [] { useTheme(u"encre"_s); }), QStringList());
         freshWindow();
     }
     useTheme(u"papier"_s);

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_feature.h"
 #include "kit/controls/message_bar.h"
@@ -23,11 +23,12 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
-#include "support/chosen_files.h"
-#include "support/memory_secret_store.h"
 #include "services/endpoints/messenger.h"
 #include "session/session.h"
 #include "shell/feature_registry.h"
+#include "support/chosen_files.h"
+#include "support/kept_colours.h"
+#include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -183,6 +184,17 @@ TEST_F(MessengerAvatarTest, TheCardKeepsItsHeightWhenItsStateArrives)
         service().clearRequests();
     }
     service().clearFaults();
+}
+
+// The card made in one theme and still shown when another is chosen (the security page and the
+// phone's settings keep it) takes the new theme's colours, its help line and buttons included.
+TEST_F(MessengerAvatarTest, AThemeChosenWhileTheCardShowsLeavesNoColourOfTheFormerTheme)
+{
+    useTheme(u"papier"_s);
+    MessengerAvatarCard* card = openCard();
+    ASSERT_TRUE(card->available());
+    EXPECT_EQ(kvtest::keptAfter(card, [] { useTheme(u"encre"_s); }), QStringList());
+    useTheme(u"papier"_s);
 }
 
 TEST_F(MessengerAvatarTest, TheMessengerProvidesTheCardThatTheSecurityPageShows)

@@ -29,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <httplib.h>
@@ -1386,6 +1387,177 @@ TEST_F(MessengerViewTest, ThePhoneFormInvitesNoDropAndShowsEveryFileMenu)
         nav->finishAnimations();
     }
     useTheme(u"papier"_s);
+}
+
+// The hover actions stand in room the message keeps for them: the pointer coming over a
+// message moves nothing of it (its width, its text, its file and the file's remove disc), in a
+// window narrower than the phone width as in a wide one.
+TEST_F(MessengerViewTest, TheHoverActionsMoveNothingOfTheirMessage)
+{
+    const struct {
+        const char* name;
+        int width;
+    } cases[] = {{"narrow", 440}, {"wide", 1100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.width, 760);
+        kvtest::drainEvents();
+        MessengerThreadView* view = openPane()->threadView();
+        const std::int64_t own = sendFiles(
+            view, u"Voici les pièces du trimestre, avec le relevé de mars et les factures d'achat demandées hier"_s,
+            {u"releve-mars.pdf"_s});
+        ASSERT_NE(own, 0);
+        auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(own));
+        ASSERT_NE(bubble, nullptr);
+        auto* text = bubble->findChild<QLabel*>(u"messengerText"_s);
+        auto* disc = bubble->findChild<QToolButton*>(u"messengerDeleteFile"_s);
+        auto* file = bubble->findChild<QWidget*>(u"messengerAttachment"_s);
+        ASSERT_TRUE(text && disc && file);
+        const auto places = [&] {
+            std::vector<QRect> out;
+            for (QWidget* part : std::initializer_list<QWidget*>{text->parentWidget(), text, file, disc})
+                out.emplace_back(part->mapTo(bubble, QPoint(0, 0)), part->size());
+            return out;
+        };
+        const std::vector<QRect> away = places();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(bubble->mapToGlobal(QPoint(5, 5))));
+        QCoreApplication::sendEvent(bubble, &enter);
+        kvtest::drainEvents();
+        ASSERT_TRUE(bubble->findChild<QToolButton*>(u"messengerDelete"_s)->isVisibleTo(view));
+        EXPECT_EQ(places(), away) << "under the pointer";
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(bubble, &leave);
+        kvtest::drainEvents();
+        EXPECT_FALSE(bubble->findChild<QToolButton*>(u"messengerDelete"_s)->isVisibleTo(view));
+        EXPECT_EQ(places(), away) << "once the pointer left";
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            // Under the pointer in each theme: beside the bubble, or on their plate over it.
+            QDir().mkpath(dir);
+            for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+                useTheme(theme);
+                kvtest::drainEvents();
+                QEnterEvent again(QPointF(5, 5), QPointF(5, 5), QPointF(bubble->mapToGlobal(QPoint(5, 5))));
+                QCoreApplication::sendEvent(bubble, &again);
+                kvtest::drainEvents();
+                window->grab().save(dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u"-"_s + theme
+                                    + u".png"_s);
+            }
+            useTheme(u"papier"_s);
+        }
+        nav->pop();
+        nav->finishAnimations();
+    }
+}
+
+// A font that comes after the messages were made (a larger text size, another theme's font)
+// measures their texts again: a short one stays on one line, as wide as it now needs.
+TEST_F(MessengerViewTest, ALaterFontKeepsAShortTextOnOneLine)
+{
+    useTheme(u"papier"_s);
+    MessengerThreadView* view = openPane()->threadView();
+    const QString shortText = u"Message 128 au sujet du dossier."_s;
+    const auto label = [&]() -> QLabel* {
+        for (QLabel* each : view->findChildren<QLabel*>(u"messengerText"_s))
+            if (each->text() == shortText)
+                return each;
+        return nullptr;
+    };
+    ASSERT_NE(label(), nullptr);
+    const int before = QFontInfo(label()->font()).pixelSize();
+    AppPreferencesState larger;
+    larger.themeId = u"papier"_s;
+    larger.reduceMotion = true;
+    larger.fontScale = 1.5;
+    applyTheme(*qApp, larger, false);
+    kvtest::drainEvents();
+    QLabel* text = label();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(QFontInfo(text->font()).pixelSize(), before);
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(shortText));
+    EXPECT_LT(text->height(), 2 * text->fontMetrics().lineSpacing());
+    useTheme(u"papier"_s);
+}
+
+// A jump puts its message at a place in the thread that holds until the reader scrolls: an
+// older page asked for before and answered after, a poll bringing a new message, messages above
+// and below it growing (a picture arriving, a bubble laid out) move the thread around it, never
+// it. The reader's own scroll lets it go.
+TEST_F(MessengerViewTest, AJumpedToMessageStaysWhereTheJumpPutItUntilTheReaderScrolls)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    auto* scroll = view->findChild<QScrollArea*>(u"messengerScroll"_s);
+    // The sixtieth message is on the second page: a third page is still to come.
+    view->findChild<QToolButton*>(u"messengerSearchButton"_s)->click();
+    view->findChild<QLineEdit*>(u"messengerSearchField"_s)->setText(u"message 60 au"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->findChildren<MessengerListRow*>(u"messengerHit"_s).isEmpty(); }));
+    QTest::mouseClick(view->findChildren<MessengerListRow*>(u"messengerHit"_s).front(), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->highlighted().has_value(); }));
+    settle();
+    const std::int64_t hit = *view->highlighted();
+    ASSERT_TRUE(view->thread().hasMore());
+    const auto bubbleOf = [&](std::int64_t id) {
+        return view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(id));
+    };
+    const auto place = [&] { return bubbleOf(hit)->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+    const int jumped = place();
+    ASSERT_GE(jumped, 0);
+    ASSERT_LT(jumped + bubbleOf(hit)->height(), scroll->viewport()->height());
+    // The neighbour `step` messages away from the hit.
+    const auto neighbour = [&](int step) -> MessengerBubble* {
+        const auto& messages = view->thread().messages();
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            if (messenger::tolerantId(json::at(messages[i], "id")) == hit)
+                if (const auto id = messenger::tolerantId(json::at(messages.at(i + step), "id")))
+                    return bubbleOf(*id);
+        return nullptr;
+    };
+    const auto grow = [&](int step) {
+        MessengerBubble* bubble = neighbour(step);
+        ASSERT_NE(bubble, nullptr);
+        bubble->setMinimumHeight(bubble->height() + 180);
+        kvtest::drainEvents();
+    };
+    const std::string threadPath = "/v1/companies/" + company().toStdString() + "/messenger/thread";
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"an older page asked for",
+         [&] {
+             service().holdAnswers(threadPath, std::chrono::minutes(1), 1);
+             view->findChild<QPushButton*>(u"messengerLoadOlder"_s)->click();
+             ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(threadPath).empty(); }));
+         }},
+        {"a poll bringing a new message",
+         [&] {
+             const std::int64_t id = postAsClient("Une pièce de plus pour le dossier");
+             clock.advance(MessengerThreadView::kPollEvery);
+             ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().contains(id); }));
+             kvtest::drainEvents();
+         }},
+        {"a message above growing", [&] { grow(-1); }},
+        {"a message below growing", [&] { grow(1); }},
+        {"the older page coming in",
+         [&] {
+             service().releaseDelays();
+             ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 131; }));
+             kvtest::drainEvents();
+         }},
+    };
+    service().clearRequests();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        kvtest::drainEvents();
+        EXPECT_EQ(place(), jumped);
+    }
+    // The reader scrolls up a line: from there the thread stays where they put it.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    const int read = bar->value();
+    grow(2);
+    settle();
+    EXPECT_EQ(bar->value(), read);
 }
 
 // The reveal's fade, driven to a point of its course: what shows, how faded and how far below

@@ -9,6 +9,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <regex>
 
 namespace kvts {
@@ -165,7 +167,31 @@ Json membersOf(Database& db, const FirmMembership& f)
     return members;
 }
 
-Json deadlinesOf(Database& db, const FirmMembership& f, const std::string& from, const std::string& to)
+// The name of a kind of filing deadline as the service words it; none for a kind it does not
+// name itself, which keeps the label it was stored with.
+std::optional<Wording> deadlineWording(const std::string& kind)
+{
+    if (kind == "vat_return")
+        return Wording{"TVA", "Btw", "VAT", "USt"};
+    if (kind == "client_listing")
+        return Wording{"Listing clients", "Klantenlisting", "Client listing", "Kundenliste"};
+    if (kind == "corporate_tax")
+        return Wording{"ISOC", "Ven.B.", "Corporate tax", "Körperschaftsteuer"};
+    if (kind == "withholding_tax")
+        return Wording{"Précompte professionnel", "Bedrijfsvoorheffing", "Withholding tax", "Lohnsteuer"};
+    return std::nullopt;
+}
+
+// A deadline with its kind's name in the language of the answer.
+Json wordedDeadline(Json deadline, const std::string& language)
+{
+    if (const auto wording = deadlineWording(deadline.value("kind", std::string())))
+        deadline["label"] = worded(language, *wording);
+    return deadline;
+}
+
+Json deadlinesOf(Database& db, const FirmMembership& f, const std::string& from, const std::string& to,
+                 const std::string& language)
 {
     Json deadlines = Json::array();
     // The quarterly VAT returns of the firm's dossiers, due on the 20th after the quarter.
@@ -181,19 +207,19 @@ Json deadlinesOf(Database& db, const FirmMembership& f, const std::string& from,
                     std::to_string(quarter == 4 ? year - 1 : year) + "-T" + std::to_string(quarter);
                 quarter = quarter % 4 + 1;
                 if (day >= from && day <= to)
-                    deadlines.push_back({{"label", "TVA"},
-                                         {"period", period},
-                                         {"kind", "vat_return"},
-                                         {"due_on", day},
-                                         {"status", "open"},
-                                         {"company", company}});
+                    deadlines.push_back(wordedDeadline({{"kind", "vat_return"},
+                                                        {"period", period},
+                                                        {"due_on", day},
+                                                        {"status", "open"},
+                                                        {"company", company}},
+                                                       language));
             }
         }
     }
     for (const Json& d : listItems(db, f.token, "calendar_deadline")) {
         const std::string day = dayOf(d.value("due_on", Json()));
         if (day >= from && day <= to)
-            deadlines.push_back(present(db, f, d));
+            deadlines.push_back(wordedDeadline(present(db, f, d), language));
     }
     return deadlines;
 }
@@ -227,7 +253,7 @@ void registerCalendarRoutes(Router& router, RouteContext& context)
                    const std::string deadlines = queryText(req, "deadlines");
                    Json answer = {{"from", from}, {"to", to}, {"events", events}};
                    if (deadlines == "1" || deadlines == "true")
-                       answer["deadlines"] = deadlinesOf(db, f, from, to);
+                       answer["deadlines"] = deadlinesOf(db, f, from, to, answerLanguage(db, req, f.userId));
                    answer["members"] = membersOf(db, f);
                    sendJson(res, 200, answer);
                });

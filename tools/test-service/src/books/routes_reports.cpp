@@ -27,6 +27,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "documents/routes_documents.h"
 #include "graph/graph_answer.h"
 #include "workspace/workspace_items.h"
@@ -270,6 +271,14 @@ std::optional<std::int64_t> previousYearOf(Database& db, std::int64_t yearId)
     return q.integer(0);
 }
 
+// The rubrics of the abridged statements, worded as the service words its texts: the screen
+// shows them as they come.
+const Wording kStatementClass = {"Classe {n}", "Klasse {n}", "Class {n}", "Klasse {n}"};
+const Wording kStatementResult = {"Résultat de l'exercice", "Resultaat van het boekjaar", "Result for the year",
+                                  "Jahresergebnis"};
+const Wording kStatementCharges = {"Charges", "Kosten", "Expenses", "Aufwendungen"};
+const Wording kStatementProducts = {"Produits", "Opbrengsten", "Income", "Erträge"};
+
 void financialStatements(Database& db, const DossierContext& dossier, const httplib::Request& req,
                          httplib::Response& res)
 {
@@ -294,7 +303,7 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
         // A class sits on the side of this year's balance, or of last year's when it is empty now.
         const bool asset = balance != 0 ? balance > 0 : was > 0;
         balanceSheet.push_back(Json{{"code", std::string(1, c)},
-                                    {"label", std::string("Classe ") + c},
+                                    {"label", worded(dossier.language, kStatementClass, {{"n", std::string(1, c)}})},
                                     {"side", asset ? "asset" : "liability"},
                                     {"group", false},
                                     {"detail", false},
@@ -302,7 +311,7 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
                                     {"previous_amount", before ? units(asset ? was : -was) : Json(nullptr)}});
     }
     balanceSheet.push_back(Json{{"code", "14"},
-                                {"label", "Résultat de l'exercice"},
+                                {"label", worded(dossier.language, kStatementResult)},
                                 {"side", "liability"},
                                 {"group", false},
                                 {"detail", false},
@@ -320,14 +329,14 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
     sendJson(res, 200,
              Json{{"balance_sheet", balanceSheet},
                   {"income_statement", Json::array({Json{{"code", "60/64"},
-                                                         {"label", "Charges"},
+                                                         {"label", worded(dossier.language, kStatementCharges)},
                                                          {"side", "charge"},
                                                          {"group", false},
                                                          {"detail", false},
                                                          {"amount", units(now.charges)},
                                                          {"previous_amount", previous(&StatementFigures::charges)}},
                                                     Json{{"code", "70/74"},
-                                                         {"label", "Produits"},
+                                                         {"label", worded(dossier.language, kStatementProducts)},
                                                          {"side", "product"},
                                                          {"group", false},
                                                          {"detail", false},

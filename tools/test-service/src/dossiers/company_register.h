@@ -3,6 +3,8 @@
 // dossiers themselves and a few Belgian, French and Luxembourg companies besides.
 #include <cstdint>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,10 @@ struct RegisterEntry {
 // The company whose enterprise or VAT number is `number` once both are reduced to letters and
 // digits; none when the register knows none.
 std::optional<RegisterEntry> findRegisteredCompany(Database& db, std::string_view number);
+
+// The register's status of an active company, {"code": "AC", "label", "active": true}, its
+// label worded in `language` as the service words its texts; and that label alone.
+nlohmann::ordered_json activeRegisterStatus(const std::string& language);
+std::string activeRegisterLabel(const std::string& language);
 
 } // namespace kvts

@@ -10,10 +10,11 @@
 #include "core/routes.h"
 #include "core/secrets.h"
 #include "core/sessions.h"
+#include "core/wording.h"
+#include "fiduciary/firm_compliance.h"
 #include "messenger/messenger_seed.h"
 #include "util/json_text.h"
 #include "workspace/routes_workspace.h"
-#include "fiduciary/firm_compliance.h"
 #include "workspace/workspace_items.h"
 
 #include <httplib.h>
@@ -357,7 +358,7 @@ SheetShape sheetShapeOf(Database& db, std::int64_t companyId)
 }
 
 // The dossier's official sheet, made from what the register would say about it.
-Json sheetOf(Database& db, std::int64_t companyId)
+Json sheetOf(Database& db, std::int64_t companyId, const std::string& language)
 {
     auto q = db.prepare(R"sql(
         SELECT name, enterprise_number, vat_number, legal_form, street, house_number, postal_code, city, country_pack,
@@ -403,8 +404,9 @@ Json sheetOf(Database& db, std::int64_t companyId)
                  {"enterprise_number", enterprise},
                  {"enterprise_number_formatted", enterprise},
                  {"vat_number", q.isNull(2) ? Json(nullptr) : Json(q.text(2))},
-                 {"status", {{"code", "AC"}, {"label", "Active"}, {"active", true}}},
-                 {"juridical_situation", "Situation normale"},
+                 {"status", activeRegisterStatus(language)},
+                 {"juridical_situation", worded(language, {"Situation normale", "Normale toestand", "Normal situation",
+                                                           "Normale Rechtslage"})},
                  {"legal_form", q.isNull(3) ? Json(nullptr) : Json(q.text(3))},
                  {"legal_form_label", q.isNull(3) ? Json(nullptr) : Json(q.text(3))},
                  {"legal_form_code", q.isNull(11) ? Json(nullptr) : Json(q.text(11))},
@@ -664,7 +666,7 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
     router.get("/v1/companies/([^/]+)/sheet", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
             if (const auto access = openDossier(db, req, res, req.matches[1], Refusal::messageAndCode))
-                sendJson(res, 200, sheetOf(db, access->companyId));
+                sendJson(res, 200, sheetOf(db, access->companyId, access->language));
         });
     });
 

@@ -9,6 +9,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
 
@@ -71,13 +72,13 @@ std::vector<RegisterEntry> registerEntries(Database& db)
 
 Json orNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
 
-Json sheetJson(const RegisterEntry& e)
+Json sheetJson(const RegisterEntry& e, const std::string& language)
 {
     return {{"name", e.name},
             {"enterprise_number", orNull(e.enterpriseNumber)},
             {"enterprise_number_formatted", orNull(e.enterpriseNumber)},
             {"vat_number", orNull(e.vatNumber)},
-            {"status", {{"code", "AC"}, {"label", "Active"}, {"active", true}}},
+            {"status", activeRegisterStatus(language)},
             {"address",
              {{"street", orNull(e.street)},
               {"house_number", orNull(e.houseNumber)},
@@ -88,14 +89,14 @@ Json sheetJson(const RegisterEntry& e)
             {"source", "companysearch"}};
 }
 
-Json hitJson(const RegisterEntry& e)
+Json hitJson(const RegisterEntry& e, const std::string& language)
 {
     return {{"identifier", orNull(e.enterpriseNumber.empty() ? e.vatNumber : e.enterpriseNumber)},
             {"name", e.name},
             {"country", e.country},
             {"enterprise_number", orNull(e.enterpriseNumber)},
             {"vat_number", orNull(e.vatNumber)},
-            {"status", {{"code", "AC"}, {"label", "Active"}, {"active", true}}},
+            {"status", activeRegisterStatus(language)},
             {"address", {{"postal_code", orNull(e.postalCode)}, {"city", orNull(e.city)}, {"country", e.country}}}};
 }
 
@@ -154,6 +155,16 @@ std::optional<RegisterEntry> findRegisteredCompany(Database& db, std::string_vie
     return std::nullopt;
 }
 
+nlohmann::ordered_json activeRegisterStatus(const std::string& language)
+{
+    return {{"code", "AC"}, {"label", activeRegisterLabel(language)}, {"active", true}};
+}
+
+std::string activeRegisterLabel(const std::string& language)
+{
+    return worded(language, {"Actif", "Actief", "Active", "Aktiv"});
+}
+
 void registerLookupRoutes(Router& router, RouteContext& context)
 {
     inBothScopes(router, context, "/lookup/companies/(.+)",
@@ -163,7 +174,7 @@ void registerLookupRoutes(Router& router, RouteContext& context)
                          sendError(res, 404, "No company has this number.", "not_found");
                          return;
                      }
-                     sendJson(res, 200, {{"data", sheetJson(*entry)}});
+                     sendJson(res, 200, {{"data", sheetJson(*entry, answerLanguage(db, req, 0))}});
                  });
 
     inBothScopes(
@@ -174,7 +185,7 @@ void registerLookupRoutes(Router& router, RouteContext& context)
             if (!q.empty())
                 for (const auto& e : registerEntries(db))
                     if (lowered(e.name).find(q) != std::string::npos && (country.empty() || country == e.country))
-                        hits.push_back(hitJson(e));
+                        hits.push_back(hitJson(e, answerLanguage(db, req, 0)));
             sendJson(res, 200,
                      {{"data", std::move(hits)},
                       {"provider_configured", true},

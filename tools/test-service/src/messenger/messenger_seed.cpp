@@ -159,7 +159,8 @@ std::int64_t file(Database& db, const std::string& token, const std::string& nam
                    {{"name", name}, {"mime_type", mime}, {"bytes", messengerStoredBytes(bytes)}});
 }
 
-Json attachment(std::int64_t id, const std::string& name, const std::string& mime, const std::string& size, Json filing)
+// A file of a message; its size is worded for each reader when the message is shown.
+Json attachment(std::int64_t id, const std::string& name, const std::string& mime, std::size_t bytes, Json filing)
 {
     if (filing.is_object()) {
         filing["attachment_id"] = id;
@@ -168,7 +169,7 @@ Json attachment(std::int64_t id, const std::string& name, const std::string& mim
         if (status == "filed" || status == "review" || status == "duplicate")
             filing["link"] = {{"document_id", std::to_string(900000 + id)}};
     }
-    return {{"id", id}, {"name", name}, {"mime_type", mime}, {"size_label", size}, {"filing", filing}};
+    return {{"id", id}, {"name", name}, {"mime_type", mime}, {"size_bytes", bytes}, {"filing", filing}};
 }
 
 Json filingOf(const char* status)
@@ -255,15 +256,16 @@ void seedLinkedThread(Database& db, const SeedFacts& facts, const std::string& t
             text = "<b>x</b> &amp; <img src=\"http://127.0.0.1:1/tracker.png\">";
         Json files = Json::array();
         if (i % 11 == 5) {
-            const std::int64_t id =
-                file(db, token, "photo-" + std::to_string(i) + ".png", "image/png", messengerPhotoPng());
-            files.push_back(attachment(id, "photo-" + std::to_string(i) + ".png", "image/png", "1 Ko",
+            const std::string& photo = messengerPhotoPng();
+            const std::int64_t id = file(db, token, "photo-" + std::to_string(i) + ".png", "image/png", photo);
+            files.push_back(attachment(id, "photo-" + std::to_string(i) + ".png", "image/png", photo.size(),
                                        a.side == "company" ? filingOf(statuses[(i / 11) % 7]) : Json(nullptr)));
         }
         if (i % 13 == 7 || i == n - 2) {
             const std::string name = "facture-" + std::to_string(i) + ".pdf";
-            const std::int64_t id = file(db, token, name, "application/pdf", SignedFileHost::bytesOf(name));
-            files.push_back(attachment(id, name, "application/pdf", "2 Ko",
+            const std::string pdf = SignedFileHost::bytesOf(name);
+            const std::int64_t id = file(db, token, name, "application/pdf", pdf);
+            files.push_back(attachment(id, name, "application/pdf", pdf.size(),
                                        filingOf(i == n - 2 ? "pending" : statuses[(i / 13) % 7])));
         }
         Json m = {{"conversation", nullptr},

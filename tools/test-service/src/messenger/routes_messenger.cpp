@@ -33,6 +33,7 @@
 #include "core/secrets.h"
 #include "core/sessions.h"
 #include "core/signed_file_host.h"
+#include "core/wording.h"
 #include "documents/routes_documents.h"
 #include "messenger/messenger_seed.h"
 #include "workspace/routes_workspace.h"
@@ -132,7 +133,11 @@ Json onHost(const Json& value, const std::string& root)
 }
 
 // A stored message as the client reads it, for the user `userId`.
-Json shown(const Json& m, std::int64_t userId, const std::string& root, const std::vector<Json>& all)
+std::string sizeLabel(std::size_t bytes, const std::string& language);
+
+// A stored message as its reader sees it, the sizes of its files worded in the reader's language.
+Json shown(const Json& m, std::int64_t userId, const std::string& root, const std::vector<Json>& all,
+           const std::string& language)
 {
     Json out = {{"id", m["id"]},
                 {"message", m.value("is_deleted", false) ? "" : m.value("message", "")},
@@ -162,18 +167,21 @@ Json shown(const Json& m, std::int64_t userId, const std::string& root, const st
                       {"url", root + "/files/messenger/" + std::to_string(att["id"].get<std::int64_t>()) + "/"
                                   + att["name"].get<std::string>()},
                       {"mime_type", att["mime_type"]},
-                      {"size_label", att["size_label"]},
+                      {"size_label", att.contains("size_bytes")
+                                         ? Json(sizeLabel(att["size_bytes"].get<std::size_t>(), language))
+                                         : att.value("size_label", Json(nullptr))},
                       {"filing", att.contains("filing") ? att["filing"] : Json(nullptr)}};
             out["attachments"].push_back(std::move(a));
         }
     return out;
 }
 
-Json shownList(const std::vector<Json>& messages, std::int64_t userId, const std::string& root)
+Json shownList(const std::vector<Json>& messages, std::int64_t userId, const std::string& root,
+               const std::string& language)
 {
     Json list = Json::array();
     for (const Json& m : messages)
-        list.push_back(shown(m, userId, root, messages));
+        list.push_back(shown(m, userId, root, messages, language));
     return list;
 }
 
@@ -289,13 +297,16 @@ Json messageByAttachment(Database& db, const DossierContext& a, std::int64_t att
     return nullptr;
 }
 
-std::string sizeLabel(std::size_t bytes)
+// A file's size as the service words it for the reader: octets in French, bytes elsewhere.
+std::string sizeLabel(std::size_t bytes, const std::string& language)
 {
     if (bytes < 1024)
-        return std::to_string(bytes) + " o";
+        return worded(language, {"{n} o", "{n} B", "{n} B", "{n} B"}, {{"n", std::to_string(bytes)}});
     if (bytes < 1024 * 1024)
-        return std::to_string((bytes + 512) / 1024) + " Ko";
-    return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " Mo";
+        return worded(language, {"{n} Ko", "{n} kB", "{n} KB", "{n} KB"},
+                      {{"n", std::to_string((bytes + 512) / 1024)}});
+    return worded(language, {"{n} Mo", "{n} MB", "{n} MB", "{n} MB"},
+                  {{"n", std::to_string((bytes + 512 * 1024) / (1024 * 1024))}});
 }
 
 // One step of a pending filing; gives whether it changed.
@@ -379,7 +390,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                     const std::vector<Json> page(all.begin() + begin, all.begin() + end);
                     Json shownPage = Json::array();
                     for (const Json& m : page)
-                        shownPage.push_back(shown(m, a.userId, fileRoot(req), all));
+                        shownPage.push_back(shown(m, a.userId, fileRoot(req), all, a.language));
                     sendJson(res, 200,
                              {{"conversation", conversationRecord(db, a, state, conversation, fileRoot(req))},
                               {"messages", shownPage},
@@ -403,7 +414,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         if (m.value("is_deleted", false))
                             deleted.push_back(m["id"]);
                         if (m["id"].get<long long>() > after)
-                            fresh.push_back(shown(m, a.userId, fileRoot(req), all));
+                            fresh.push_back(shown(m, a.userId, fileRoot(req), all, a.language));
                     }
                     if (workspace::queryText(req, "read") == "1") {
                         // Reading as the firm moves the firm's mark.
@@ -442,7 +453,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         for (const Json& m : all)
                             if (m["sender_id"] == Json(a.userId)
                                 && jsonMember(m, "client_mutation_id") == Json(mutation)) {
-                                sendJson(res, 201, {{"message", shown(m, a.userId, fileRoot(req), all)}});
+                                sendJson(res, 201, {{"message", shown(m, a.userId, fileRoot(req), all, a.language)}});
                                 return;
                             }
                     }
@@ -478,7 +489,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         attachments.push_back({{"id", id},
                                                {"name", name},
                                                {"mime_type", f.content_type},
-                                               {"size_label", sizeLabel(f.content.size())},
+                                               {"size_bytes", f.content.size()},
                                                {"filing", nullptr}});
                     }
                     auto q = db.prepare("SELECT name FROM users WHERE id = ?;");
@@ -499,7 +510,8 @@ void dossierMessenger(Router& router, RouteContext& context)
                     const auto id = addItem(db, a.token, "message", message);
                     const auto all = storedMessages(db, a.token, conversation);
                     sendJson(res, 201,
-                             {{"message", shown(*findItem(db, a.token, "message", id), a.userId, fileRoot(req), all)}});
+                             {{"message", shown(*findItem(db, a.token, "message", id), a.userId, fileRoot(req), all,
+                                                a.language)}});
                 });
 
     onMessenger(router, context, &Router::post, "/typing",
@@ -643,7 +655,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         for (auto it = all.rbegin(); it != all.rend(); ++it)
                             if (!it->value("is_deleted", false)
                                 && lowered(it->value("message", "")).find(q) != std::string::npos)
-                                hits.push_back(shown(*it, a.userId, fileRoot(req), all));
+                                hits.push_back(shown(*it, a.userId, fileRoot(req), all, a.language));
                     sendJson(res, 200, {{"matches", hits}});
                 });
 
@@ -882,7 +894,7 @@ void messengerControl(Router& router, RouteContext& context)
                     attachments.push_back({{"id", attachmentId},
                                            {"name", name},
                                            {"mime_type", mime},
-                                           {"size_label", sizeLabel(content.size())},
+                                           {"size_bytes", content.size()},
                                            {"filing",
                                             {{"attachment_id", attachmentId},
                                              {"status", "pending"},

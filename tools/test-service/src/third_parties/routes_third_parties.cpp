@@ -31,6 +31,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "dossiers/company_register.h"
 #include "third_parties/party_fields.h"
 #include "third_parties/party_list_facts.h"
@@ -243,7 +244,7 @@ void letter(Database& db, const DossierContext& dossier, const httplib::Request&
     sendJson(res, 200, letterResult({code}, ids, 1));
 }
 
-Json sheetJson(Database& db, std::int64_t partyId)
+Json sheetJson(Database& db, std::int64_t partyId, const std::string& language)
 {
     auto q = db.prepare(R"sql(
         SELECT name, enterprise_number, vat_number, address, postal_code, city, country, email, phone
@@ -254,7 +255,7 @@ Json sheetJson(Database& db, std::int64_t partyId)
     if (const auto entry = number.empty() ? std::nullopt : findRegisteredCompany(db, number)) {
         const auto orNullText = [](const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); };
         return Json{{"sheet", Json{{"name", entry->name},
-                                   {"status", Json{{"code", "AC"}, {"label", "Actif"}, {"active", true}}},
+                                   {"status", activeRegisterStatus(language)},
                                    {"enterprise_number", orNullText(entry->enterpriseNumber)},
                                    {"vat_number", orNullText(entry->vatNumber)},
                                    {"address", Json{{"street", orNullText(entry->street)},
@@ -278,7 +279,7 @@ Json sheetJson(Database& db, std::int64_t partyId)
                     {"sheet_at", "2025-03-01T08:00:00Z"},
                     {"map", nullptr}};
     return Json{{"sheet", Json{{"name", q.text(0)},
-                               {"status", Json{{"code", "AC"}, {"label", "Actif"}, {"active", true}}},
+                               {"status", activeRegisterStatus(language)},
                                {"enterprise_number", number},
                                {"vat_number", q.textOrNull(2) ? Json(q.text(2)) : Json(nullptr)},
                                {"address", Json{{"street", q.textOrNull(3) ? Json(q.text(3)) : Json(nullptr)},
@@ -506,7 +507,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                            Json{{"third_party", Json{{"activity_checked_at", party.at("vies_checked_at")},
                                                      {"activity_changed_at", nullptr},
                                                      {"inactive_since", nullptr},
-                                                     {"registry_status_label", "Actif"},
+                                                     {"registry_status_label", activeRegisterLabel(dossier.language)},
                                                      {"vies_valid", party.at("vies_valid")}}},
                                 {"data", Json::array({Json{{"checked_at", "2025-03-01T08:00:00Z"},
                                                            {"source", "auto"},
@@ -516,7 +517,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                                                            {"vat_valid", party.at("vies_valid")},
                                                            {"vat_name", nullptr},
                                                            {"registry_code", "AC"},
-                                                           {"registry_label", "Actif"},
+                                                           {"registry_label", activeRegisterLabel(dossier.language)},
                                                            {"error", nullptr}}})},
                                 {"documents_after_cessation", 0},
                                 {"limit", ledgerIntParam(req, "limit").value_or(60)}});
@@ -719,7 +720,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
     onDossier(router, context, "GET", "/third-parties/(\\d+)/sheet",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   if (requireParty(db, dossier, req, res))
-                      sendJson(res, 200, sheetJson(db, captureId(req, 2)));
+                      sendJson(res, 200, sheetJson(db, captureId(req, 2), dossier.language));
               });
     onDossier(
         router, context, "POST", "/third-parties/(\\d+)/apply-sheet",
@@ -762,7 +763,8 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
             }
             Json party = thirdPartyJson(db, id);
             party["company_sheet_at"] = nowIso();
-            sendJson(res, 200, Json{{"third_party", party}, {"sheet", sheetJson(db, id).at("sheet")}});
+            sendJson(res, 200,
+                     Json{{"third_party", party}, {"sheet", sheetJson(db, id, dossier.language).at("sheet")}});
         });
 }
 

@@ -284,6 +284,17 @@ Json vatPreviewJson(const VatCents& cents)
                 {"warnings", Json::array()}};
 }
 
+// A new draft of a period (recomputed or reopened): a replacement stays one, with what it
+// replaces and what that filing settled.
+Json vatDraftKeeping(const std::optional<Json>& state)
+{
+    Json draft = {{"status", "draft"}};
+    for (const char* kept : {"replaces_reference", "settled_elsewhere"})
+        if (state && state->contains(kept))
+            draft[kept] = state->at(kept);
+    return draft;
+}
+
 void vatSave(Database& db, const DossierContext& dossier, const VatSpan& span, Json state)
 {
     workspace::saveSingleItem(db, vatScope(dossier, span), "vat_return", std::move(state));
@@ -513,10 +524,7 @@ void createVatDraft(Database& db, const DossierContext& dossier, const VatSpan& 
     const std::string status = vatStatusOf(state);
     if (status == "validated" || status == "submitted")
         return vatRefuse(res, "Cette déclaration est déjà validée : rouvrez-la d'abord.");
-    Json draft = {{"status", "draft"}};
-    if (state && state->contains("replaces_reference"))
-        draft["replaces_reference"] = state->at("replaces_reference");
-    vatSave(db, dossier, span, draft);
+    vatSave(db, dossier, span, vatDraftKeeping(state));
     sendJson(res, 201, vatReturnJson(db, dossier, span));
 }
 
@@ -529,13 +537,30 @@ void validateVatReturn(Database& db, const DossierContext& dossier, const VatSpa
     const VatCents cents = vatFigures(db, dossier, span, state);
     Json next = state.value_or(Json::object());
     next.erase("stale_cents");
+    next.erase("journal_entry_id");
+    next.erase("booked");
     next["status"] = "validated";
     next["frozen"] = cents.toJson();
     next["validated_at"] = nowIso();
-    if (const auto entry =
-            vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()), "Centralisation TVA " + span.label(),
-                    cents.due(), cents.deductible(), std::nullopt))
+    // A replacement of a filing whose centralisation these books never held books only what
+    // the replacement changes: the rest was settled where that filing was booked, and booking
+    // it again would count it twice. Nothing changed, nothing booked.
+    std::int64_t due = cents.due(), deductible = cents.deductible();
+    const bool correction = next.contains("settled_elsewhere");
+    if (correction) {
+        const VatCents settled = VatCents::fromJson(next.at("settled_elsewhere"));
+        due -= settled.due();
+        deductible -= settled.deductible();
+    }
+    const std::string reference = "TVA-" + std::to_string(span.id()) + (correction ? "-C" : "");
+    const std::string label = (correction ? "Correction TVA " : "Centralisation TVA ") + span.label();
+    const auto entry = !correction || due || deductible
+                           ? vatBook(db, dossier, span, reference, label, due, deductible, std::nullopt)
+                           : std::nullopt;
+    if (entry) {
         next["journal_entry_id"] = *entry;
+        next["booked"] = Json{{"due", due}, {"deductible", deductible}};
+    }
     vatSave(db, dossier, span, next);
     sendJson(res, 200, vatReturnJson(db, dossier, span));
 }
@@ -557,7 +582,8 @@ void submitVatReturn(Database& db, const DossierContext& dossier, const VatSpan&
     sendJson(res, 200, vatReturnJson(db, dossier, span));
 }
 
-// Reverses the centralisation entry a validation booked, when it booked one; the reversal's id.
+// Reverses the entry a validation booked, when it booked one, by the amounts it booked (a
+// replacement's correction holds less than the return's figures); the reversal's id.
 static std::optional<std::int64_t> vatReverseCentralisation(Database& db, const DossierContext& dossier,
                                                             const VatSpan& span, const std::optional<Json>& state)
 {
@@ -565,8 +591,10 @@ static std::optional<std::int64_t> vatReverseCentralisation(Database& db, const 
     if (!entryId)
         return std::nullopt;
     const VatCents cents = VatCents::fromJson(state->value("frozen", Json::object()));
+    const Json booked = state->value("booked", Json{{"due", cents.due()}, {"deductible", cents.deductible()}});
     return vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()) + "-R",
-                   "Extourne centralisation TVA " + span.label(), -cents.due(), -cents.deductible(), entryId);
+                   "Extourne centralisation TVA " + span.label(), -booked.value("due", std::int64_t{0}),
+                   -booked.value("deductible", std::int64_t{0}), entryId);
 }
 
 void reopenVatReturn(Database& db, const DossierContext& dossier, const VatSpan& span, httplib::Response& res)
@@ -576,12 +604,15 @@ void reopenVatReturn(Database& db, const DossierContext& dossier, const VatSpan&
     if (vatFuture(state) || status == "submitted")
         return vatRefuse(res, "Seule une déclaration validée et non déposée peut être rouverte.");
     vatReverseCentralisation(db, dossier, span, state);
-    vatSave(db, dossier, span, Json{{"status", "draft"}});
+    vatSave(db, dossier, span, vatDraftKeeping(state));
     sendJson(res, 200, {{"id", span.id()}, {"status", "draft"}});
 }
 
 // A filed return reopened to be replaced: its centralisation is reversed as a reopening
-// reverses it, and the draft remembers the filing it replaces and the reversal.
+// reverses it, and the draft remembers the filing it replaces and the reversal. A filing these
+// books hold no centralisation of (filed before the dossier's books were kept here, or one
+// whose replacement changed nothing) has nothing to reverse: the draft keeps the figures that
+// filing settled, so that its validation books only the difference.
 void replaceVatReturn(Database& db, const DossierContext& dossier, const VatSpan& span,
                       const std::optional<std::string>& reference, httplib::Response& res)
 {
@@ -590,10 +621,14 @@ void replaceVatReturn(Database& db, const DossierContext& dossier, const VatSpan
         return vatRefuse(res, "Seule une déclaration déposée peut être remplacée.");
     const auto reversal = vatReverseCentralisation(db, dossier, span, state);
     const Json replaced = reference ? Json(*reference) : Json(nullptr);
-    vatSave(db, dossier, span,
-            Json{{"status", "draft"},
-                 {"replaces_reference", replaced},
-                 {"reversal_entry_id", reversal ? Json(*reversal) : Json(nullptr)}});
+    Json draft = {{"status", "draft"},
+                  {"replaces_reference", replaced},
+                  {"reversal_entry_id", reversal ? Json(*reversal) : Json(nullptr)}};
+    if (state && state->contains("settled_elsewhere"))
+        draft["settled_elsewhere"] = state->at("settled_elsewhere");
+    else if (vatStatusOf(state) == "submitted" && !state->value("journal_entry_id", std::int64_t{0}))
+        draft["settled_elsewhere"] = vatFigures(db, dossier, span, state).toJson();
+    vatSave(db, dossier, span, draft);
     sendJson(res, 200,
              {{"id", span.id()},
               {"status", "draft"},

@@ -6,8 +6,10 @@
 // monthly one. A period no action touched reads from the books: submitted in a closed year,
 // only computed figures otherwise; two dossiers carry a 2025 in every state (below).
 // Validation freezes the grids and books the centralisation entry (451000 / 411000, the rest
-// to 499000, reference "TVA-<id>"); reopening books its reversal. Entries with such a
-// reference stay out of every grid.
+// to 499000, reference "TVA-<id>"); reopening books its reversal. A replacement of a filing
+// these books hold no centralisation of (a closed year's, filed before the books were kept
+// here) books only what it changes ("TVA-<id>-C"), nothing when it changes nothing. Entries with
+// such a reference stay out of every grid.
 #include <cstdint>
 #include <optional>
 #include <string>

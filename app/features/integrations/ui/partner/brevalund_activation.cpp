@@ -112,7 +112,7 @@ void BrevalundActivationGroup::refresh()
             if (!read.sendKey.isEmpty()) {
                 m_send = makeButton(u"rqaSend"_s, ButtonVariant::Filled, actions);
                 m_send->setText(Strings::of(read.sendKey));
-                m_send->setIcon(makeIcon(icon::forwardToInbox, Palette::current().onAccent()));
+                m_send->setIcon(makeIcon(icon::forwardToInbox, PaletteRole::onAccent));
                 m_send->setEnabled(!m_busy);
                 connect(m_send, &QPushButton::clicked, this, [this] { launch(send(), u"activation send"_s); });
                 flow->addWidget(m_send);
@@ -275,7 +275,7 @@ InvitationDialog::InvitationDialog(ApiClient& api, Company company, const Json& 
     addAction(m_cancel);
     m_sendNow = makeButton(u"sendNow"_s, ButtonVariant::Filled);
     m_sendNow->setText(Strings::of(u"rqa.send_now"_s));
-    m_sendNow->setIcon(makeIcon(icon::send, Palette::current().onAccent()));
+    m_sendNow->setIcon(makeIcon(icon::send, PaletteRole::onAccent));
     connect(m_sendNow, &QPushButton::clicked, this, [this] { launch(submit(), u"activation invite"_s); });
     addAction(m_sendNow);
     if (start.email.isEmpty())
@@ -288,7 +288,7 @@ void InvitationDialog::setSending(bool sending)
     setDismissible(!sending);
     m_cancel->setEnabled(!sending);
     m_email->edit()->setReadOnly(sending);
-    partner_ui::showBusy(m_sendNow, sending, makeIcon(icon::send, Palette::current().onAccent()));
+    partner_ui::showBusy(m_sendNow, sending, makeIcon(icon::send, PaletteRole::onAccent));
 }
 
 QCoro::Task<void> InvitationDialog::submit()

@@ -209,7 +209,7 @@ BrevalundDocumentHistory::BrevalundDocumentHistory(ApiClient& api, DossierToken 
     tile->setFixedSize(30, 30);
     tile->setAlignment(Qt::AlignCenter);
     followTheme(tile, [tile] {
-        tile->setPixmap(makeIcon(icon::receipt, PaletteRole::accent).pixmap(18, 18));
+        setIconPixmap(tile, icon::receipt, PaletteRole::accent, 18);
         applyStyle(tile, {StyleRule(u"QLabel#historyTile"_s).background(tint(Palette::current().accent())).radius(8)});
     });
     row->addWidget(tile);

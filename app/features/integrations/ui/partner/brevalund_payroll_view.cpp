@@ -362,7 +362,7 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
         row->setContentsMargins(0, 8, 0, 0);
         row->setSpacing(6);
         auto* mark = new QLabel(note);
-        mark->setPixmap(makeIcon(icon::infoOutline, PaletteRole::inkMuted).pixmap(16, 16));
+        setIconPixmap(mark, icon::infoOutline, PaletteRole::inkMuted, 16);
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* words = styledLabel(Strings::plural(u"rqpay.estimates_hidden"_s, payroll.internalCount,
                                                   {{u"count"_s, QString::number(payroll.internalCount)}}),
@@ -408,7 +408,7 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
             line->setContentsMargins(0, 6, 0, 6);
             line->setSpacing(10);
             auto* mark = new QLabel(tile);
-            mark->setPixmap(makeIcon(icon::description, PaletteRole::inkMuted).pixmap(20, 20));
+            setIconPixmap(mark, icon::description, PaletteRole::inkMuted, 20);
             line->addWidget(mark);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);

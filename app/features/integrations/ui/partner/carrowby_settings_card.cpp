@@ -136,7 +136,7 @@ QCoro::Task<void> CarrowbySettingsCard::save()
     QPointer<CarrowbySettingsCard> self(this);
     m_settings = settings();
     m_saving = true;
-    partner_ui::showBusy(m_save, true, makeIcon(icon::save, Palette::current().onAccent()));
+    partner_ui::showBusy(m_save, true, makeIcon(icon::save, PaletteRole::onAccent));
     ApiClientIntegrations* integrations = &m_api.integrations();
     const DossierToken token = m_token;
     const Json body = carrowbyBody(m_settings);
@@ -166,7 +166,6 @@ void CarrowbySettingsCard::rebuild()
         edit->setParent(nullptr);
     clearLayout(m_column);
     m_save = nullptr;
-    const Palette& pal = Palette::current();
     if (m_loading) {
         auto* ring = new Spinner(28, this);
         ring->setObjectName(u"carrowbyLoading"_s);
@@ -201,7 +200,7 @@ void CarrowbySettingsCard::rebuild()
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
     auto* mark = new QLabel(card);
-    mark->setPixmap(makeIcon(icon::forwardToInbox, PaletteRole::accent).pixmap(22, 22));
+    setIconPixmap(mark, icon::forwardToInbox, PaletteRole::accent, 22);
     head->addWidget(mark);
     head->addWidget(styledLabel(Strings::of(u"carrowby.title"_s), TextStyle::titleSmall,
                                 {.weight = QFont::DemiBold, .parent = card}),
@@ -337,10 +336,10 @@ void CarrowbySettingsCard::rebuild()
     }
     m_save = makeButton(u"carrowbySave"_s, ButtonVariant::Filled, card);
     m_save->setText(Strings::of(u"common.save"_s));
-    m_save->setIcon(makeIcon(icon::save, pal.onAccent()));
+    m_save->setIcon(makeIcon(icon::save, PaletteRole::onAccent));
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), u"carrowby save"_s); });
     if (m_saving)
-        partner_ui::showBusy(m_save, true, makeIcon(icon::save, pal.onAccent()));
+        partner_ui::showBusy(m_save, true, makeIcon(icon::save, PaletteRole::onAccent));
     column->addWidget(m_save, 0, Qt::AlignRight);
     m_column->addWidget(card);
     m_column->addStretch(1);

@@ -39,7 +39,7 @@ QWidget* notice(QStringView icon, const QString& message, QWidget* parent)
     auto* column = new QVBoxLayout(inner);
     column->setSpacing(10);
     auto* mark = new QLabel(inner);
-    mark->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(kNoticeIcon, kNoticeIcon));
+    setIconPixmap(mark, icon, PaletteRole::inkMuted, kNoticeIcon);
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
     auto* words = styledLabel(message, TextStyle::bodyMedium, {.tone = TextTone::muted, .parent = inner});
