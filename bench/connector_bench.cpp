@@ -87,7 +87,7 @@ struct PageWindow {
         column->setContentsMargins(0, 0, 0, 0);
         auto* nav = new Navigator(window.get());
         column->addWidget(nav);
-        page = new WinauditorPage(*env().api, u"bench"_s, nullptr, {});
+        page = new WinauditorPage(*env().api, DossierToken{u"bench"_s}, nullptr, {});
         nav->open(RouteKind::page, page);
         nav->finishAnimations();
         window->show();

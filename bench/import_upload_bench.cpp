@@ -191,7 +191,7 @@ void BM_ControllerUpload(benchmark::State& state)
         kvtest::MemorySecretStore vault;
         DeviceIdentity device{vault, prefs};
         ApiClient api(ApiClient::dioFor(gRoot), prefs, vault, device, gToken);
-        auto controller = std::make_unique<ImportBatchController>(api, gDossier);
+        auto controller = std::make_unique<ImportBatchController>(api, DossierToken{gDossier});
         const Run run = measure([&] {
             bool done = false;
             auto driver = [](ImportBatchController* c, QStringList files, bool* d) -> QCoro::Task<void> {

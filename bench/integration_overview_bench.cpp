@@ -74,7 +74,8 @@ struct PanelWindow {
         column->setContentsMargins(0, 0, 0, 0);
         auto* nav = new Navigator(window.get());
         column->addWidget(nav);
-        panel = new IntegrationOverviewPanel(*env().api, u"bench"_s, u"winauditor"_s, {}, u"Europe/Brussels"_s);
+        panel = new IntegrationOverviewPanel(*env().api, DossierToken{u"bench"_s}, u"winauditor"_s, {},
+                                             u"Europe/Brussels"_s);
         nav->open(RouteKind::page, panel);
         nav->finishAnimations();
         window->show();

@@ -50,7 +50,8 @@ QString dossierName(int d) { return u"dos-%1"_s.arg(d, 4, 10, QChar(u'0')); }
 IndexNetwork serviceOf(int round, const QByteArray& document)
 {
     IndexNetwork network;
-    network.fetchPage = [round](const QString& dossier, const QString& kind, qint64 after) -> std::optional<Json> {
+    network.fetchPage = [round](const DossierToken& token, const QString& kind, qint64 after) -> std::optional<Json> {
+        const QString& dossier = token.text();
         Json items = Json::array();
         if (kind == u"documents"_s) {
             const int base = dossier.mid(4).toInt() * kRowsPerDossier;
@@ -136,7 +137,7 @@ Phases runWorkload(bool plain, int rows, const SharedKeys& keys)
         phases.resync = seconds([&] { engine.sync(keys, 7, dossiers(count), 0, serviceOf(1, document)); });
         phases.warm = seconds([&] {
             for (const QString& query : asked)
-                engine.search(keys, query, dossierName(0));
+                engine.search(keys, query, DossierToken{dossierName(0)});
         });
         phases.read = seconds([&] {
             for (int i = 0; i < 20; ++i)
@@ -147,7 +148,7 @@ Phases runWorkload(bool plain, int rows, const SharedKeys& keys)
     IndexEngine cold(options);
     phases.cold = seconds([&] {
         for (const QString& query : asked)
-            cold.search(keys, query, dossierName(0));
+            cold.search(keys, query, DossierToken{dossierName(0)});
     });
     return phases;
 }
@@ -189,7 +190,7 @@ Latency p95(int rows, const SharedKeys& keys)
     Latency out;
     for (const QString& query : queries(1000, 11)) {
         QList<IndexHit> hits;
-        times.push_back(seconds([&] { hits = engine.search(keys, query, dossierName(0)); }) * 1000.0);
+        times.push_back(seconds([&] { hits = engine.search(keys, query, DossierToken{dossierName(0)}); }) * 1000.0);
         QList<std::pair<qint64, QString>> got;
         for (const IndexHit& hit : hits)
             got.append({hit.remoteId, hit.snippet.value_or(QString())});

@@ -441,7 +441,7 @@ double runOurs(Sealed& s, const std::vector<std::string>& pages)
             PulledPage page = readPullPage(text);
             StoreBatch with;
             with.metaWrites.emplace_back(dossierRecordKey(), dossierRecord(page.cursor));
-            drive(cache.commitChanges(kDossier, std::move(page.changes), std::move(with)));
+            drive(cache.commitChanges(DossierToken{kDossier}, std::move(page.changes), std::move(with)));
         }
     });
 }
@@ -885,7 +885,7 @@ int main(int argc, char** argv)
             oursFirst = timed([&] {
                 StoreBatch with;
                 with.metaWrites.emplace_back(dossierRecordKey(), dossierRecord(first.cursor));
-                drive(cache.commitChanges(kDossier, first.changes, std::move(with)));
+                drive(cache.commitChanges(DossierToken{kDossier}, first.changes, std::move(with)));
             });
         }
         {
@@ -893,9 +893,9 @@ int main(int argc, char** argv)
             single = timed([&] {
                 for (const CacheChange& change : first.changes) {
                     if (change.kind == CacheChange::Kind::Remove)
-                        drive(cache.removeItem(kDossier, change.resource, change.id));
+                        drive(cache.removeItem(DossierToken{kDossier}, change.resource, change.id));
                     else
-                        drive(cache.upsert(kDossier, change.resource, change.record));
+                        drive(cache.upsert(DossierToken{kDossier}, change.resource, change.record));
                 }
                 oneByOne->store->writeMeta(dossierRecordKey(), dossierRecord(first.cursor));
             });

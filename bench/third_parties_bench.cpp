@@ -237,7 +237,7 @@ TickTimes tickAll(int count)
         Json{{"id", 4242}, {"type", "customer"}, {"code", "C4242"}, {"name", "Brouwerij Klant NV"}, {"country", "BE"}});
     service.forceAnswer("/v1/companies/" + dossier + "/third-parties/4242/entries", {.status = 200, .body = answer});
 
-    ThirdPartyEntriesTab tab(api, QString::fromStdString(dossier), party, {}, UserTime::defaultZone());
+    ThirdPartyEntriesTab tab(api, DossierToken{QString::fromStdString(dossier)}, party, {}, UserTime::defaultZone());
     tab.resize(1400, 800);
     tab.show();
     while (!tab.answer() || tab.isLoading())

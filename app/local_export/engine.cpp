@@ -144,12 +144,12 @@ QString LocalExportEngine::localeOf(const Json& company, const QString& interfac
     return kLanguages.contains(interfaceLanguage) ? interfaceLanguage : u"fr"_s;
 }
 
-std::optional<QDateTime> LocalExportEngine::exportsAt(const QString& companyToken) const
+std::optional<QDateTime> LocalExportEngine::exportsAt(const DossierToken& companyToken) const
 {
-    const Json meta = m_hub.companyMeta(DossierToken{companyToken});
+    const Json meta = m_hub.companyMeta(companyToken);
     if (const std::optional<QDateTime> at = engineTime(json::at(meta, "exports_at")))
         return at;
-    return m_hub.prefetchedAt(DossierToken{companyToken});
+    return m_hub.prefetchedAt(companyToken);
 }
 
 QString LocalExportEngine::archiveFolder() const
@@ -163,7 +163,7 @@ QString LocalExportEngine::archiveFolder() const
 }
 
 QCoro::Task<std::optional<CachedServerFile>> LocalExportEngine::serverCopy(
-    QString companyToken, QString type, QString format, Json data, std::optional<std::int64_t> fiscalYearId,
+    DossierToken companyToken, QString type, QString format, Json data, std::optional<std::int64_t> fiscalYearId,
     std::optional<QString> from, std::optional<QString> to, QMap<QString, QString> params)
 {
     const std::optional<ExportType> row = exportTypeOf(type);
@@ -182,7 +182,7 @@ QCoro::Task<std::optional<CachedServerFile>> LocalExportEngine::serverCopy(
         yearStart = textOfValue(json::at(*year, "starts_on")).left(10);
     }
     CachedExportFinder finder(m_hub.store(), [this, companyToken] { return exportsAt(companyToken); });
-    QString path = u"/companies/"_s + companyToken + u"/exports/"_s + type;
+    QString path = u"/companies/"_s + companyToken.text() + u"/exports/"_s + type;
     const bool dated = row && row->dated;
     std::optional<CachedServerFile> found = co_await finder.find(
         std::move(path), std::move(query), dated, std::move(defaults), std::move(yearEnd), std::move(yearStart));
@@ -235,7 +235,7 @@ QCoro::Task<LocalExportResult> LocalExportEngine::produce(LocalExportRequest req
     co_return kept;
 }
 
-QCoro::Task<LocalExportResult> LocalExportEngine::fullDossier(QString companyToken,
+QCoro::Task<LocalExportResult> LocalExportEngine::fullDossier(DossierToken companyToken,
                                                               std::optional<std::int64_t> fiscalYearId,
                                                               ExportCancelToken& token, ExportProgress onProgress)
 {
@@ -271,7 +271,7 @@ QCoro::Task<LocalExportResult> LocalExportEngine::fullDossier(QString companyTok
         const std::optional<std::int64_t> id = jsonId(json::at(file, "id"));
         if (!id)
             continue;
-        const QString key = OfflinePrefetcher::downloadKeyOf(u"/companies/"_s + companyToken + u"/coda-files/"_s
+        const QString key = OfflinePrefetcher::downloadKeyOf(u"/companies/"_s + companyToken.text() + u"/coda-files/"_s
                                                              + QString::number(*id) + u"/download"_s);
         // Named as the CODA archive names them: the service's name may hold "\", ".." or
         // control characters that would climb out of the archive's folder.

@@ -46,10 +46,10 @@ public:
     QCoro::Task<LocalExportResult> produce(LocalExportRequest request, ExportCancelToken& token,
                                            ExportProgress onProgress);
     // The archive of one fiscal year, written to a private file (`LocalExportResult::file`).
-    QCoro::Task<LocalExportResult> fullDossier(QString companyToken, std::optional<std::int64_t> fiscalYearId,
+    QCoro::Task<LocalExportResult> fullDossier(DossierToken companyToken, std::optional<std::int64_t> fiscalYearId,
                                                ExportCancelToken& token, ExportProgress onProgress);
     // The best kept server copy of an export, or nothing.
-    QCoro::Task<std::optional<CachedServerFile>> serverCopy(QString companyToken, QString type, QString format,
+    QCoro::Task<std::optional<CachedServerFile>> serverCopy(DossierToken companyToken, QString type, QString format,
                                                             Json data, std::optional<std::int64_t> fiscalYearId,
                                                             std::optional<QString> from, std::optional<QString> to,
                                                             QMap<QString, QString> params = {});
@@ -57,7 +57,7 @@ public:
     // The company's own "locale" when it is one of the four, else the interface's, else "fr".
     static QString localeOf(const Json& company, const QString& interfaceLanguage);
     // When the dossier's server exports were last fetched, else its last full download.
-    std::optional<QDateTime> exportsAt(const QString& companyToken) const;
+    std::optional<QDateTime> exportsAt(const DossierToken& companyToken) const;
     // The private folder of the archives (0700), made when missing.
     QString archiveFolder() const;
 

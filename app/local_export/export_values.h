@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 #include "services/downloaded_file.h"
 
 namespace kv {
 
 struct LocalExportRequest {
-    QString companyToken;
+    DossierToken companyToken;
     QString type;   // a code of the local catalogue: "general-ledger", "bank-statements", ...
     QString format; // "pdf", "xlsx" or "csv"
     std::optional<std::int64_t> fiscalYearId;

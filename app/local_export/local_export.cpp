@@ -42,8 +42,8 @@ bool localServiceReachable(const OfflineHub* hub)
     return !hub || hub->engine().online();
 }
 
-QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> documentIds,
-                                         QString mode)
+QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, DossierToken companyToken,
+                                         std::vector<std::int64_t> documentIds, QString mode)
 {
     if (gDeviceExportsStandIn) {
         LocalZip zip = co_await gDeviceExportsStandIn->documentsZip(std::move(companyToken), std::move(documentIds),

@@ -29,7 +29,8 @@ public:
     virtual bool available() const = 0;
     // Whether the offline layer's synchronisation sees the service as reachable now.
     virtual bool serviceReachable() const = 0;
-    virtual QCoro::Task<LocalZip> documentsZip(QString companyToken, std::vector<std::int64_t> ids, QString mode) = 0;
+    virtual QCoro::Task<LocalZip> documentsZip(DossierToken companyToken, std::vector<std::int64_t> ids,
+                                               QString mode) = 0;
 };
 
 namespace local_export {
@@ -43,8 +44,8 @@ bool localExportAvailable(const OfflineHub* hub);
 bool localServiceReachable(const OfflineHub* hub);
 
 // The ZIP of the given documents made on the device (`localDocumentsZip` over the hub).
-QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> documentIds,
-                                         QString mode);
+QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, DossierToken companyToken,
+                                         std::vector<std::int64_t> documentIds, QString mode);
 
 // The note saved with a file made on the device, in the interface language: the fallback, the
 // origin and its date (told in `zone`, the user's), the parameters not applied, the archive's

@@ -47,7 +47,7 @@ QStringList zipsFileKeys(const QString& address)
 }
 
 // The dataset the archive reads, after the device said it may make it.
-QCoro::Task<LocalDataset> zipsDataset(OfflineHub* hub, QString companyToken, QString code, QString need)
+QCoro::Task<LocalDataset> zipsDataset(OfflineHub* hub, DossierToken companyToken, QString code, QString need)
 {
     if (!hub)
         throw LocalExportDenied(u"lx.denied.storage"_s);
@@ -135,7 +135,7 @@ QString documentEntryBase(const QString& text)
     return out;
 }
 
-QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate from, QDate to)
+QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, DossierToken companyToken, QDate from, QDate to)
 {
     QString code = u"bank-statements"_s;
     QString need = u"bank"_s;
@@ -148,8 +148,8 @@ QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate 
         const std::optional<std::int64_t> id = jsonId(json::at(file, "id"));
         std::optional<QByteArray> bytes;
         if (id) {
-            const QString key = OfflinePrefetcher::downloadKeyOf(u"/companies/"_s + companyToken + u"/coda-files/"_s
-                                                                 + QString::number(*id) + u"/download"_s);
+            const QString key = OfflinePrefetcher::downloadKeyOf(
+                u"/companies/"_s + companyToken.text() + u"/coda-files/"_s + QString::number(*id) + u"/download"_s);
             if (store.hasFile(key))
                 bytes = co_await store.readFile(key);
         }
@@ -158,7 +158,7 @@ QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate 
     co_return buildLocalZip(entries);
 }
 
-QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> ids,
+QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, DossierToken companyToken, std::vector<std::int64_t> ids,
                                         QString mode)
 {
     QString code = u"documents-zip"_s;

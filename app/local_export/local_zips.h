@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 
 namespace kv {
@@ -53,12 +54,12 @@ QString documentEntryBase(const QString& text);
 
 // The CODA files of the dossier whose period overlaps from..to. Raises LocalExportDenied (the
 // scope check for "bank-statements"; "lx.denied.storage" without a hub).
-QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, QString companyToken, QDate from, QDate to);
+QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, DossierToken companyToken, QDate from, QDate to);
 
 // The selected documents' files in the mode the inbox passes ("pdf", "xml", "files",
 // "accountant"), then "index.csv", then "missing.txt" when something was not on the device.
 // Raises LocalExportDenied (the scope check for "documents-zip").
-QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> ids,
+QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, DossierToken companyToken, std::vector<std::int64_t> ids,
                                         QString mode);
 
 } // namespace kv

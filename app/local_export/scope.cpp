@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace kv::local_export_scope {
 
-QCoro::Task<void> check(OfflineHub& hub, QString token, QString code, bool demoActive)
+QCoro::Task<void> check(OfflineHub& hub, DossierToken token, QString code, bool demoActive)
 {
     if (!hub.store().available())
         throw LocalExportDenied(u"lx.denied.storage"_s);
@@ -32,12 +32,12 @@ QCoro::Task<void> check(OfflineHub& hub, QString token, QString code, bool demoA
         throw LocalExportDenied(u"lx.denied.outside"_s);
 }
 
-QString formerKey(const OfflineHub& hub, const QString& token)
+QString formerKey(const OfflineHub& hub, const DossierToken& token)
 {
-    return u"lx_former|"_s + hub.userScope() + u'|' + token;
+    return u"lx_former|"_s + hub.userScope() + u'|' + token.text();
 }
 
-std::optional<bool> isFormer(const OfflineHub& hub, const QString& token)
+std::optional<bool> isFormer(const OfflineHub& hub, const DossierToken& token)
 {
     const std::optional<Json> mark = hub.store().readMeta(formerKey(hub, token));
     if (!mark || !mark->is_boolean())
@@ -45,7 +45,7 @@ std::optional<bool> isFormer(const OfflineHub& hub, const QString& token)
     return mark->get<bool>();
 }
 
-void rememberFormer(OfflineHub& hub, const QString& token, bool former)
+void rememberFormer(OfflineHub& hub, const DossierToken& token, bool former)
 {
     hub.store().writeMeta(formerKey(hub, token), Json(former));
 }

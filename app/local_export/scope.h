@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "models/dossier_token.h"
+
 namespace kv {
 
 class OfflineHub;
@@ -19,16 +21,16 @@ namespace local_export_scope {
 // Completes when the export of `code` ("general-ledger", "full-dossier", "documents-zip",
 // "bank-statements", ...) may go ahead; raises LocalExportDenied before any data is read.
 // `demoActive`: whether a demonstration runs (its data lives in the hub's "demo" scope).
-QCoro::Task<void> check(OfflineHub& hub, QString token, QString code, bool demoActive);
+QCoro::Task<void> check(OfflineHub& hub, DossierToken token, QString code, bool demoActive);
 
 // The stored former-firm mark of the dossier in the current scope; nothing when none is a
 // boolean.
-std::optional<bool> isFormer(const OfflineHub& hub, const QString& token);
+std::optional<bool> isFormer(const OfflineHub& hub, const DossierToken& token);
 // "lx_former|" scope "|" token.
-QString formerKey(const OfflineHub& hub, const QString& token);
+QString formerKey(const OfflineHub& hub, const DossierToken& token);
 // Recorded each time the workspace opens the dossier and the service answered who still
 // reaches it through a firm.
-void rememberFormer(OfflineHub& hub, const QString& token, bool former);
+void rememberFormer(OfflineHub& hub, const DossierToken& token, bool former);
 
 } // namespace local_export_scope
 } // namespace kv

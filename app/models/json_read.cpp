@@ -215,6 +215,9 @@ std::uint64_t unsignedOf(const JsonView& v) { return v.uint64(); }
 double doubleOf(const Json* v) { return v->get<double>(); }
 double doubleOf(const JsonView& v) { return v.number(); }
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+// A string value's text: a view's comes shared with its equals of the same document.
+QString textOfString(const Json* v) { return fromUtf8(stringOf(v)); }
+QString textOfString(const JsonView& v) { return v.text(); }
 QString dumpOf(const Json* v) { return fromUtf8(v->dump()); }
 QString dumpOf(const JsonView& v) { return fromUtf8(dumpJson(v.toJson())); }
 // The handle of an element met in a list: a pointer to a tree's, a view itself.
@@ -229,7 +232,7 @@ static QString textOfValue(const P& v)
     if (absent(v))
         return QStringLiteral("null");
     if (v->is_string())
-        return fromUtf8(stringOf(v));
+        return textOfString(v);
     if (v->is_boolean())
         return booleanOf(v) ? QStringLiteral("true") : QStringLiteral("false");
     if (v->is_number_unsigned())
@@ -868,7 +871,7 @@ QString textOrOf(const V& obj, std::string_view key, const QString& fallback)
         return fallback;
     if (!v->is_string())
         fail(key, "text");
-    return fromUtf8(stringOf(v));
+    return textOfString(v);
 }
 
 template <typename V>
@@ -879,7 +882,7 @@ std::optional<QString> textOrNoneOf(const V& obj, std::string_view key)
         return std::nullopt;
     if (!v->is_string())
         fail(key, "text");
-    return fromUtf8(stringOf(v));
+    return textOfString(v);
 }
 
 template <typename V>

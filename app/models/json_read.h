@@ -64,8 +64,12 @@ public:
     }
 
 private:
-    std::int64_t m_int = 0;
-    double m_double = 0.0;
+    // One or the other, as m_isInt says: records hold numbers by the thousand, and the two
+    // side by side took a third more.
+    union {
+        std::int64_t m_int = 0;
+        double m_double;
+    };
     bool m_isInt = true;
 };
 

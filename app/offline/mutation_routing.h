@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/json_tools.h"
 
 namespace kv {
@@ -18,7 +19,7 @@ namespace kv {
 // A write that may be queued; its fields become the keys of the same names of the queued
 // change ("parent_id" for parentId).
 struct OutboxRoute {
-    QString company;                      // the dossier's token, as it stands in the path
+    DossierToken company;                 // the dossier's token, as it stands in the path
     QString resource;                     // "accounts", "entries", "document_lines", "company_settings", ...
     QString op;                           // "create", "update", "delete" or "action"
     int priority = 0;                     // lower is pushed first

@@ -186,12 +186,12 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::resolve(QString path, Query q
     co_return std::move(item);
 }
 
-QCoro::Task<std::optional<Json>> OfflineCache::findItem(QString dossier, QString segment,
+QCoro::Task<std::optional<Json>> OfflineCache::findItem(DossierToken dossier, QString segment,
                                                         std::optional<std::int64_t> id)
 {
     if (!id)
         co_return std::nullopt;
-    const QString path = syncpaths::dossier(dossier) + u'/' + segment + u'/' + QString::number(*id);
+    const QString path = syncpaths::dossier(dossier.text()) + u'/' + segment + u'/' + QString::number(*id);
     std::optional<CacheHit> hit = co_await exact(path, Query());
     if (!hit || !hit->body.is_object())
         hit = co_await deriveItem(path);
@@ -418,21 +418,21 @@ QCoro::Task<void> OfflineCache::put(QString path, Query query, Json body, std::o
     co_await m_store->writeCache(cacheKey, std::move(body), storedAt, std::move(etag));
 }
 
-QCoro::Task<void> OfflineCache::upsert(QString dossier, QString resource, Json record)
+QCoro::Task<void> OfflineCache::upsert(DossierToken dossier, QString resource, Json record)
 {
     std::vector<CacheChange> changes;
     changes.push_back(CacheChange::upsert(std::move(resource), std::move(record)));
     co_await applyChanges(std::move(dossier), std::move(changes));
 }
 
-QCoro::Task<void> OfflineCache::removeItem(QString dossier, QString resource, std::int64_t id)
+QCoro::Task<void> OfflineCache::removeItem(DossierToken dossier, QString resource, std::int64_t id)
 {
     std::vector<CacheChange> changes;
     changes.push_back(CacheChange::remove(std::move(resource), id));
     co_await applyChanges(std::move(dossier), std::move(changes));
 }
 
-QCoro::Task<void> OfflineCache::applyChanges(QString dossier, std::vector<CacheChange> changes)
+QCoro::Task<void> OfflineCache::applyChanges(DossierToken dossier, std::vector<CacheChange> changes)
 {
     if (changes.empty() || !m_store->available())
         co_return;
@@ -447,19 +447,19 @@ QCoro::Task<void> OfflineCache::applyChanges(QString dossier, std::vector<CacheC
     }
 }
 
-QCoro::Task<void> OfflineCache::commitChanges(QString dossier, std::vector<CacheChange> changes, StoreBatch with)
+QCoro::Task<void> OfflineCache::commitChanges(DossierToken dossier, std::vector<CacheChange> changes, StoreBatch with)
 {
     co_await m_writes.acquire();
     const CacheWriteTurn turn{m_writes};
     co_await applyLocked(std::move(dossier), std::move(changes), std::move(with));
 }
 
-QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheChange> changes, StoreBatch batch)
+QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<CacheChange> changes, StoreBatch batch)
 {
     if (!m_store->available())
         throw StoreError("the local store is unavailable");
     const QString scope = m_userScope();
-    const QString dossierPath = syncpaths::dossier(dossier);
+    const QString dossierPath = syncpaths::dossier(dossier.text());
     const QString base = scope + u"|GET|"_s + dossierPath;
     const QString companyKey = LocalStore::storageKey(LocalStore::cacheKey(scope, dossierPath, {}));
 
@@ -802,14 +802,14 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     co_await m_store->commit(std::move(batch));
 }
 
-QCoro::Task<void> OfflineCache::dropCompany(QString dossier)
+QCoro::Task<void> OfflineCache::dropCompany(DossierToken dossier)
 {
     if (dossier.isEmpty())
         co_return;
     co_await m_writes.acquire();
     const CacheWriteTurn turn{m_writes};
     const QString head = m_userScope() + u"|GET|"_s;
-    const QString dossierPath = syncpaths::dossier(dossier);
+    const QString dossierPath = syncpaths::dossier(dossier.text());
     const QStringList keys = co_await m_store->cacheKeys(head + dossierPath);
     StoreBatch batch;
     for (const QString& cached : keys) {

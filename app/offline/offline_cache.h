@@ -24,6 +24,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 #include "offline/local_store.h"
 #include "offline/offline_contract.h"
@@ -84,23 +85,23 @@ public:
     QCoro::Task<std::optional<CacheHit>> resolve(QString path, Query query);
     // A copy of the record at /companies/{dossier}/{segment}/{id}, cached itself or found in
     // a cached list; none without an id or when the answer is no object.
-    QCoro::Task<std::optional<Json>> findItem(QString dossier, QString segment, std::optional<std::int64_t> id);
+    QCoro::Task<std::optional<Json>> findItem(DossierToken dossier, QString segment, std::optional<std::int64_t> id);
 
     // Writes a changed record into the dossier's cached lists and records: over the item
     // with its id, else at the front of first pages whose filters it passes.
-    QCoro::Task<void> upsert(QString dossier, QString resource, Json record);
+    QCoro::Task<void> upsert(DossierToken dossier, QString resource, Json record);
     // Takes a record out of the dossier's cached lists and deletes its cached answers.
-    QCoro::Task<void> removeItem(QString dossier, QString resource, std::int64_t id);
+    QCoro::Task<void> removeItem(DossierToken dossier, QString resource, std::int64_t id);
     // Lays several changes over the dossier's answers, in order: each affected answer is
     // read once and written once, with the outcome of calling upsert and removeItem one
     // after another.
-    QCoro::Task<void> applyChanges(QString dossier, std::vector<CacheChange> changes);
+    QCoro::Task<void> applyChanges(DossierToken dossier, std::vector<CacheChange> changes);
     // The same, committed in one transaction with the writes of `with` (a cursor, outbox
     // changes): all land or none. Throws StoreError when the commit fails or the store is
     // unavailable.
-    QCoro::Task<void> commitChanges(QString dossier, std::vector<CacheChange> changes, StoreBatch with);
+    QCoro::Task<void> commitChanges(DossierToken dossier, std::vector<CacheChange> changes, StoreBatch with);
     // Deletes every cached answer of the dossier in the current scope.
-    QCoro::Task<void> dropCompany(QString dossier);
+    QCoro::Task<void> dropCompany(DossierToken dossier);
 
     // Records a local change under a path prefix, now.
     void markDirty(const QString& prefix);
@@ -113,7 +114,7 @@ public:
 private:
     QCoro::Task<std::optional<CacheHit>> deriveList(QString path, Query query);
     QCoro::Task<std::optional<CacheHit>> deriveItem(QString path);
-    QCoro::Task<void> applyLocked(QString dossier, std::vector<CacheChange> changes, StoreBatch batch);
+    QCoro::Task<void> applyLocked(DossierToken dossier, std::vector<CacheChange> changes, StoreBatch batch);
     const Json& marks();
     QDateTime now() const;
 

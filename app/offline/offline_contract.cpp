@@ -71,7 +71,7 @@ std::optional<QString> recordSubjectOf(const std::optional<Json>& record)
     return std::nullopt;
 }
 
-QCoro::Task<Json> plainCreatedRecord(OptimisticLookup& lookup, QString company, Json data)
+QCoro::Task<Json> plainCreatedRecord(OptimisticLookup& lookup, DossierToken company, Json data)
 {
     Json record = data.is_object() ? data : Json::object();
     const Json refs = co_await lookup.references(company, data);
@@ -142,7 +142,8 @@ std::optional<OutboxRoute> OfflineContracts::classify(const QString& method, con
         if (!fits)
             continue;
         std::optional<QString> action = route.restoreFromBody ? contractIgnoreOrRestore(body) : route.action;
-        return OutboxRoute{*company, route.resource, route.op, route.priority, id, parentId, std::move(action)};
+        return OutboxRoute{DossierToken{*company}, route.resource, route.op, route.priority, id, parentId,
+                           std::move(action)};
     }
     return std::nullopt;
 }

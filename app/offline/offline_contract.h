@@ -163,13 +163,14 @@ public:
     virtual ~OptimisticLookup() = default;
     // A record of the dossier under its path segment: one made offline (negative id) from its
     // creation's optimistic record, any other from the response cache. A copy, or none.
-    virtual QCoro::Task<std::optional<Json>> find(QString company, QString segment, std::optional<std::int64_t> id) = 0;
+    virtual QCoro::Task<std::optional<Json>> find(DossierToken company, QString segment,
+                                                  std::optional<std::int64_t> id) = 0;
     // The cached answer of the dossier itself, or none.
-    virtual QCoro::Task<std::optional<Json>> cachedDossier(QString company) = 0;
+    virtual QCoro::Task<std::optional<Json>> cachedDossier(DossierToken company) = 0;
     // The records `data` points at through the shown pointers, by their member names.
-    virtual QCoro::Task<Json> references(QString company, Json data) = 0;
+    virtual QCoro::Task<Json> references(DossierToken company, Json data) = 0;
     // The next provisional number of an entry made offline in the dossier.
-    virtual QCoro::Task<QString> nextProvisionalNumber(QString company) = 0;
+    virtual QCoro::Task<QString> nextProvisionalNumber(DossierToken company) = 0;
     virtual QDateTime now() const = 0;
 };
 
@@ -213,7 +214,7 @@ struct OutsideOverlay {
 
 // The record of a creation without a builder of its own: the body with the records it points
 // at laid over it.
-QCoro::Task<Json> plainCreatedRecord(OptimisticLookup& lookup, QString company, Json data);
+QCoro::Task<Json> plainCreatedRecord(OptimisticLookup& lookup, DossierToken company, Json data);
 
 // ---- how people know a resource's fields
 

@@ -36,7 +36,7 @@ Json optimisticValue(const Json& record, std::string_view key)
 OptimisticBuilder::OptimisticBuilder(OfflineHub& hub) : m_hub(hub) {}
 OptimisticBuilder::~OptimisticBuilder() = default;
 
-QCoro::Task<std::optional<Json>> OptimisticBuilder::find(QString company, QString segment,
+QCoro::Task<std::optional<Json>> OptimisticBuilder::find(DossierToken company, QString segment,
                                                          std::optional<std::int64_t> id)
 {
     if (id && *id < 0) {
@@ -52,9 +52,9 @@ QCoro::Task<std::optional<Json>> OptimisticBuilder::find(QString company, QStrin
     co_return found;
 }
 
-QCoro::Task<std::optional<Json>> OptimisticBuilder::cachedDossier(QString company)
+QCoro::Task<std::optional<Json>> OptimisticBuilder::cachedDossier(DossierToken company)
 {
-    const QString companyPath = syncpaths::dossier(company);
+    const QString companyPath = syncpaths::dossier(company.text());
     const OfflineCache::Query noQuery;
     const std::optional<CacheHit> hit = co_await m_hub.cache().exact(companyPath, noQuery);
     if (!hit)
@@ -62,7 +62,7 @@ QCoro::Task<std::optional<Json>> OptimisticBuilder::cachedDossier(QString compan
     co_return std::optional<Json>(hit->body);
 }
 
-QCoro::Task<QString> OptimisticBuilder::nextProvisionalNumber(QString company)
+QCoro::Task<QString> OptimisticBuilder::nextProvisionalNumber(DossierToken company)
 {
     QString number = co_await m_hub.outbox().nextProvisionalNumber(company);
     co_return number;
@@ -70,7 +70,7 @@ QCoro::Task<QString> OptimisticBuilder::nextProvisionalNumber(QString company)
 
 QDateTime OptimisticBuilder::now() const { return m_hub.now(); }
 
-QCoro::Task<Json> OptimisticBuilder::references(QString company, Json data)
+QCoro::Task<Json> OptimisticBuilder::references(DossierToken company, Json data)
 {
     Json refs = Json::object();
     if (!data.is_object())
@@ -99,7 +99,7 @@ QCoro::Task<QueuedMutation> OptimisticBuilder::queue(OutboxRoute route, QString 
 {
     Json data = body && body->is_object() ? jsonClone(*body) : Json::object();
     const QString segment = segmentOfResource(route.resource);
-    const QString company = route.company;
+    const DossierToken company = route.company;
 
     std::optional<std::int64_t> tempId;
     std::optional<QString> clientTempId;
@@ -167,7 +167,7 @@ QCoro::Task<QueuedMutation> OptimisticBuilder::queue(OutboxRoute route, QString 
     change.clientMutationId = clientMutationId && !clientMutationId->isEmpty() ? *clientMutationId : m_hub.newId();
     change.operationId = m_hub.currentOperationId(true);
     change.userScope = m_hub.userScope();
-    change.company = company;
+    change.company = company.text();
     change.occurredAt = m_hub.now().toUTC();
     change.resource = route.resource;
     change.op = route.op;

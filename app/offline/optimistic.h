@@ -37,10 +37,11 @@ public:
                                       std::optional<QString> clientMutationId);
 
     // OptimisticLookup
-    QCoro::Task<std::optional<Json>> find(QString company, QString segment, std::optional<std::int64_t> id) override;
-    QCoro::Task<std::optional<Json>> cachedDossier(QString company) override;
-    QCoro::Task<Json> references(QString company, Json data) override;
-    QCoro::Task<QString> nextProvisionalNumber(QString company) override;
+    QCoro::Task<std::optional<Json>> find(DossierToken company, QString segment,
+                                          std::optional<std::int64_t> id) override;
+    QCoro::Task<std::optional<Json>> cachedDossier(DossierToken company) override;
+    QCoro::Task<Json> references(DossierToken company, Json data) override;
+    QCoro::Task<QString> nextProvisionalNumber(DossierToken company) override;
     QDateTime now() const override;
 
 private:

@@ -172,11 +172,11 @@ std::vector<Outbox::Change> Outbox::forUser(const QString& scope) const
     return out;
 }
 
-std::vector<Outbox::Change> Outbox::forCompany(const QString& scope, const QString& company) const
+std::vector<Outbox::Change> Outbox::forCompany(const QString& scope, const DossierToken& company) const
 {
     std::vector<Change> out;
     for (const Change& c : m_changes)
-        if (c->userScope == scope && c->company == company)
+        if (c->userScope == scope && c->company == company.text())
             out.push_back(c);
     return out;
 }
@@ -342,7 +342,7 @@ bool Outbox::dependsOnTempId(const PendingMutation& change) const
     return referencesTempId(change.data, m_contracts.allForeignKeys());
 }
 
-std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, const QString& company) const
+std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, const DossierToken& company) const
 {
     const std::vector<Change> dossier = forCompany(scope, company);
     // The temporary ids whose creation is still queued, in whatever state.
@@ -400,7 +400,8 @@ std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, c
     return out;
 }
 
-std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const QString& scope, const QString& company,
+std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const QString& scope,
+                                                                           const DossierToken& company,
                                                                            const QString& resource, qint64 tempId,
                                                                            qint64 realId) const
 {
@@ -415,7 +416,7 @@ std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const
     return edits;
 }
 
-void Outbox::applyRemap(const QString& scope, const QString& company, const QString& resource, qint64 tempId,
+void Outbox::applyRemap(const QString& scope, const DossierToken& company, const QString& resource, qint64 tempId,
                         qint64 realId)
 {
     const JsonKeys keys = m_contracts.foreignKeysOf(resource);
@@ -431,13 +432,14 @@ void Outbox::nameSettledRecords(PendingMutation& change) const
         return;
     for (const auto& [where, made] : m_settled) {
         const auto& [scope, company, tempId] = where;
-        if (scope == change.userScope && company == change.company)
+        if (scope == change.userScope && company.text() == change.company)
             remapChange(change, made.first, m_contracts.foreignKeysOf(made.first), segmentOfResource(made.first),
                         tempId, made.second);
     }
 }
 
-QCoro::Task<void> Outbox::remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId)
+QCoro::Task<void> Outbox::remapTempId(QString scope, DossierToken company, QString resource, qint64 tempId,
+                                      qint64 realId)
 {
     const std::shared_ptr<void> turn = co_await takeTurn();
     const std::vector<std::pair<Change, PendingMutation>> edits = remapEdits(scope, company, resource, tempId, realId);
@@ -468,13 +470,13 @@ QCoro::Task<Outbox::Settling> Outbox::prepareAccepted(Change accepted, std::opti
     settling.turn = co_await takeTurn();
     settling.accepted = accepted;
     settling.scope = accepted->userScope;
-    settling.company = accepted->company;
+    settling.company = DossierToken{accepted->company};
     settling.resource = accepted->resource;
     if (accepted->op == u"create" && accepted->tempId && realId) {
         settling.tempId = accepted->tempId;
         settling.realId = realId;
         settling.remapped =
-            remapEdits(accepted->userScope, accepted->company, accepted->resource, *accepted->tempId, *realId);
+            remapEdits(accepted->userScope, settling.company, accepted->resource, *accepted->tempId, *realId);
         // The accepted change itself leaves the outbox: rewriting it would put it back.
         std::erase_if(settling.remapped,
                       [&](const auto& edit) { return edit.first->clientMutationId == accepted->clientMutationId; });
@@ -502,9 +504,9 @@ QCoro::Task<qint64> Outbox::nextTempId()
     co_return next;
 }
 
-QCoro::Task<QString> Outbox::nextProvisionalNumber(QString company)
+QCoro::Task<QString> Outbox::nextProvisionalNumber(DossierToken company)
 {
-    const QString key = kProvisionalPrefix + company;
+    const QString key = kProvisionalPrefix + company.text();
     const qint64 next = counterOf(*m_store, key) + 1;
     StoreBatch batch;
     batch.metaWrites.emplace_back(key, Json(next));

@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
 #include "offline/local_store.h"
 #include "offline/offline_contract.h"
 #include "offline/pending_mutation.h"
@@ -48,7 +49,7 @@ public:
 
     const std::vector<Change>& all() const { return m_changes; }
     std::vector<Change> forUser(const QString& scope) const;
-    std::vector<Change> forCompany(const QString& scope, const QString& company) const;
+    std::vector<Change> forCompany(const QString& scope, const DossierToken& company) const;
     Change byId(const QString& clientMutationId) const;
 
     // Stores a new change, or folds an edit or deletion of a record created offline into
@@ -72,10 +73,10 @@ public:
     // after the creation of that id, whatever their classes, and waits while that creation
     // waits for the user; it opens a batch of its own, so the creation is settled (and the id
     // replaced) before it is sent.
-    std::vector<std::vector<Change>> batches(const QString& scope, const QString& company) const;
+    std::vector<std::vector<Change>> batches(const QString& scope, const DossierToken& company) const;
 
     // Replaces a temporary id by the service's id in every change of the dossier, at once.
-    QCoro::Task<void> remapTempId(QString scope, QString company, QString resource, qint64 tempId, qint64 realId);
+    QCoro::Task<void> remapTempId(QString scope, DossierToken company, QString resource, qint64 tempId, qint64 realId);
 
     // The settling of a change the service accepted, for the caller to commit in its own
     // transaction (with the cache's copy of the record): the change leaves the outbox and,
@@ -87,7 +88,7 @@ public:
         Change accepted;
         std::vector<std::pair<Change, PendingMutation>> remapped;
         QString scope;
-        QString company;
+        DossierToken company;
         QString resource;
         std::optional<qint64> tempId;
         std::optional<qint64> realId;
@@ -101,7 +102,7 @@ public:
     // -1, -2, ...: one counter for every user and dossier of this installation.
     QCoro::Task<qint64> nextTempId();
     // "HL-0001", "HL-0002", ... per dossier.
-    QCoro::Task<QString> nextProvisionalNumber(QString company);
+    QCoro::Task<QString> nextProvisionalNumber(DossierToken company);
 
     bool dependsOnTempId(const PendingMutation& change) const;
 
@@ -127,12 +128,12 @@ private:
     QCoro::Task<void> saveInTurn(Change change);
     QCoro::Task<void> removeInTurn(Change change);
 
-    std::vector<std::pair<Change, PendingMutation>> remapEdits(const QString& scope, const QString& company,
+    std::vector<std::pair<Change, PendingMutation>> remapEdits(const QString& scope, const DossierToken& company,
                                                                const QString& resource, qint64 tempId,
                                                                qint64 realId) const;
     // Moves the dossier's changes, as they stand now, from tempId to realId, and lets
     // changes queued later name realId too.
-    void applyRemap(const QString& scope, const QString& company, const QString& resource, qint64 tempId,
+    void applyRemap(const QString& scope, const DossierToken& company, const QString& resource, qint64 tempId,
                     qint64 realId);
     // A change queued after the record it names was created by the service names its id.
     void nameSettledRecords(PendingMutation& change) const;
@@ -144,7 +145,7 @@ private:
     std::shared_ptr<AsyncQueue> m_turns;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // (scope, dossier, temporary id) -> (resource, the service's id), since this start.
-    std::map<std::tuple<QString, QString, qint64>, std::pair<QString, qint64>> m_settled;
+    std::map<std::tuple<QString, DossierToken, qint64>, std::pair<QString, qint64>> m_settled;
 };
 
 } // namespace kv

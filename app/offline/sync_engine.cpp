@@ -47,9 +47,9 @@ std::string syncUtf8(const QString& text) { return json::toUtf8(text); }
 
 // A dossier's path; the token is a public token, encoded anyway so that no value read
 // from the service or the store can step out of the dossier's path.
-QString companyPath(const QString& token)
+QString companyPath(const DossierToken& token)
 {
-    return syncpaths::dossier(QString::fromLatin1(QUrl::toPercentEncoding(token)));
+    return syncpaths::dossier(QString::fromLatin1(QUrl::toPercentEncoding(token.text())));
 }
 
 HttpRequest bypassed(QString method, QString path)
@@ -276,7 +276,7 @@ SyncConflict SyncConflict::fromMutation(const PendingMutation& entry)
     const Json details = entry.conflict && entry.conflict->is_object() ? *entry.conflict : Json::object();
     SyncConflict c;
     c.serverData = objectOrEmpty(member(details, "server_data"));
-    c.company = entry.company;
+    c.company = DossierToken{entry.company};
     c.resource = entry.resource;
     c.subjectId = entry.id;
     c.label = entry.subject;
@@ -287,7 +287,7 @@ SyncConflict SyncConflict::fromMutation(const PendingMutation& entry)
     return c;
 }
 
-SyncConflict SyncConflict::fromServer(const QString& company, const Json& object)
+SyncConflict SyncConflict::fromServer(const DossierToken& company, const Json& object)
 {
     SyncConflict c;
     c.company = company;
@@ -511,16 +511,18 @@ void SyncEngine::failRun(std::exception_ptr failure)
 QCoro::Task<void> SyncEngine::runVisits(bool all)
 {
     const QString scope = m_hub.userScope();
-    QStringList pushSet;
-    QStringList conflictSet;
+    QList<DossierToken> pushSet;
+    QList<DossierToken> conflictSet;
     for (const Outbox::Change& entry : m_hub.outbox().forUser(scope)) {
-        if (entry->isPending() && !pushSet.contains(entry->company))
-            pushSet << entry->company;
-        if (entry->isConflict() && !conflictSet.contains(entry->company))
-            conflictSet << entry->company;
+        // The dossier as the queued change keeps it.
+        const DossierToken company{entry->company};
+        if (entry->isPending() && !pushSet.contains(company))
+            pushSet << company;
+        if (entry->isConflict() && !conflictSet.contains(company))
+            conflictSet << company;
     }
-    QStringList visits = pushSet;
-    const auto visit = [&](const QString& token) {
+    QList<DossierToken> visits = pushSet;
+    const auto visit = [&](const DossierToken& token) {
         if (!token.isEmpty() && !visits.contains(token))
             visits << token;
     };
@@ -528,13 +530,13 @@ QCoro::Task<void> SyncEngine::runVisits(bool all)
         visit(*m_activeCompany);
     if (all)
         for (const QString& token : m_hub.offlineCompanies())
-            visit(token);
+            visit(DossierToken{token});
 
     bool changed = false;
-    for (const QString& token : visits) {
+    for (const DossierToken& token : visits) {
         SyncLogEntry line;
         line.at = m_hub.now();
-        line.company = token;
+        line.company = token.text();
         if (pushSet.contains(token))
             line = co_await push(scope, token);
         line.pulled = co_await pull(token);
@@ -555,12 +557,12 @@ QCoro::Task<void> SyncEngine::runVisits(bool all)
 
 // ---- push
 
-QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, QString token)
+QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, DossierToken token)
 {
     auto alive = m_alive;
     SyncLogEntry line;
     line.at = m_hub.now();
-    line.company = token;
+    line.company = token.text();
     bool replaying = false;
     for (int pass = 0; pass < kPushPasses; ++pass) {
         const std::vector<std::vector<Outbox::Change>> batches = m_hub.outbox().batches(scope, token);
@@ -714,7 +716,7 @@ QCoro::Task<std::vector<Json>> SyncEngine::replay(std::vector<std::shared_ptr<Pe
     co_return results;
 }
 
-QCoro::Task<void> SyncEngine::applied(QString token, std::shared_ptr<PendingMutation> entry, Json result)
+QCoro::Task<void> SyncEngine::applied(DossierToken token, std::shared_ptr<PendingMutation> entry, Json result)
 {
     auto alive = m_alive;
     const Json* data = member(result, "data");
@@ -754,12 +756,10 @@ QCoro::Task<void> SyncEngine::applied(QString token, std::shared_ptr<PendingMuta
 
 // ---- pull
 
-QCoro::Task<int> SyncEngine::pull(QString token)
+QCoro::Task<int> SyncEngine::pull(DossierToken token)
 {
     auto alive = m_alive;
-    // The token as the dossier's record keeps it.
-    const DossierToken dossier{token};
-    const Json record = m_hub.companyMeta(dossier);
+    const Json record = m_hub.companyMeta(token);
     if (record.empty())
         co_return 0;
     std::optional<QString> cursor = cursorOf(member(record, "cursor"));
@@ -768,7 +768,8 @@ QCoro::Task<int> SyncEngine::pull(QString token)
     // the other dossiers are still visited.
     const auto quiet = [&token](const HttpError& e) {
         if (e.refused != JsonFault::None) {
-            qCWarning(lcSync).noquote() << u"sync pull of %1 stopped: %2"_s.arg(token, QString::fromUtf8(e.what()));
+            qCWarning(lcSync).noquote() << u"sync pull of %1 stopped: %2"_s.arg(token.text(),
+                                                                                QString::fromUtf8(e.what()));
             return true;
         }
         const std::optional<int> status = statusOf(e);
@@ -787,7 +788,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
             if (const Json* placed = member(answer->body.value(), "cursor"); placed && !placed->is_null()) {
                 Json fields = Json::object();
                 fields["cursor"] = syncUtf8(*textOrNone(placed));
-                co_await m_hub.saveCompanyMeta(dossier, std::move(fields));
+                co_await m_hub.saveCompanyMeta(token, std::move(fields));
             }
         }
         co_return 0;
@@ -820,7 +821,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
             fields["cursor"] = next ? Json(syncUtf8(*next)) : Json();
             fields["prefetched_at"] = Json();
             fields["needs_prefetch"] = true;
-            co_await m_hub.saveCompanyMeta(dossier, std::move(fields));
+            co_await m_hub.saveCompanyMeta(token, std::move(fields));
             co_return count;
         }
 
@@ -856,7 +857,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         if (next) {
             Json fields = Json::object();
             fields["cursor"] = syncUtf8(*next);
-            with.metaMerges.emplace_back(m_hub.companyKey(dossier), std::move(fields));
+            with.metaMerges.emplace_back(m_hub.companyKey(token), std::move(fields));
         }
         std::exception_ptr failure;
         try {
@@ -931,7 +932,7 @@ void SyncEngine::reportUnreachable()
     startProbing();
 }
 
-void SyncEngine::clearActiveCompany(const QString& token)
+void SyncEngine::clearActiveCompany(const DossierToken& token)
 {
     if (m_activeCompany == token)
         m_activeCompany.reset();
@@ -939,7 +940,7 @@ void SyncEngine::clearActiveCompany(const QString& token)
 
 // ---- conflicts
 
-QCoro::Task<void> SyncEngine::loadConflicts(QString company)
+QCoro::Task<void> SyncEngine::loadConflicts(DossierToken company)
 {
     HttpRequest request = bypassed(u"GET"_s, companyPath(company) + syncpaths::conflicts());
     request.query["status"] = "open";

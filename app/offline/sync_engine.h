@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 #include "services/http/http_client.h"
 
@@ -50,7 +51,7 @@ struct ConflictField {
 };
 
 struct SyncConflict {
-    QString company;
+    DossierToken company;
     QString resource;
     std::optional<std::int64_t> conflictId;
     std::optional<std::int64_t> subjectId;
@@ -61,7 +62,7 @@ struct SyncConflict {
     std::optional<std::int64_t> serverVersion;
 
     static SyncConflict fromMutation(const PendingMutation& entry);
-    static SyncConflict fromServer(const QString& company, const Json& object);
+    static SyncConflict fromServer(const DossierToken& company, const Json& object);
 };
 
 class SyncEngine : public QObject {
@@ -101,10 +102,10 @@ public:
     const std::optional<QString>& lastError() const { return m_lastError; }
 
     // The dossier open in the workspace: always part of a run.
-    const std::optional<QString>& activeCompany() const { return m_activeCompany; }
-    void setActiveCompany(std::optional<QString> token) { m_activeCompany = std::move(token); }
+    const std::optional<DossierToken>& activeCompany() const { return m_activeCompany; }
+    void setActiveCompany(std::optional<DossierToken> token) { m_activeCompany = std::move(token); }
     // Clears the open dossier when it is still this one.
-    void clearActiveCompany(const QString& token);
+    void clearActiveCompany(const DossierToken& token);
 
     // --- conflicts
     const std::vector<SyncConflict>& conflicts() const { return m_conflicts; }
@@ -132,14 +133,14 @@ private:
     struct Gone {}; // thrown through a run whose engine was destroyed while it waited
 
     QCoro::Task<void> runVisits(bool all);
-    QCoro::Task<SyncLogEntry> push(QString scope, QString token);
+    QCoro::Task<SyncLogEntry> push(QString scope, DossierToken token);
     // The results of the changes answered, in order; a failure that ends the replay is
     // left in `failure` with the results gathered before it.
     QCoro::Task<std::vector<Json>> replay(std::vector<std::shared_ptr<PendingMutation>> batch,
                                           std::exception_ptr* failure);
-    QCoro::Task<void> applied(QString token, std::shared_ptr<PendingMutation> entry, Json result);
-    QCoro::Task<int> pull(QString token);
-    QCoro::Task<void> loadConflicts(QString company);
+    QCoro::Task<void> applied(DossierToken token, std::shared_ptr<PendingMutation> entry, Json result);
+    QCoro::Task<int> pull(DossierToken token);
+    QCoro::Task<void> loadConflicts(DossierToken company);
     QCoro::Task<HttpResponse> send(HttpRequest request);
     void rebuildConflicts();
     void addLog(const SyncLogEntry& line);
@@ -168,10 +169,10 @@ private:
     int m_failures = 0;
     std::optional<QDateTime> m_lastSyncAt;
     std::optional<QString> m_lastError;
-    std::optional<QString> m_activeCompany;
+    std::optional<DossierToken> m_activeCompany;
     std::vector<SyncConflict> m_conflicts;
     // In the order the dossiers were first listed.
-    std::vector<std::pair<QString, std::vector<SyncConflict>>> m_serverConflicts;
+    std::vector<std::pair<DossierToken, std::vector<SyncConflict>>> m_serverConflicts;
 };
 
 } // namespace kv

@@ -276,7 +276,7 @@ QCoro::Task<bool> exportAndSave(QWidget* context, OfflineHub* hub, LocalExportRe
     co_return saved;
 }
 
-QCoro::Task<void> exportDossierAndSave(QWidget* context, OfflineHub* hub, QString companyToken,
+QCoro::Task<void> exportDossierAndSave(QWidget* context, OfflineHub* hub, DossierToken companyToken,
                                        std::int64_t fiscalYearId, bool forceLocal, ServerExportCall server,
                                        LocalExportEngineOptions options)
 {
@@ -308,7 +308,7 @@ QCoro::Task<void> downloadExportFile(QWidget* context, ApiClient& api, OfflineHu
     const ExportDownloadOptions options = exportDownloadOptions(request);
     ServerExportCall server = [&api, company = request.company, code = request.code, format,
                                options]() -> QCoro::Task<DownloadedFile> {
-        DownloadedFile file = co_await api.exports().downloadExport(DossierToken{company}, code, format, options);
+        DownloadedFile file = co_await api.exports().downloadExport(company, code, format, options);
         co_return file;
     };
     LocalExportRequest local = localExportRequest(request, format);
@@ -327,8 +327,8 @@ QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub*
         try {
             const QString pdf = u"pdf"_s;
             ExportDownloadOptions options = exportDownloadOptions(request);
-            const DownloadedFile file = co_await api.exports().downloadExport(DossierToken{request.company},
-                                                                              request.code, pdf, std::move(options));
+            const DownloadedFile file =
+                co_await api.exports().downloadExport(request.company, request.code, pdf, std::move(options));
             // A copy from the offline cache may be old: the device makes a fresh one instead.
             if (file.fromCache && localPossible)
                 throw ApiException(Strings::of(u"offline.requires_connection"_s), std::nullopt, {}, u"offline"_s);

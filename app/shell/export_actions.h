@@ -62,7 +62,7 @@ QCoro::Task<std::optional<ExportFlowResult>> produceExport(QWidget* context, Off
 QCoro::Task<bool> exportAndSave(QWidget* context, OfflineHub* hub, LocalExportRequest request, ServerExportCall server,
                                 bool forceLocal = false, LocalExportEngineOptions options = deviceExportOptions());
 // The full dossier of one fiscal year: the service's archive, or assembled on the device.
-QCoro::Task<void> exportDossierAndSave(QWidget* context, OfflineHub* hub, QString companyToken,
+QCoro::Task<void> exportDossierAndSave(QWidget* context, OfflineHub* hub, DossierToken companyToken,
                                        std::int64_t fiscalYearId, bool forceLocal, ServerExportCall server,
                                        LocalExportEngineOptions options = deviceExportOptions());
 

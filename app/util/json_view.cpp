@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <vector>
 
@@ -101,8 +102,71 @@ constexpr std::size_t kSimdMaxDepth = kJsonMaxDepth + 1;
 // Parser buffers past this are given back after the reading (see json_text.cpp).
 constexpr std::size_t kKeptCapacity = std::size_t(16) << 20;
 
+// The texts of one document made into QStrings, so that a text met again is handed back
+// shared instead of made anew: a page of records repeats its statuses, codes, labels and
+// names thousands of times, and each QString of its own would take a block of the heap with
+// its header and the allocator's overhead. A text may stand in one of two slots found by its
+// hash; a text met twice keeps its slot, so that the texts met once (numbers, references) that
+// come between the repeats take the others' places only. A text that finds no slot is only
+// not shared: a slot never changes a value. A slot's key is the text in the document, so the
+// pool is emptied when its reading ends.
+class TextPool {
+public:
+    QString take(std::string_view text)
+    {
+        if (text.size() > kLongest)
+            return made(text);
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        Slot* const candidates[] = {&m_slots[hash & (kSlots - 1)], &m_slots[(hash >> 32) & (kSlots - 1)]};
+        for (Slot* slot : candidates)
+            if (slot->filled && slot->key == text) {
+                slot->repeated = true;
+                return slot->text;
+            }
+        for (Slot* slot : candidates) {
+            if (slot->repeated)
+                continue;
+            if (!slot->filled) {
+                slot->filled = true;
+                m_filled.push_back(static_cast<std::uint16_t>(slot - m_slots.data()));
+            }
+            slot->key = text;
+            slot->text = made(text);
+            return slot->text;
+        }
+        return made(text);
+    }
+
+    void clear()
+    {
+        for (const std::uint16_t at : m_filled)
+            m_slots[at] = Slot{};
+        m_filled.clear();
+    }
+
+private:
+    // Longer texts seldom repeat (a subject, an address, a link) and cost more to compare.
+    static constexpr std::size_t kLongest = 64;
+    static constexpr std::size_t kSlots = 2048;
+    struct Slot {
+        std::string_view key;
+        QString text;
+        bool filled = false;
+        bool repeated = false;
+    };
+
+    static QString made(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+    std::vector<std::uint16_t> m_filled;
+};
+
+// The pool of the document this thread reads in place, none outside a reading.
+thread_local TextPool* currentPool = nullptr;
+
 struct Parser {
     simdjson::dom::parser parser;
+    TextPool pool;
     bool busy = false;
 
     Parser() { reset(); }
@@ -262,6 +326,14 @@ JsonView JsonView::find(std::string_view key) const
     return cursors.find(*this, key);
 }
 
+QString JsonView::text() const
+{
+    const std::string_view utf8 = string();
+    if (currentPool)
+        return currentPool->take(utf8);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 Json JsonView::toJson() const
 {
     if (!exists())
@@ -320,9 +392,16 @@ JsonFault read(std::string_view text, std::size_t maxBytes, const Reading& readi
     Parser& p = shared.busy ? own.emplace() : shared;
     struct Hold {
         Parser& p;
-        explicit Hold(Parser& parser) : p(parser) { p.busy = true; }
+        TextPool* outer = currentPool;
+        explicit Hold(Parser& parser) : p(parser)
+        {
+            p.busy = true;
+            currentPool = &p.pool;
+        }
         ~Hold()
         {
+            p.pool.clear();
+            currentPool = outer;
             p.busy = false;
             if (p.parser.capacity() > kKeptCapacity)
                 p.reset();

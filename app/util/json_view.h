@@ -8,6 +8,8 @@
 // with the same answers nlohmann's tree of the same text would give: a non-negative integer
 // is unsigned, 3 stays apart from 3.0, 64-bit integers are exact, members keep their order.
 // It lives only as long as the readJsonText call that handed it out.
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +54,11 @@ public:
         std::memcpy(&length, at, sizeof length);
         return {reinterpret_cast<const char*>(at + sizeof length), length};
     }
+    // The same text as a QString (empty for any other kind). While its document is read, a
+    // short text met again comes back as the QString made the first time, shared: the texts
+    // that repeat down a page (a status, a code, an account's label, a party's name) then
+    // keep one block between all the records that hold them, not one each.
+    QString text() const;
     bool boolean() const { return exists() && tag() == 't'; }
     // Integers as nlohmann's get<std::int64_t>() and get<std::uint64_t>() give them.
     std::int64_t int64() const

@@ -458,7 +458,7 @@ void IndexEngine::retain(const SharedKeys& keys, const QStringList& dossiers)
         retainOnQueue(dossiers);
 }
 
-void IndexEngine::store(const Json& item, const QString& fetchKind, const QString& dossier, qint64 cycle)
+void IndexEngine::store(const Json& item, const QString& fetchKind, const DossierToken& dossier, qint64 cycle)
 {
     if (!item.is_object())
         return;
@@ -494,7 +494,7 @@ void IndexEngine::store(const Json& item, const QString& fetchKind, const QStrin
         Statement existing(m_db,
                            "SELECT id, file_state, body, doc_text FROM items WHERE dossier=? AND kind=? "
                            "AND remote_id=?",
-                           {dossier, row.kind, row.remoteId});
+                           {dossier.text(), row.kind, row.remoteId});
         while (existing.step() == SQLITE_ROW) {
             rowid = existing.integer(0);
             oldState = int(existing.integer(1));
@@ -513,7 +513,7 @@ void IndexEngine::store(const Json& item, const QString& fetchKind, const QStrin
         Statement insert(m_db,
                          "INSERT INTO items(dossier, kind, remote_id, title, party, number, date, amount, status, "
                          "body, file_state, file_url, seen, doc_text) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                         {dossier, row.kind, row.remoteId, textValue(row.title), textValue(row.party),
+                         {dossier.text(), row.kind, row.remoteId, textValue(row.title), textValue(row.party),
                           textValue(row.number), textValue(row.date), realValue(row.amount), textValue(row.status),
                           textValue(body), qint64(state), textValue(row.fileUrl), cycle, Value()});
         if (!insert.run())
@@ -572,9 +572,11 @@ void IndexEngine::sync(const SharedKeys& keys, qint64 owner, const QStringList& 
             cycle = std::max(cycle, latest.integer(0) + 1);
     }
     std::optional<QString> error;
-    for (const QString& dossier : dossiers) {
+    for (const QString& listed : dossiers) {
         if (network.cancelled())
             break;
+        // The dossiers as the panel's channel names them.
+        const DossierToken dossier{listed};
         bool complete = true;
         for (const char* kindName : kFetchKinds) {
             if (network.cancelled())
@@ -608,7 +610,7 @@ void IndexEngine::sync(const SharedKeys& keys, qint64 owner, const QStringList& 
             }
         }
         if (complete && !network.cancelled())
-            removeRows(u"dossier=? AND seen<>?"_s, {dossier}, cycle);
+            removeRows(u"dossier=? AND seen<>?"_s, {dossier.text()}, cycle);
     }
     if (!network.cancelled())
         downloadFiles(network, maxFiles);
@@ -690,13 +692,13 @@ bool IndexEngine::storeDocument(qint64 rowid, const QByteArray& bytes)
 
 // --- reading --------------------------------------------------------------------------------
 
-QList<IndexHit> IndexEngine::search(const SharedKeys& keys, const QString& query, const QString& dossier)
+QList<IndexHit> IndexEngine::search(const SharedKeys& keys, const QString& query, const DossierToken& dossier)
 {
     QList<IndexHit> hits;
     const std::optional<QString> match = matchQuery(query);
     if (!match || !open(keys))
         return hits;
-    const QString where = composed(dossier);
+    const QString where = composed(dossier.text());
     // The dossier's rows lie between these ids (mostly side by side: a dossier is fetched
     // whole): the full-text index then reads only their part of each list, so a search
     // costs about the same however many other dossiers the index holds.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "models/dossier_token.h"
 #include "panel_index/index_keys.h"
 #include "util/json_text.h"
 
@@ -53,7 +54,7 @@ struct IndexHit {
 // The network as the worker sees it: calls that block the worker (never the main thread)
 // until the answer, a time limit or a purge.
 struct IndexNetwork {
-    std::function<std::optional<Json>(const QString& dossier, const QString& kind, qint64 after)> fetchPage;
+    std::function<std::optional<Json>(const DossierToken& dossier, const QString& kind, qint64 after)> fetchPage;
     std::function<std::optional<QByteArray>(const QUrl& url, qint64 maxBytes)> download;
     std::function<bool()> cancelled;
     std::function<void()> clearCancelled;
@@ -92,7 +93,7 @@ public:
     void sync(const SharedKeys& keys, qint64 owner, const QStringList& dossiers, int maxFiles,
               const IndexNetwork& network);
     void retain(const SharedKeys& keys, const QStringList& dossiers);
-    QList<IndexHit> search(const SharedKeys& keys, const QString& query, const QString& dossier);
+    QList<IndexHit> search(const SharedKeys& keys, const QString& query, const DossierToken& dossier);
     // Needs no database: the sealed file of the row, opened with the files key.
     std::optional<QByteArray> readFile(const SharedKeys& keys, qint64 rowid) const;
     // Closes and removes the whole folder.
@@ -109,7 +110,7 @@ private:
     void ensureFolder() const;
     void wipeFolder();
     void sweepFiles();
-    void store(const Json& item, const QString& fetchKind, const QString& dossier, qint64 cycle);
+    void store(const Json& item, const QString& fetchKind, const DossierToken& dossier, qint64 cycle);
     void removeRows(const QString& condition, const QList<std::optional<QString>>& texts, std::optional<qint64> number);
     void retainOnQueue(const QStringList& dossiers);
     void downloadFiles(const IndexNetwork& network, int maxFiles);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/dossier_token.h"
 #include "util/json_text.h"
 
 namespace kv::panel_index {
@@ -19,7 +20,7 @@ public:
 
     // GET companies/<dossier>/panel/index?kind=<kind>&after=<after>: the answer's JSON, or
     // none on any failure (no session, an error status, no connection).
-    virtual void fetchPage(const QString& dossier, const QString& kind, qint64 after,
+    virtual void fetchPage(const DossierToken& dossier, const QString& kind, qint64 after,
                            std::function<void(std::optional<Json>)> done) = 0;
     // The body of a service-given address, sent without the bearer token, when the answer
     // was 200; none otherwise. Reads at most `maxBytes` + 1 bytes, so a larger body is

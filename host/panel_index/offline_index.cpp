@@ -163,7 +163,7 @@ void OfflineIndex::wakeWaiter()
 IndexNetwork OfflineIndex::network()
 {
     IndexNetwork network;
-    network.fetchPage = [this](const QString& dossier, const QString& kind, qint64 after) -> std::optional<Json> {
+    network.fetchPage = [this](const DossierToken& dossier, const QString& kind, qint64 after) -> std::optional<Json> {
         auto waiter = startWait();
         answer([this, waiter, dossier, kind, after] {
             if (!m_options.fetcher) {
@@ -218,7 +218,7 @@ void OfflineIndex::retain(QStringList dossiers)
     }});
 }
 
-void OfflineIndex::search(QString query, QString dossier, std::function<void(QList<IndexHit>)> done)
+void OfflineIndex::search(QString query, DossierToken dossier, std::function<void(QList<IndexHit>)> done)
 {
     const bool on = m_options.offlineOn && m_options.offlineOn();
     enqueue({.run = [this, on, query = std::move(query), dossier = std::move(dossier),

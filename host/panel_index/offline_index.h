@@ -54,7 +54,7 @@ public:
 
     void sync(qint64 owner, QStringList dossiers, int maxFiles = kNoFileLimit, std::function<void()> done = {});
     void retain(QStringList dossiers);
-    void search(QString query, QString dossier, std::function<void(QList<IndexHit>)> done);
+    void search(QString query, DossierToken dossier, std::function<void(QList<IndexHit>)> done);
     void readFile(qint64 rowid, std::function<void(std::optional<QByteArray>)> done);
     void refreshStats();
     // Stops a run at its next check, then removes the folder and the master key.

@@ -136,7 +136,7 @@ QCoro::Task<void> exchange(QString folder, quint16 port, Request what)
             if (auto* retry = dynamic_cast<RateLimitRetryInterceptor*>(hook.get()))
                 retry->sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         hub.attach(*http);
-        hub.engine().setActiveCompany(QStringLiteral("AB12"));
+        hub.engine().setActiveCompany(DossierToken{QStringLiteral("AB12")});
 
         HttpRequest request;
         request.method = QString::fromLatin1(what.method);

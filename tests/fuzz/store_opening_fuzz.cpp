@@ -103,7 +103,7 @@ QCoro::Task<void> reopen(QString folder, QByteArray input)
         (void)store->filesIndex();
         (void)store->fileKeys(QString());
         (void)co_await hub.outbox().nextTempId();
-        (void)co_await hub.outbox().nextProvisionalNumber(QStringLiteral("AB12"));
+        (void)co_await hub.outbox().nextProvisionalNumber(kv::DossierToken{QStringLiteral("AB12")});
         hub.refreshStatus();
     }
     time.advance(std::chrono::hours(24 * 7));

@@ -130,7 +130,7 @@ QCoro::Task<void> synchronise(QString folder, QList<QByteArray> segments)
         Json meta = Json::object();
         meta["cursor"] = "c-100";
         co_await hub.saveCompanyMeta(DossierToken{QStringLiteral("AB12")}, meta);
-        hub.engine().setActiveCompany(QStringLiteral("AB12"));
+        hub.engine().setActiveCompany(DossierToken{QStringLiteral("AB12")});
         co_await hub.engine().syncNow(true);
         co_await hub.engine().stop();
     }

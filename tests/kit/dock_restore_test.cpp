@@ -111,11 +111,11 @@ TEST(DockRestore, ASheetOfAnotherDossierWaitsForItsOwnWorkspace)
 
     // A closes, B's workspace opens and takes the pending sheet once.
     dock.setCurrentCompanyToken(std::nullopt);
-    EXPECT_FALSE(dock.takePendingRestore(QStringLiteral("A")));
+    EXPECT_FALSE(dock.takePendingRestore(kv::DossierToken{QStringLiteral("A")}));
     dock.setCurrentCompanyToken(QStringLiteral("B"));
-    const auto pending = dock.takePendingRestore(QStringLiteral("B"));
+    const auto pending = dock.takePendingRestore(kv::DossierToken{QStringLiteral("B")});
     ASSERT_TRUE(pending);
-    EXPECT_FALSE(dock.takePendingRestore(QStringLiteral("B")));
+    EXPECT_FALSE(dock.takePendingRestore(kv::DossierToken{QStringLiteral("B")}));
     kvtest::run(dock.restore(&context, *pending));
     EXPECT_EQ(workspace.restored, QStringList{QStringLiteral("invoice_entry:B")});
 }

@@ -45,7 +45,8 @@ protected:
     {
         LocalExportEngine engine(*hub, options);
         ExportCancelToken token;
-        LocalExportRequest request{u"ACME"_s, type, format, 12, std::nullopt, std::nullopt, std::move(params)};
+        LocalExportRequest request{DossierToken{u"ACME"_s}, type, format, 12, std::nullopt, std::nullopt,
+                                   std::move(params)};
         return kvtest::run(engine.produce(request, token, {}));
     }
 
@@ -88,7 +89,7 @@ protected:
             if (cancelWhenWritten && step == u"written"_s)
                 token.cancel();
         };
-        return kvtest::run(engine.fullDossier(u"ACME"_s, 12, token, progress));
+        return kvtest::run(engine.fullDossier(DossierToken{u"ACME"_s}, 12, token, progress));
     }
 };
 
@@ -135,7 +136,7 @@ TEST_F(LocalExportEngineTest, TheFullDossierInAPrivateFile)
 {
     LocalExportEngine engine(*hub, options);
     ExportCancelToken token;
-    const auto none = kvtest::run(engine.fullDossier(u"ACME"_s, 99, token, {}));
+    const auto none = kvtest::run(engine.fullDossier(DossierToken{u"ACME"_s}, 99, token, {}));
     ASSERT_TRUE(none.errorAs<LocalExportUnavailable>());
     EXPECT_EQ(std::string(none.errorAs<LocalExportUnavailable>()->what()),
               "local export unavailable: full-dossier (not_cached)");
@@ -144,8 +145,8 @@ TEST_F(LocalExportEngineTest, TheFullDossierInAPrivateFile)
           Json{{"data", Json::array({Json{{"id", 5}, {"filename", "a/b\\..\\jan.cod"}}, Json{{"id", 6}}})}});
     keep(u"download|/companies/ACME/coda-files/5/download"_s, "CODA");
     std::vector<QString> steps;
-    const auto made = kvtest::run(
-        engine.fullDossier(u"ACME"_s, 12, token, [&steps](double, const QString& step) { steps.push_back(step); }));
+    const auto made = kvtest::run(engine.fullDossier(DossierToken{u"ACME"_s}, 12, token,
+                                                     [&steps](double, const QString& step) { steps.push_back(step); }));
     ASSERT_TRUE(made.value);
     ASSERT_TRUE(made.value->file);
     EXPECT_TRUE(made.value->bytes.isEmpty());
@@ -218,7 +219,7 @@ TEST_F(LocalExportEngineTest, TheArchiveTakesTheYearsKeptDocumentFilesUpTo25MiB)
 
     LocalExportEngine engine(*hub, options);
     ExportCancelToken token;
-    const auto made = kvtest::run(engine.fullDossier(u"ACME"_s, 12, token, {}));
+    const auto made = kvtest::run(engine.fullDossier(DossierToken{u"ACME"_s}, 12, token, {}));
     ASSERT_TRUE(made.value && made.value->file);
     QFile archive(*made.value->file);
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));

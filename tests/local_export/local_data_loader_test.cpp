@@ -90,7 +90,7 @@ TEST_F(LocalDataLoaderTest, TheDatasetAsCached)
 
     LocalDataLoader loader(*hub);
     // The id as cached text still matches the integer asked.
-    const auto chosen = kvtest::run(loader.load(u"ACME"_s, 3));
+    const auto chosen = kvtest::run(loader.load(DossierToken{u"ACME"_s}, 3));
     ASSERT_TRUE(chosen.value);
     const LocalDataset& data = *chosen.value;
     EXPECT_EQ(data.company()["name"], "Acme SA") << "the detailed record wins";
@@ -109,11 +109,11 @@ TEST_F(LocalDataLoaderTest, TheDatasetAsCached)
     EXPECT_TRUE(data.sourceAt(u"entries"_s));
 
     // Without an id, every year in the past: the one ending last. With an unknown id: none.
-    const auto latest = kvtest::run(loader.load(u"ACME"_s, std::nullopt));
+    const auto latest = kvtest::run(loader.load(DossierToken{u"ACME"_s}, std::nullopt));
     ASSERT_TRUE(latest.value);
     EXPECT_EQ((*latest.value->fiscalYear())["code"], "2024");
     EXPECT_EQ((*latest.value->map("previous_fiscal_year"))["code"], "2023");
-    const auto unknown = kvtest::run(loader.load(u"ACME"_s, 99));
+    const auto unknown = kvtest::run(loader.load(DossierToken{u"ACME"_s}, 99));
     ASSERT_TRUE(unknown.value);
     EXPECT_FALSE(unknown.value->fiscalYear());
     EXPECT_TRUE(unknown.value->list("entries").empty());
@@ -156,10 +156,11 @@ TEST_F(LocalDataLoaderTest, TheScopeCheckInItsOrder)
         else
             perimeter(list);
         if (c.mark != Mark::none)
-            local_export_scope::rememberFormer(*hub, u"ACME"_s, c.mark == Mark::former);
+            local_export_scope::rememberFormer(*hub, DossierToken{u"ACME"_s}, c.mark == Mark::former);
         else
-            hub->store().writeMeta(local_export_scope::formerKey(*hub, u"ACME"_s), std::nullopt);
-        const auto out = kvtest::run(local_export_scope::check(*hub, u"ACME"_s, QString::fromLatin1(c.code), c.demo));
+            hub->store().writeMeta(local_export_scope::formerKey(*hub, DossierToken{u"ACME"_s}), std::nullopt);
+        const auto out =
+            kvtest::run(local_export_scope::check(*hub, DossierToken{u"ACME"_s}, QString::fromLatin1(c.code), c.demo));
         if (!c.reason) {
             EXPECT_TRUE(out.value);
             continue;
@@ -172,12 +173,12 @@ TEST_F(LocalDataLoaderTest, TheScopeCheckInItsOrder)
     kvtest::run(hub->setSessionUser(u"7"_s));
     hub->enterDemoScope();
     perimeter(Json::array({Json{{"public_token", "ACME"}}}));
-    EXPECT_TRUE(kvtest::run(local_export_scope::check(*hub, u"ACME"_s, u"journals"_s, true)).value);
-    auto audit = kvtest::run(local_export_scope::check(*hub, u"ACME"_s, u"audit-trail"_s, true));
+    EXPECT_TRUE(kvtest::run(local_export_scope::check(*hub, DossierToken{u"ACME"_s}, u"journals"_s, true)).value);
+    auto audit = kvtest::run(local_export_scope::check(*hub, DossierToken{u"ACME"_s}, u"audit-trail"_s, true));
     ASSERT_TRUE(audit.errorAs<LocalExportDenied>());
     EXPECT_EQ(audit.errorAs<LocalExportDenied>()->reason, u"lx.denied.outside"_s);
-    local_export_scope::rememberFormer(*hub, u"ACME"_s, true);
-    audit = kvtest::run(local_export_scope::check(*hub, u"ACME"_s, u"audit-trail"_s, true));
+    local_export_scope::rememberFormer(*hub, DossierToken{u"ACME"_s}, true);
+    audit = kvtest::run(local_export_scope::check(*hub, DossierToken{u"ACME"_s}, u"audit-trail"_s, true));
     ASSERT_TRUE(audit.errorAs<LocalExportDenied>());
     EXPECT_EQ(audit.errorAs<LocalExportDenied>()->reason, u"lx.denied.former"_s);
     hub->leaveDemoScope();
@@ -186,7 +187,7 @@ TEST_F(LocalDataLoaderTest, TheScopeCheckInItsOrder)
 TEST(LocalExportScope, AClosedStoreRefusesEverythingFirst)
 {
     OfflineHub hub(LocalStore::unavailable(), u"device"_s, kvtest::offlineContracts());
-    const auto out = kvtest::run(local_export_scope::check(hub, u"ACME"_s, u"documents"_s, false));
+    const auto out = kvtest::run(local_export_scope::check(hub, DossierToken{u"ACME"_s}, u"documents"_s, false));
     ASSERT_TRUE(out.errorAs<LocalExportDenied>());
     EXPECT_EQ(out.errorAs<LocalExportDenied>()->reason, u"lx.denied.storage"_s);
 }
@@ -208,7 +209,7 @@ TEST_F(LocalDataLoaderTest, AnswersKeptUnderTheUsersLanguageAreFound)
           Json{{"year", 2024}, {"clients", Json::array()}});
 
     LocalDataLoader loader(*hub);
-    const auto loaded = kvtest::run(loader.load(u"ACME"_s, 4));
+    const auto loaded = kvtest::run(loader.load(DossierToken{u"ACME"_s}, 4));
     ASSERT_TRUE(loaded.value);
     const Json& data = loaded.value->data();
     ASSERT_TRUE(data.contains("vat_declarations")) << data.dump();

@@ -94,7 +94,7 @@ TEST(LocalExportDevice, WithoutAnOfflineHubNothingIsMadeOnTheDevice)
 {
     EXPECT_FALSE(localExportAvailable(nullptr));
     EXPECT_TRUE(localServiceReachable(nullptr));
-    const auto out = kvtest::run(deviceDocumentsZip(nullptr, u"tok"_s, {1, 2}, u"pdf"_s));
+    const auto out = kvtest::run(deviceDocumentsZip(nullptr, DossierToken{u"tok"_s}, {1, 2}, u"pdf"_s));
     const auto denial = out.errorAs<LocalExportDenied>();
     ASSERT_TRUE(denial);
     EXPECT_EQ(denial->reason, u"lx.denied.storage"_s);

@@ -112,7 +112,7 @@ TEST_F(LocalCodaZipTest, BuildsThePeriodFromCachedListsAndKeptFiles)
     keepFile(u"ACME"_s, 4, "MAR");
     keepFile(u"ACME"_s, 5, "APR");
 
-    auto made = kvtest::run(localCodaZip(hub.get(), u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    auto made = kvtest::run(localCodaZip(hub.get(), DossierToken{u"ACME"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(made.value) << (made.error ? describeLocalExportError(made.error).value_or(u"?"_s).toStdString() : "");
     EXPECT_EQ(made.value->count, 2);
     EXPECT_EQ(made.value->missing, QStringList{u"feb.cod"_s});
@@ -123,23 +123,25 @@ TEST_F(LocalCodaZipTest, BuildsThePeriodFromCachedListsAndKeptFiles)
 
 TEST_F(LocalCodaZipTest, DeniedWhereTheDeviceMayNotAnswerAndEmptyWithoutAList)
 {
-    auto noHub = kvtest::run(localCodaZip(nullptr, u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    auto noHub = kvtest::run(localCodaZip(nullptr, DossierToken{u"ACME"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(noHub.errorAs<LocalExportDenied>());
     EXPECT_EQ(noHub.errorAs<LocalExportDenied>()->reason, u"lx.denied.storage"_s);
 
-    auto unknown = kvtest::run(localCodaZip(hub.get(), u"OTHER"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    auto unknown =
+        kvtest::run(localCodaZip(hub.get(), DossierToken{u"OTHER"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(unknown.errorAs<LocalExportDenied>());
     EXPECT_EQ(unknown.errorAs<LocalExportDenied>()->reason, u"lx.denied.outside"_s);
 
     // A dossier of a firm the user left exports its documents only.
     hub->store().writeMeta(u"lx_former|7|ACME"_s, Json(true));
-    auto former = kvtest::run(localCodaZip(hub.get(), u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    auto former = kvtest::run(localCodaZip(hub.get(), DossierToken{u"ACME"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(former.errorAs<LocalExportDenied>());
     EXPECT_EQ(former.errorAs<LocalExportDenied>()->reason, u"lx.denied.former"_s);
     hub->store().writeMeta(u"lx_former|7|ACME"_s, Json(false));
 
     // Never cached: an archive without entries.
-    auto uncached = kvtest::run(localCodaZip(hub.get(), u"ACME"_s, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    auto uncached =
+        kvtest::run(localCodaZip(hub.get(), DossierToken{u"ACME"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(uncached.value);
     EXPECT_EQ(uncached.value->count, 0);
     EXPECT_TRUE(uncached.value->missing.isEmpty());
@@ -207,7 +209,8 @@ TEST_F(LocalDocumentsZipTest, ModesNamesIndexAndMissing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        auto made = kvtest::run(localDocumentsZip(hub.get(), u"ACME"_s, {77, 78, 79, 5}, QString::fromLatin1(c.mode)));
+        auto made = kvtest::run(
+            localDocumentsZip(hub.get(), DossierToken{u"ACME"_s}, {77, 78, 79, 5}, QString::fromLatin1(c.mode)));
         ASSERT_TRUE(made.value);
         EXPECT_EQ(made.value->count, c.count);
         std::map<QString, QByteArray> entries = kvtest::zipEntriesByName(made.value->bytes);
@@ -238,7 +241,7 @@ TEST_F(LocalDocumentsZipTest, ModesNamesIndexAndMissing)
     // its missing file after that empty number.
     cacheDocuments(
         Json::array({zipsDocument(80, "N", "", "", ""), zipsDocument(81, "", "", "https://files.test/81.pdf", "")}));
-    auto partly = kvtest::run(localDocumentsZip(hub.get(), u"ACME"_s, {80, 81}, u"pdf"_s));
+    auto partly = kvtest::run(localDocumentsZip(hub.get(), DossierToken{u"ACME"_s}, {80, 81}, u"pdf"_s));
     ASSERT_TRUE(partly.value);
     EXPECT_EQ(partly.value->count, 0);
     EXPECT_EQ(partly.value->missing, QStringList{u": https://files.test/81.pdf"_s});
@@ -253,7 +256,7 @@ TEST_F(LocalDocumentsZipTest, TheOfflineCopysOwnFilesGoInAndWhatCannotIsCounted)
                                 zipsDocument(92, "C", "2024-02-03", "/files/92.pdf", "")}));
     keepDocumentFile(u"/files/90.pdf"_s, "%PDF-ninety");
     keep(OfflinePrefetcher::downloadKeyOf(u"/companies/ACME/documents/91/pdf"_s), "%PDF-ninety-one");
-    auto made = kvtest::run(localDocumentsZip(hub.get(), u"ACME"_s, {90, 91, 92, 93}, u"pdf"_s));
+    auto made = kvtest::run(localDocumentsZip(hub.get(), DossierToken{u"ACME"_s}, {90, 91, 92, 93}, u"pdf"_s));
     ASSERT_TRUE(made.value);
     EXPECT_EQ(made.value->count, 2);
     EXPECT_EQ(made.value->missing, (QStringList{u"C: /files/92.pdf"_s, u"93"_s}));

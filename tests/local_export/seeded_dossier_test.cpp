@@ -69,9 +69,9 @@ protected:
         hub->useClientForTesting(client.get());
         ASSERT_TRUE(kvtest::run(hub->setSessionUser(QString::number(seed().admin.id))).value);
 
-        token = QString::fromStdString(seed().dossiers.at(1).publicToken);
+        token = DossierToken{QString::fromStdString(seed().dossiers.at(1).publicToken)};
         HttpRequest request;
-        request.path = u"/companies/"_s + token;
+        request.path = u"/companies/"_s + token.text();
         auto answer = kvtest::run(client->fetch(request));
         ASSERT_TRUE(answer.value);
         const Company company = Company::fromJson(answer.value->body.value());
@@ -85,7 +85,7 @@ protected:
             if (y.id == yearId)
                 year = y;
         ASSERT_TRUE(kvtest::run(downloadCompanyForOffline(*hub, company, year, true)).value);
-        ASSERT_TRUE(hub->prefetchedAt(DossierToken{token}));
+        ASSERT_TRUE(hub->prefetchedAt(token));
     }
 
     void TearDown() override
@@ -98,7 +98,7 @@ protected:
     kvtest::ManualTime time;
     std::unique_ptr<OfflineHub> hub;
     std::unique_ptr<HttpClient> client;
-    QString token;
+    DossierToken token;
     std::int64_t yearId = 0;
 };
 

@@ -348,4 +348,47 @@ TEST(JsonInPlace, AReadingInsideAReadingKeepsTheOuterText)
     EXPECT_EQ(*outer, QStringLiteral("outer/inner/kept"));
 }
 
+// The texts that repeat down a page are kept once, shared by the records that hold them; the
+// others read as they stand. More distinct texts than a reading keeps apart, texts too long to
+// be shared, escapes and empty texts all read as from the tree.
+TEST(JsonInPlace, TextsThatRepeatInAPageShareOneBlock)
+{
+    struct Row {
+        QString status, number, note, party;
+    };
+    std::string text = "[";
+    for (int i = 0; i < 6000; ++i) {
+        text += std::string(i ? "," : "") + R"({"status":")" + (i % 2 ? "posted" : "") + R"(","number":"ACH-)"
+                + std::to_string(i) + R"(","note":")" + std::string(70, static_cast<char>('a' + i % 26))
+                + R"(","party":"Caf\u00e9 De Kroon BV"})";
+    }
+    text += "]";
+    const auto readRows = [](const auto& root) {
+        std::vector<Row> rows;
+        for (const auto& row : root)
+            rows.push_back({json::textOr(row, "status"), json::textOr(row, "number"), json::textOr(row, "note"),
+                            json::textOr(row, "party")});
+        return rows;
+    };
+    const auto inPlace = readJsonText(text, readRows);
+    const std::vector<Row> fromTree = readRows(parseJson(text));
+    ASSERT_TRUE(inPlace.has_value());
+    ASSERT_EQ(inPlace->size(), fromTree.size());
+    for (std::size_t i = 0; i < fromTree.size(); ++i) {
+        const Row& got = (*inPlace)[i];
+        const Row& want = fromTree[i];
+        ASSERT_EQ(got.status, want.status) << i;
+        ASSERT_EQ(got.status.isNull(), want.status.isNull()) << i;
+        ASSERT_EQ(got.number, want.number) << i;
+        ASSERT_EQ(got.note, want.note) << i;
+        ASSERT_EQ(got.party, want.party) << i;
+    }
+    const Row& first = (*inPlace)[1];
+    EXPECT_EQ(first.party, QStringLiteral("Café De Kroon BV"));
+    for (std::size_t i = 3; i < inPlace->size(); i += 2) {
+        EXPECT_TRUE((*inPlace)[i].status.isSharedWith(first.status)) << i;
+        EXPECT_TRUE((*inPlace)[i].party.isSharedWith(first.party)) << i;
+    }
+}
+
 } // namespace

@@ -21,7 +21,7 @@ std::string routeText(const std::optional<OutboxRoute>& r)
         else
             return v ? std::to_string(*v) : std::string("-");
     };
-    return r->company.toStdString() + " " + r->resource.toStdString() + " " + r->op.toStdString() + " p"
+    return r->company.text().toStdString() + " " + r->resource.toStdString() + " " + r->op.toStdString() + " p"
            + std::to_string(r->priority) + " id=" + opt(r->id) + " parent=" + opt(r->parentId) + " " + opt(r->action);
 }
 

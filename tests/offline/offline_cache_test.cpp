@@ -268,7 +268,7 @@ TEST_F(OfflineCacheTest, FindsRecordsCachedThemselvesOrInAList)
         {std::nullopt, nullptr},
     };
     for (const Case& c : cases) {
-        auto found = kvtest::run(cache->findItem(u"AB"_s, u"accounts"_s, c.id));
+        auto found = kvtest::run(cache->findItem(kv::DossierToken{u"AB"_s}, u"accounts"_s, c.id));
         ASSERT_TRUE(found.value);
         EXPECT_EQ(*found.value, c.record ? std::optional<Json>(parsedJson(c.record)) : std::nullopt)
             << (c.id ? *c.id : 0);
@@ -294,7 +294,7 @@ TEST_F(OfflineCacheTest, FindsARecordInListsOfEveryShape)
         {7, nullptr}, // a "data" that is no list
     };
     for (const Case& c : cases) {
-        auto found = kvtest::run(cache->findItem(u"AB"_s, u"journals"_s, c.id));
+        auto found = kvtest::run(cache->findItem(kv::DossierToken{u"AB"_s}, u"journals"_s, c.id));
         ASSERT_TRUE(found.value) << c.id;
         ASSERT_EQ(found.value->has_value(), c.record != nullptr) << c.id;
         if (c.record) {
@@ -321,10 +321,10 @@ TEST_F(OfflineCacheTest, UpsertPatchesRecordsAndPutsNewOnesOnFirstPagesTheyBelon
     put(path + u"/1"_s, {}, R"({"id": 1, "name": "Old", "kind": "customer", "vat": "BE1"})", u"e1"_s);
     clock.now += 60s;
 
-    kvtest::run(
-        cache->upsert(u"AB"_s, u"third-parties"_s, parsedJson(R"({"id": -4, "name": "New", "kind": "supplier"})")));
-    kvtest::run(
-        cache->upsert(u"AB"_s, u"third_parties"_s, parsedJson(R"({"id": 1, "name": "Renamed", "email": "a@b"})")));
+    kvtest::run(cache->upsert(kv::DossierToken{u"AB"_s}, u"third-parties"_s,
+                              parsedJson(R"({"id": -4, "name": "New", "kind": "supplier"})")));
+    kvtest::run(cache->upsert(kv::DossierToken{u"AB"_s}, u"third_parties"_s,
+                              parsedJson(R"({"id": 1, "name": "Renamed", "email": "a@b"})")));
 
     EXPECT_EQ(body(path, firstPage).dump(), parsedJson(R"({"data": [{"id": -4, "name": "New", "kind": "supplier"},
                                       {"id": 1, "name": "Renamed", "kind": "customer", "email": "a@b"}],
@@ -386,7 +386,7 @@ TEST_F(OfflineCacheTest, NewRecordsOnAFullFirstPagePushItsLastItemsToTheNext)
         std::vector<CacheChange> changes;
         for (const std::int64_t id : c.added)
             changes.push_back(CacheChange::upsert(u"third_parties"_s, Json{{"id", id}}));
-        kvtest::run(cache->applyChanges(token, std::move(changes)));
+        kvtest::run(cache->applyChanges(kv::DossierToken{token}, std::move(changes)));
         EXPECT_EQ(body(path, c.query).dump(), parsedJson(c.expected).dump()) << c.name;
     }
 }
@@ -401,7 +401,7 @@ TEST_F(OfflineCacheTest, RemovalLowersTotalsAndDeletesTheRecordsAnswers)
     put(path + u"/3"_s, {{u"include"_s, u"lines"_s}}, R"({"id": 3})");
     put(path + u"/30"_s, {}, R"({"id": 30})");
 
-    kvtest::run(cache->removeItem(u"AB"_s, u"journals"_s, 3));
+    kvtest::run(cache->removeItem(kv::DossierToken{u"AB"_s}, u"journals"_s, 3));
 
     EXPECT_EQ(body(path).dump(), parsedJson(R"({"data": [{"id": 4}], "total": 10})").dump());
     EXPECT_EQ(body(path, {{u"type"_s, u"sale"_s}}), Json::array());
@@ -416,9 +416,9 @@ TEST_F(OfflineCacheTest, ConcurrentChangesToOneListAreAllKept)
     const QString path = u"/companies/AB/journals"_s;
     put(path, {}, R"({"data": [{"id": 3}, {"id": 4}], "total": 12})");
     // All three start before any has finished; each reads the list after the last wrote it.
-    auto first = cache->upsert(u"AB"_s, u"journals"_s, parsedJson(R"({"id": -1})"));
-    auto second = cache->upsert(u"AB"_s, u"journals"_s, parsedJson(R"({"id": -2})"));
-    auto third = cache->removeItem(u"AB"_s, u"journals"_s, 4);
+    auto first = cache->upsert(kv::DossierToken{u"AB"_s}, u"journals"_s, parsedJson(R"({"id": -1})"));
+    auto second = cache->upsert(kv::DossierToken{u"AB"_s}, u"journals"_s, parsedJson(R"({"id": -2})"));
+    auto third = cache->removeItem(kv::DossierToken{u"AB"_s}, u"journals"_s, 4);
     kvtest::run(std::move(first));
     kvtest::run(std::move(second));
     kvtest::run(std::move(third));
@@ -474,12 +474,12 @@ TEST_F(OfflineCacheTest, ABatchOfChangesEqualsTheChangesOneByOne)
 
     for (const CacheChange& change : dossierChanges()) {
         if (change.kind == CacheChange::Kind::Upsert)
-            kvtest::run(cache->upsert(u"AB"_s, change.resource, change.record));
+            kvtest::run(cache->upsert(kv::DossierToken{u"AB"_s}, change.resource, change.record));
         else
-            kvtest::run(cache->removeItem(u"AB"_s, change.resource, change.id));
+            kvtest::run(cache->removeItem(kv::DossierToken{u"AB"_s}, change.resource, change.id));
     }
     auto batchCache = makeCache(batchStore);
-    kvtest::run(batchCache->applyChanges(u"AB"_s, dossierChanges()));
+    kvtest::run(batchCache->applyChanges(kv::DossierToken{u"AB"_s}, dossierChanges()));
 
     const std::vector<StoredAnswer> expected = everyAnswer(*store);
     const std::vector<StoredAnswer> batched = everyAnswer(*batchStore);
@@ -540,7 +540,7 @@ TEST_F(OfflineCacheTest, DroppingADossierKeepsTheDossiersWhoseTokenItBegins)
     put(u"/companies/AB/accounts"_s, {}, "[]");
     scope = u"7"_s;
 
-    kvtest::run(cache->dropCompany(u"AB"_s));
+    kvtest::run(cache->dropCompany(kv::DossierToken{u"AB"_s}));
 
     const auto keys = kvtest::run(store->cacheKeys(QString()));
     ASSERT_TRUE(keys.value);

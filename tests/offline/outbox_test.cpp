@@ -140,7 +140,7 @@ TEST_F(OutboxTest, EditsOfASentCreationQueueAsChangesOfTheirOwn)
     EXPECT_TRUE(outbox->all()[0]->sent);
     EXPECT_FALSE(outbox->all()[1]->sent);
     // Both wait for the creation's real id.
-    EXPECT_EQ(outbox->batches(u"7"_s, u"t"_s).size(), 3u);
+    EXPECT_EQ(outbox->batches(u"7"_s, kv::DossierToken{u"t"_s}).size(), 3u);
 }
 
 TEST_F(OutboxTest, AnEditSavedWhileItsCreationIsBeingMarkedSentIsPostedOrQueuedAndUndoesNothing)
@@ -207,7 +207,7 @@ TEST_F(OutboxTest, AChangeNamingATemporaryIdGoesAfterItsCreationWhateverItsPrior
     // "resource op, ..." per batch, the batches joined by " | ".
     const auto order = [&] {
         QStringList out;
-        for (const auto& batch : outbox->batches(u"7"_s, u"t"_s)) {
+        for (const auto& batch : outbox->batches(u"7"_s, kv::DossierToken{u"t"_s})) {
             QStringList names;
             for (const auto& c : batch)
                 names << c->resource + u' ' + c->op;
@@ -224,7 +224,7 @@ TEST_F(OutboxTest, AChangeNamingATemporaryIdGoesAfterItsCreationWhateverItsPrior
     partyCreation->status = u"pending"_s;
 
     // Once the service made it, the rest goes in its own order.
-    ASSERT_FALSE(kvtest::run(outbox->remapTempId(u"7"_s, u"t"_s, u"third_parties"_s, -1, 77)).error);
+    ASSERT_FALSE(kvtest::run(outbox->remapTempId(u"7"_s, kv::DossierToken{u"t"_s}, u"third_parties"_s, -1, 77)).error);
     ASSERT_FALSE(kvtest::run(outbox->remove(partyCreation)).error);
     EXPECT_EQ(order(), "recurring_entries create, recurring_entries update | recurring_entries update");
 }
@@ -235,7 +235,7 @@ TEST_F(OutboxTest, AnEditOfAnUnknownTemporaryRecordIsStoredAndPushedAlone)
     enqueue(change(u"journals"_s, u"update"_s, -5, Json{{"name", "x"}}));
     enqueue(change(u"accounts"_s, u"update"_s, 4));
     ASSERT_EQ(outbox->all().size(), 3u);
-    const auto batches = outbox->batches(u"7"_s, u"t"_s);
+    const auto batches = outbox->batches(u"7"_s, kv::DossierToken{u"t"_s});
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0].size(), 1u);
     EXPECT_EQ(batches[1].size(), 2u); // the dependent change opens a batch; the next one joins it
@@ -252,7 +252,7 @@ TEST_F(OutboxTest, BatchesFollowPriorityThenQueueOrderAndSkipSettledChanges)
     rejected->status = u"rejected"_s;
     enqueue(change(u"accounts"_s, u"update"_s, 502, Json::object(), u"other"_s));
 
-    const auto batches = outbox->batches(u"7"_s, u"t"_s);
+    const auto batches = outbox->batches(u"7"_s, kv::DossierToken{u"t"_s});
     ASSERT_EQ(batches.size(), 3u);
     EXPECT_EQ(batches[0].size(), 50u);
     EXPECT_EQ(batches[1].size(), 50u);
@@ -275,7 +275,7 @@ TEST_F(OutboxTest, PrioritiesComeOutInOrderAndAnUnclassifiedChangeLast)
     EXPECT_EQ(unclassified.priority, 9);
     enqueue(unclassified);
 
-    const auto batches = outbox->batches(u"7"_s, u"t"_s);
+    const auto batches = outbox->batches(u"7"_s, kv::DossierToken{u"t"_s});
     ASSERT_EQ(batches.size(), 1u);
     std::vector<qint64> order;
     for (const auto& c : batches[0])
@@ -321,7 +321,7 @@ TEST_F(OutboxTest, RemappingReplacesOnlyTheWholeTemporaryId)
 
     int notices = 0;
     QObject::connect(outbox.get(), &Outbox::changed, [&] { ++notices; });
-    ASSERT_FALSE(kvtest::run(outbox->remapTempId(u"7"_s, u"t"_s, u"journals"_s, -3, 57)).error);
+    ASSERT_FALSE(kvtest::run(outbox->remapTempId(u"7"_s, kv::DossierToken{u"t"_s}, u"journals"_s, -3, 57)).error);
     EXPECT_EQ(notices, 1);
 
     auto check = [&] {
@@ -349,9 +349,9 @@ TEST_F(OutboxTest, CountersNeverRepeatAndSurviveARestart)
     auto b = kvtest::run(outbox->nextTempId());
     EXPECT_EQ(*a.value, -1);
     EXPECT_EQ(*b.value, -2);
-    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(u"AB"_s)).value, u"HL-0001"_s);
-    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(u"AB"_s)).value, u"HL-0002"_s);
-    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(u"CD"_s)).value, u"HL-0001"_s);
+    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(kv::DossierToken{u"AB"_s})).value, u"HL-0001"_s);
+    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(kv::DossierToken{u"AB"_s})).value, u"HL-0002"_s);
+    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(kv::DossierToken{u"CD"_s})).value, u"HL-0001"_s);
 
     // Two handed out back to back, before either is on disk, still differ.
     auto first = outbox->nextTempId();
@@ -361,9 +361,9 @@ TEST_F(OutboxTest, CountersNeverRepeatAndSurviveARestart)
 
     open();
     EXPECT_EQ(*kvtest::run(outbox->nextTempId()).value, -5);
-    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(u"AB"_s)).value, u"HL-0003"_s);
+    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(kv::DossierToken{u"AB"_s})).value, u"HL-0003"_s);
     store->writeMeta(u"provisional_seq|AB"_s, Json(9999));
-    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(u"AB"_s)).value, u"HL-10000"_s);
+    EXPECT_EQ(*kvtest::run(outbox->nextProvisionalNumber(kv::DossierToken{u"AB"_s})).value, u"HL-10000"_s);
 }
 
 TEST(PendingMutationTest, StoredAndPushFormsKeepTheirKeysAndOrder)

@@ -106,7 +106,7 @@ TEST(QueuedRoutes, TheClientAndTheServiceClassifyEveryWriteAlike)
         ++queued;
         routesMet.insert(client->resource.toStdString() + " " + client->op.toStdString() + " "
                          + client->action.value_or(QString()).toStdString());
-        EXPECT_EQ(client->company.toStdString(), service->company);
+        EXPECT_EQ(client->company.text().toStdString(), service->company);
         EXPECT_EQ(client->resource.toStdString(), service->resource);
         EXPECT_EQ(client->op.toStdString(), service->op);
         EXPECT_EQ(client->id, service->id);

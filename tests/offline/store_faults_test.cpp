@@ -95,7 +95,7 @@ protected:
         PendingMutation entry = change(u"create"_s, Json{{"journal_id", -1}});
         entry.resource = u"entries"_s;
         queue(entry);
-        attempt(outbox.remapTempId(u"7"_s, u"t"_s, u"journals"_s, -1, 101));
+        attempt(outbox.remapTempId(u"7"_s, kv::DossierToken{u"t"_s}, u"journals"_s, -1, 101));
         // A party and, in a class that goes first, a recurring entry naming it.
         PendingMutation party = change(u"create"_s, Json{{"name", "Dupont"}});
         party.resource = u"third_parties"_s;
@@ -139,7 +139,7 @@ protected:
         attempt(store->clearCachedData());
         queue(change(u"update"_s, Json{{"name", "after clearing"}}, 7));
         for (int i = 0; i < 2; ++i)
-            if (std::optional<QString> n = attempt(outbox.nextProvisionalNumber(u"t"_s)))
+            if (std::optional<QString> n = attempt(outbox.nextProvisionalNumber(kv::DossierToken{u"t"_s})))
                 promised.provisional.push_back(*n);
         return promised;
     }
@@ -200,7 +200,7 @@ protected:
                 if (c->tempId)
                     creations.insert(*c->tempId);
             std::set<qint64> sent;
-            for (const auto& batch : outbox.batches(u"7"_s, u"t"_s))
+            for (const auto& batch : outbox.batches(u"7"_s, kv::DossierToken{u"t"_s}))
                 for (const auto& c : batch) {
                     std::set<qint64> named;
                     if (c->id && *c->id < 0)
@@ -221,7 +221,7 @@ protected:
                 EXPECT_LT(*next, *std::min_element(promised.tempIds.begin(), promised.tempIds.end()));
             }
             if (!promised.provisional.empty()) {
-                std::optional<QString> next = attempt(outbox.nextProvisionalNumber(u"t"_s));
+                std::optional<QString> next = attempt(outbox.nextProvisionalNumber(kv::DossierToken{u"t"_s}));
                 ASSERT_TRUE(next);
                 EXPECT_GT(*next, promised.provisional.back());
             }

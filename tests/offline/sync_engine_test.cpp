@@ -267,7 +267,7 @@ TEST_F(SyncEngineTest, AFullRunVisitsPushedDossiersFirstThenTheOpenOneThenEveryO
         keepOffline(QString::fromLatin1(token));
     queue(u"B"_s, u"b1"_s);
     queue(u"A"_s, u"a1"_s);
-    engine().setActiveCompany(u"C"_s);
+    engine().setActiveCompany(kv::DossierToken{u"C"_s});
     attach();
     EXPECT_EQ(service->asked(), (QStringList{u"POST /companies/B/sync/push"_s, u"GET /companies/B/sync/pull"_s,
                                              u"POST /companies/A/sync/push"_s, u"GET /companies/A/sync/pull"_s,
@@ -308,7 +308,7 @@ TEST_F(SyncEngineTest, RequestsDuringARunAddUpToOneFullRun)
         }
         return std::nullopt;
     };
-    engine().setActiveCompany(u"A"_s);
+    engine().setActiveCompany(kv::DossierToken{u"A"_s});
     keepOffline(u"D"_s);
     service->seen.clear();
     kv::launch(engine().syncNow(false), u"test"_s);
@@ -648,7 +648,7 @@ TEST_F(SyncEngineTest, ADossierIsPulledOnlyOnceItHasARecordAndFirstGetsACursor)
     attach();
     queue(u"A"_s, u"a1"_s); // pushed, never pulled: no record
     keepOffline(u"B"_s, std::nullopt);
-    engine().setActiveCompany(u"B"_s);
+    engine().setActiveCompany(kv::DossierToken{u"B"_s});
     sync();
     EXPECT_EQ(service->asked(), (QStringList{u"POST /companies/A/sync/push"_s, u"GET /companies/B/sync/bootstrap"_s}));
     EXPECT_EQ(hub->companyMeta(kv::DossierToken{u"B"_s}).at("cursor"), "c0");
@@ -763,7 +763,7 @@ TEST_F(SyncEngineTest, APulledCursorLandsInTheRecordAsItStandsWhenThePageIsStore
         // cache's turn, then it records its time in the dossier's record.
         kv::launch(
             [this, &prefetched]() -> QCoro::Task<void> {
-                co_await hub->cache().upsert(u"A"_s, u"accounts"_s, parse(R"({"id":5})"));
+                co_await hub->cache().upsert(kv::DossierToken{u"A"_s}, u"accounts"_s, parse(R"({"id":5})"));
                 Json fields = Json::object();
                 fields["prefetched_at"] = "2026-03-02T09:00:00.000Z";
                 co_await hub->saveCompanyMeta(kv::DossierToken{u"A"_s}, std::move(fields));
@@ -905,7 +905,7 @@ TEST(SyncConflict, FieldsComeFromTheListOrFromComparingTheData)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SyncConflict conflict = SyncConflict::fromServer(u"A"_s, parse(c.object));
+        const SyncConflict conflict = SyncConflict::fromServer(kv::DossierToken{u"A"_s}, parse(c.object));
         ASSERT_EQ(conflict.fields.size(), c.fields.size());
         for (std::size_t i = 0; i < c.fields.size(); ++i) {
             EXPECT_EQ(conflict.fields[i].field, std::get<0>(c.fields[i]));
@@ -915,7 +915,8 @@ TEST(SyncConflict, FieldsComeFromTheListOrFromComparingTheData)
         }
     }
     const SyncConflict full = SyncConflict::fromServer(
-        u"A"_s, parse(R"({"id":"9","subject_type":"accounts","resource_id":4,"label":"Kas","server_version":3,
+        kv::DossierToken{u"A"_s},
+        parse(R"({"id":"9","subject_type":"accounts","resource_id":4,"label":"Kas","server_version":3,
                          "client_mutation_id":"m1"})"));
     EXPECT_EQ(full.conflictId, 9);
     EXPECT_EQ(full.resource, u"accounts"_s);

@@ -370,7 +370,7 @@ QCoro::Task<Json> run(Setup setup)
     kv::HttpClient http(done(progress, "cached") && !done(progress, "offline_done") ? unreachable : setup.serviceUrl);
     http.headers().set(u"Authorization"_s, u"Bearer "_s + setup.token);
     http.headers().set(u"Accept"_s, u"application/json"_s);
-    hub.engine().setActiveCompany(setup.dossier);
+    hub.engine().setActiveCompany(kv::DossierToken{setup.dossier});
     hub.attach(http);
 
     // The engine stops before the hub goes, whichever way the steps end.

@@ -513,7 +513,8 @@ TEST_F(LegibilityTest, EveryTabOfTheDossierWorkspace)
     for (const Look& look : kLooks) {
         kv::AppLocale::instance().code.set(QString::fromLatin1(look.language));
         useTheme(QString::fromLatin1(look.theme));
-        auto* screen = new kv::CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, belgian());
+        auto* screen = new kv::CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr,
+                                             kv::DossierToken{belgian()});
         show(screen);
         kvtest::runUntil([&] { return screen->page() != kv::CompanyScreen::Page::loading; });
         ASSERT_EQ(screen->page(), kv::CompanyScreen::Page::workspace);
@@ -593,15 +594,15 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
          press(u"peppolReason:other"_s)},
         {u"peppol-catalogue"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
-             co_await kv::showPeppolCatalogue(over, client, company->publicToken, {});
+             co_await kv::showPeppolCatalogue(over, client, company->token(), {});
          }},
         {u"party-categories"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
-             co_await kv::showThirdPartyCategoriesDialog(over, client, company->publicToken);
+             co_await kv::showThirdPartyCategoriesDialog(over, client, company->token());
          }},
         {u"fixed-asset-new"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
-             co_await kv::showNewFixedAssetDialog(over, client, company->publicToken, QDate(2025, 6, 2));
+             co_await kv::showNewFixedAssetDialog(over, client, company->token(), QDate(2025, 6, 2));
          }},
         {u"mail-report"_s,
          [&](QWidget* over) -> QCoro::Task<void> {

@@ -256,9 +256,9 @@ QCoro::Task<bool> SheetDock::restoreNext(QObject* context)
     co_return true;
 }
 
-std::optional<DockedSheet> SheetDock::takePendingRestore(const QString& companyToken)
+std::optional<DockedSheet> SheetDock::takePendingRestore(const DossierToken& companyToken)
 {
-    if (!m_pending || m_pending->companyToken != companyToken || !mine(*m_pending))
+    if (!m_pending || m_pending->companyToken != companyToken.text() || !mine(*m_pending))
         return std::nullopt;
     std::optional<DockedSheet> out = std::move(m_pending);
     m_pending.reset();

@@ -25,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "kit/dock/docked_sheet.h"
+#include "models/dossier_token.h"
 #include "util/clock.h"
 
 namespace kv {
@@ -85,7 +86,7 @@ public:
     bool hasRestorer(const QString& kind) const;
     QCoro::Task<void> restore(QObject* context, DockedSheet sheet);
     QCoro::Task<bool> restoreNext(QObject* context);
-    std::optional<DockedSheet> takePendingRestore(const QString& companyToken);
+    std::optional<DockedSheet> takePendingRestore(const DossierToken& companyToken);
     std::optional<DockedSheet> pendingRestore() const { return m_pending; }
 
     // `owner` is the view that opened the dossier; only that view's clear takes it back, so a

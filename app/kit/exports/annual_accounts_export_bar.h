@@ -22,7 +22,7 @@ class AnnualAccountsExportBar : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString company; // the dossier's public token
+        DossierToken company; // the dossier's public token
         std::int64_t fiscalYearId = 0;
         QString fiscalYearCode;
         QDate yearEnd;

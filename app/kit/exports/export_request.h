@@ -14,10 +14,12 @@
 #include <optional>
 #include <utility>
 
+#include "models/dossier_token.h"
+
 namespace kv {
 
 struct ExportRequest {
-    QString company; // the dossier's public token
+    DossierToken company; // the dossier's public token
     QString code;    // the catalogue's export code
     QString label;   // the title of a preview, the label of a job
     std::optional<std::int64_t> fiscalYearId{};

@@ -75,13 +75,13 @@ QCoro::Task<bool> LocalDataLoader::perimeterKnown()
     co_return list.has_value();
 }
 
-QCoro::Task<std::optional<Json>> LocalDataLoader::companyInPerimeter(QString token)
+QCoro::Task<std::optional<Json>> LocalDataLoader::companyInPerimeter(DossierToken token)
 {
     const auto list = co_await exact(u"/companies"_s);
     if (!list)
         co_return std::nullopt;
     for (Json& company : loaderMaps(list->first))
-        if (textOfValue(json::at(company, "public_token")) == token && json::at(company, "public_token"))
+        if (textOfValue(json::at(company, "public_token")) == token.text() && json::at(company, "public_token"))
             co_return std::optional<Json>(std::move(company));
     co_return std::nullopt;
 }
@@ -156,14 +156,14 @@ QCoro::Task<std::optional<CachedList>> LocalDataLoader::pages(QString path, QMap
     co_return out;
 }
 
-QCoro::Task<LocalDataset> LocalDataLoader::load(QString token, std::optional<std::int64_t> fiscalYearId)
+QCoro::Task<LocalDataset> LocalDataLoader::load(DossierToken token, std::optional<std::int64_t> fiscalYearId)
 {
     QSet<QString> all;
     all.insert(u"*"_s);
     return load(std::move(token), fiscalYearId, std::move(all));
 }
 
-QCoro::Task<LocalDataset> LocalDataLoader::load(QString token, std::optional<std::int64_t> fiscalYearId,
+QCoro::Task<LocalDataset> LocalDataLoader::load(DossierToken token, std::optional<std::int64_t> fiscalYearId,
                                                 QSet<QString> needs)
 {
     const auto wants = [&needs](const char* group) {
@@ -442,7 +442,7 @@ QCoro::Task<LocalDataset> LocalDataLoader::load(QString token, std::optional<std
         if (change && change->isPending())
             ++pending;
     data["pending"] = pending;
-    const std::optional<QDateTime> prefetched = m_hub.prefetchedAt(DossierToken{token});
+    const std::optional<QDateTime> prefetched = m_hub.prefetchedAt(token);
     data["prefetched_at"] = prefetched ? Json(loaderStamp(*prefetched).toStdString()) : Json();
     co_return LocalDataset(std::move(data));
 }

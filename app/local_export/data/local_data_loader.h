@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "local_export/data/local_data.h"
+#include "models/dossier_token.h"
 
 namespace kv {
 
@@ -36,14 +37,14 @@ public:
     // "accounts", "vat_codes", "third_parties", "entries", "balances", "statements",
     // "fixed_assets", "documents", "bank", "vat", "users"). Without an id the fiscal year that
     // holds today is chosen, else the one that ends last.
-    QCoro::Task<LocalDataset> load(QString token, std::optional<std::int64_t> fiscalYearId, QSet<QString> needs);
+    QCoro::Task<LocalDataset> load(DossierToken token, std::optional<std::int64_t> fiscalYearId, QSet<QString> needs);
     // Every group.
-    QCoro::Task<LocalDataset> load(QString token, std::optional<std::int64_t> fiscalYearId);
+    QCoro::Task<LocalDataset> load(DossierToken token, std::optional<std::int64_t> fiscalYearId);
 
     // Whether the dossier list (GET /companies, no query) is cached in the current scope.
     QCoro::Task<bool> perimeterKnown();
     // That list's entry for the dossier, a copy; nothing when absent.
-    QCoro::Task<std::optional<Json>> companyInPerimeter(QString token);
+    QCoro::Task<std::optional<Json>> companyInPerimeter(DossierToken token);
 
     // The cached answer of exactly this request, and when it was stored.
     QCoro::Task<std::optional<std::pair<Json, QDateTime>>> exact(QString path, QMap<QString, QString> query = {});

@@ -490,7 +490,7 @@ void QxPanelModel::scheduleSearch(const QxDossier& dossier)
     m_state.searchFailed = false;
     QPointer<QxPanelModel> self(this);
     if (m_services.index)
-        m_services.index->search(query, dossier.id, [self, token](QList<QxHit> local) {
+        m_services.index->search(query, DossierToken{dossier.id}, [self, token](QList<QxHit> local) {
             if (!self || self->m_searchToken != token || local.isEmpty())
                 return;
             // Kept for the service's answer of this same search, which merges with them.

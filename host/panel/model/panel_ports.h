@@ -14,6 +14,8 @@
 #include <optional>
 #include <variant>
 
+#include "models/dossier_token.h"
+
 namespace kv::panel {
 
 // The failure of a panel request, in this order.
@@ -140,7 +142,7 @@ class QxPanelIndex {
 public:
     virtual ~QxPanelIndex() = default;
     virtual void setOnStats(std::function<void(const QxOfflineStats&)> onStats) = 0;
-    virtual void search(const QString& query, const QString& dossier, std::function<void(QList<QxHit>)> done) = 0;
+    virtual void search(const QString& query, const DossierToken& dossier, std::function<void(QList<QxHit>)> done) = 0;
     virtual void readFile(qint64 rowId, std::function<void(std::optional<QByteArray>)> done) = 0;
     virtual void retain(const QStringList& dossiers) = 0;
     virtual void sync(qint64 owner, const QStringList& dossiers) = 0; // no file limit, no completion

@@ -53,7 +53,8 @@ void PanelIndexAdapter::setOnStats(std::function<void(const QxOfflineStats&)> on
     m_onStats = std::move(onStats);
 }
 
-void PanelIndexAdapter::search(const QString& query, const QString& dossier, std::function<void(QList<QxHit>)> done)
+void PanelIndexAdapter::search(const QString& query, const DossierToken& dossier,
+                               std::function<void(QList<QxHit>)> done)
 {
     m_index.search(query, dossier, [done = std::move(done)](QList<panel_index::IndexHit> hits) {
         QList<QxHit> values;

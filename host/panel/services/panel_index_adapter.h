@@ -20,7 +20,7 @@ public:
     explicit PanelIndexAdapter(panel_index::OfflineIndex& index, QObject* parent = nullptr);
 
     void setOnStats(std::function<void(const QxOfflineStats&)> onStats) override;
-    void search(const QString& query, const QString& dossier, std::function<void(QList<QxHit>)> done) override;
+    void search(const QString& query, const DossierToken& dossier, std::function<void(QList<QxHit>)> done) override;
     void readFile(qint64 rowId, std::function<void(std::optional<QByteArray>)> done) override;
     void retain(const QStringList& dossiers) override;
     void sync(qint64 owner, const QStringList& dossiers) override;

@@ -306,10 +306,10 @@ QCoro::Task<void> PanelRestClient::runDownload(std::shared_ptr<Pending> pending,
     done(std::move(body), mime);
 }
 
-void PanelRestClient::fetchPage(const QString& dossier, const QString& kind, qint64 after,
+void PanelRestClient::fetchPage(const DossierToken& dossier, const QString& kind, qint64 after,
                                 std::function<void(std::optional<Json>)> done)
 {
-    const auto segment = qxPanelSegment(dossier);
+    const auto segment = qxPanelSegment(dossier.text());
     if (!segment) {
         QTimer::singleShot(0, this, [done = std::move(done)] { done(std::nullopt); });
         return;

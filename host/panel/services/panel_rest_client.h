@@ -62,7 +62,7 @@ public:
     std::shared_ptr<QxPanelRequest> download(
         const QUrl& url, std::function<void(std::optional<QByteArray> body, QString mimeType)> done) override;
 
-    void fetchPage(const QString& dossier, const QString& kind, qint64 after,
+    void fetchPage(const DossierToken& dossier, const QString& kind, qint64 after,
                    std::function<void(std::optional<Json>)> done) override;
     void download(const QUrl& url, qint64 maxBytes, std::function<void(std::optional<QByteArray>)> done) override;
 

@@ -64,7 +64,7 @@ TEST(IndexAtRestChild, writesTheCanaryUntilKilled)
     });
     for (int cycle = 0;; ++cycle) {
         IndexNetwork network;
-        network.fetchPage = [cycle](const QString&, const QString& kind, qint64) -> std::optional<Json> {
+        network.fetchPage = [cycle](const kv::DossierToken&, const QString& kind, qint64) -> std::optional<Json> {
             Json items = Json::array();
             if (kind == u"documents"_qs)
                 for (int i = 0; i < 300; ++i) {

@@ -37,7 +37,7 @@ kv::panel_index::SharedKeys testKeys()
 IndexNetwork networkOf(int rows)
 {
     IndexNetwork network;
-    network.fetchPage = [rows](const QString&, const QString& kind, qint64) -> std::optional<Json> {
+    network.fetchPage = [rows](const kv::DossierToken&, const QString& kind, qint64) -> std::optional<Json> {
         Json items = Json::array();
         if (kind == u"documents"_qs)
             for (int i = 0; i < rows; ++i)

@@ -59,9 +59,10 @@ public:
             setPage(dossier, QString::fromLatin1(kind), kv::Json::array());
     }
 
-    void fetchPage(const QString& dossier, const QString& kind, qint64 after,
+    void fetchPage(const kv::DossierToken& token, const QString& kind, qint64 after,
                    std::function<void(std::optional<kv::Json>)> done) override
     {
+        const QString& dossier = token.text();
         requests << Request{dossier, kind, after};
         if (holdPages)
             return;
@@ -130,7 +131,8 @@ public: // the tests' tables reach the fixture's parts
     QList<kv::panel_index::IndexHit> searchNow(const QString& query, const QString& dossier)
     {
         std::optional<QList<kv::panel_index::IndexHit>> hits;
-        index->search(query, dossier, [&](QList<kv::panel_index::IndexHit> found) { hits = std::move(found); });
+        index->search(query, kv::DossierToken{dossier},
+                      [&](QList<kv::panel_index::IndexHit> found) { hits = std::move(found); });
         EXPECT_TRUE(runUntil([&] { return hits.has_value(); }));
         return hits.value_or(QList<kv::panel_index::IndexHit>());
     }

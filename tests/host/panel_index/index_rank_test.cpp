@@ -38,7 +38,8 @@ SharedKeys rankKeys()
 IndexNetwork networkOf(const QMap<QString, QStringList>& subjects)
 {
     IndexNetwork network;
-    network.fetchPage = [subjects](const QString& dossier, const QString& kind, qint64) -> std::optional<Json> {
+    network.fetchPage = [subjects](const kv::DossierToken& token, const QString& kind, qint64) -> std::optional<Json> {
+        const QString& dossier = token.text();
         Json items = Json::array();
         if (kind == u"documents"_qs) {
             const QStringList rows = subjects.value(dossier);
@@ -99,7 +100,7 @@ protected:
     QStringList titlesOf(const QString& query)
     {
         QStringList out;
-        for (const IndexHit& hit : engine.search(keys, query, kSearched))
+        for (const IndexHit& hit : engine.search(keys, query, kv::DossierToken{kSearched}))
             out << hit.title;
         return out;
     }
@@ -128,7 +129,7 @@ TEST_F(IndexRankTest, hitsComeInBm25sOrderWhateverTheOtherDossiersHold)
                 SCOPED_TRACE(query.toStdString());
                 const std::optional<QString> match = kv::panel_index::matchQuery(query);
                 ASSERT_TRUE(match);
-                EXPECT_EQ(shown(engine.search(keys, query, kSearched)),
+                EXPECT_EQ(shown(engine.search(keys, query, kv::DossierToken{kSearched})),
                           bm25Hits(engine.connectionForTesting(), *match, kSearched));
             }
         }

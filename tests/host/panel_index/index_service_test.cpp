@@ -19,9 +19,10 @@ class HttpFetcher : public kv::panel_index::IndexFetcher {
 public:
     HttpFetcher(QString base, QString token) : m_base(std::move(base)), m_token(std::move(token)) {}
 
-    void fetchPage(const QString& dossier, const QString& kind, qint64 after,
+    void fetchPage(const kv::DossierToken& token, const QString& kind, qint64 after,
                    std::function<void(std::optional<Json>)> done) override
     {
+        const QString& dossier = token.text();
         QUrl url(m_base + u"/companies/"_qs + dossier + u"/panel/index"_qs);
         QUrlQuery query;
         query.addQueryItem(u"kind"_qs, kind);

@@ -206,7 +206,7 @@ TEST_F(IndexTamperTest, aBusyOrUnreadableDatabaseAtTheOpenWipesNothing)
     {
         kv::panel_index::OfflineIndex second(options);
         std::optional<QList<IndexHit>> hits;
-        second.search(u"numéro1"_qs, kDossier, [&](QList<IndexHit> found) { hits = found; });
+        second.search(u"numéro1"_qs, kv::DossierToken{kDossier}, [&](QList<IndexHit> found) { hits = found; });
         ASSERT_TRUE(kvtest::runUntil([&] { return hits.has_value(); }));
         EXPECT_TRUE(hits->isEmpty());
     }

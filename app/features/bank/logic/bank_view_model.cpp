@@ -349,23 +349,23 @@ BankViewModel::BankViewModel(ApiClient& api, Company company, FiscalYear fiscalY
       m_selection(std::make_unique<DocSelection>())
 {
     if (!m_deps.fetchTransactions) {
-        m_deps.fetchTransactions = [&api = m_api, token = m_company.publicToken](BankTransactionFilter filter) {
-            return api.bank().bankTransactions(DossierToken{token}, std::move(filter));
+        m_deps.fetchTransactions = [&api = m_api, token = m_company.token()](BankTransactionFilter filter) {
+            return api.bank().bankTransactions(token, std::move(filter));
         };
     }
     if (!m_deps.codaFiles) {
-        m_deps.codaFiles = [&api = m_api, token = m_company.publicToken](CodaQuery q) {
-            return api.bank().codaFiles(DossierToken{token}, q.from, q.journalId, q.to);
+        m_deps.codaFiles = [&api = m_api, token = m_company.token()](CodaQuery q) {
+            return api.bank().codaFiles(token, q.from, q.journalId, q.to);
         };
     }
     if (!m_deps.cardStatements) {
-        m_deps.cardStatements = [&api = m_api, token = m_company.publicToken](QDate from, QDate to) {
-            return api.bank().cardStatements(DossierToken{token}, from, to);
+        m_deps.cardStatements = [&api = m_api, token = m_company.token()](QDate from, QDate to) {
+            return api.bank().cardStatements(token, from, to);
         };
     }
     if (!m_deps.cardStatement) {
-        m_deps.cardStatement = [&api = m_api, token = m_company.publicToken](std::int64_t id) {
-            return api.bank().cardStatement(DossierToken{token}, id);
+        m_deps.cardStatement = [&api = m_api, token = m_company.token()](std::int64_t id) {
+            return api.bank().cardStatement(token, id);
         };
     }
     // The fetch reads the filters as they are when it runs, so a debounced search sends the
@@ -603,7 +603,7 @@ QCoro::Task<BankOutcome> BankViewModel::match()
     Q_EMIT changed();
     BankOutcome outcome;
     try {
-        const std::int64_t proposals = co_await m_api.bank().matchBankTransactions(DossierToken{token()});
+        const std::int64_t proposals = co_await m_api.bank().matchBankTransactions(token());
         if (!self)
             co_return BankOutcome{true, true, {}};
         outcome.message = Strings::plural(QStringLiteral("bank.match_result"), proposals,
@@ -634,8 +634,7 @@ QCoro::Task<BankOutcome> BankViewModel::bookMatched(bool includeMedium, BookMatc
     Q_EMIT changed();
     BankOutcome outcome;
     try {
-        BookMatchedResult answer =
-            co_await m_api.bank().bookMatchedBankTransactions(DossierToken{token()}, includeMedium);
+        BookMatchedResult answer = co_await m_api.bank().bookMatchedBankTransactions(token(), includeMedium);
         if (!self)
             co_return BankOutcome{true, true, {}};
         outcome.message = Strings::plural(QStringLiteral("bank.book_matched_result"), answer.booked,
@@ -678,8 +677,8 @@ QCoro::Task<BankOutcome> BankViewModel::submitBook(BankTransaction transaction, 
     }
     BankOutcome outcome;
     try {
-        const BankTransaction booked = co_await m_api.bank().bookBankTransaction(DossierToken{token()}, transaction.id,
-                                                                                 accountId, label, thirdPartyId);
+        const BankTransaction booked =
+            co_await m_api.bank().bookBankTransaction(token(), transaction.id, accountId, label, thirdPartyId);
         if (!self)
             co_return BankOutcome{true, true, {}};
         outcome.message = bankBookedDoneText(booked);
@@ -711,7 +710,7 @@ QCoro::Task<BankOutcome> BankViewModel::ignore(BankTransaction transaction, bool
     BankOutcome outcome;
     try {
         const BankTransaction changedRow =
-            co_await m_api.bank().ignoreBankTransaction(DossierToken{token()}, transaction.id, restore);
+            co_await m_api.bank().ignoreBankTransaction(token(), transaction.id, restore);
         Q_UNUSED(changedRow);
         if (!self)
             co_return BankOutcome{true, true, {}};
@@ -737,13 +736,13 @@ QCoro::Task<BankOutcome> BankViewModel::loadBookingLists()
     QPointer<BankViewModel> self(this);
     try {
         if (!m_accounts) {
-            const std::vector<Account> all = co_await m_api.bookkeeping().accounts(DossierToken{token()});
+            const std::vector<Account> all = co_await m_api.bookkeeping().accounts(token());
             if (!self)
                 co_return BankOutcome{false, true, {}};
             m_accounts = bankBookingAccounts(all);
         }
         if (!m_thirdParties) {
-            std::vector<ThirdParty> parties = co_await m_api.thirdParties().thirdParties(DossierToken{token()});
+            std::vector<ThirdParty> parties = co_await m_api.thirdParties().thirdParties(token());
             if (!self)
                 co_return BankOutcome{false, true, {}};
             m_thirdParties = std::move(parties);

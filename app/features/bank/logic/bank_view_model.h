@@ -175,7 +175,7 @@ public:
     ApiClient& api() const { return m_api; }
     const Company& company() const { return m_company; }
     const FiscalYear& fiscalYear() const { return m_fiscalYear; }
-    QString token() const { return m_company.publicToken; }
+    DossierToken token() const { return m_company.token(); }
     QDate today() const;
 
     // ---- lists and cards -----------------------------------------------------------------

@@ -15,7 +15,7 @@ CodaExportMemory* CodaExportMemory::of(Session* session)
     return &session->attach(std::make_unique<CodaExportMemory>());
 }
 
-BankDateSpan codaExportOpeningRange(const CodaExportMemory* memory, const QString& companyToken,
+BankDateSpan codaExportOpeningRange(const CodaExportMemory* memory, const DossierToken& companyToken,
                                     const std::vector<CodaFile>& files, const std::optional<BankDateSpan>& chosen,
                                     QDate today)
 {

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "features/bank/logic/coda_files_state.h"
+#include "models/dossier_token.h"
 
 namespace kv {
 
 class Session;
 
 struct CodaExportMemory {
-    std::map<QString, BankDateSpan> periods; // by the dossier's public token
+    std::map<DossierToken, BankDateSpan> periods; // by the dossier's public token
 
     // The session's memory, made on first use; none without a session (a view shown alone).
     static CodaExportMemory* of(Session* session);
@@ -24,7 +25,7 @@ struct CodaExportMemory {
 
 // The period the dialog opens on: the one last exported from this dossier in the session,
 // else the view's, else the span of the files listed (see codaExportInitialRange).
-BankDateSpan codaExportOpeningRange(const CodaExportMemory* memory, const QString& companyToken,
+BankDateSpan codaExportOpeningRange(const CodaExportMemory* memory, const DossierToken& companyToken,
                                     const std::vector<CodaFile>& files, const std::optional<BankDateSpan>& chosen,
                                     QDate today);
 

@@ -27,7 +27,7 @@ public:
     virtual ~BankCardsHost() = default;
     virtual ApiClient& api() = 0;
     // The dossier's public token and its VAT regime (for the export dialog's period buckets).
-    virtual QString companyToken() const = 0;
+    virtual DossierToken companyToken() const = 0;
     virtual QString vatRegime() const = 0;
     // The view's multi-selection; the cards toggle their rows' keys in it.
     virtual DocSelection& selection() = 0;

@@ -342,12 +342,11 @@ BankView::FilterControls BankView::makeFilterControls(QWidget* bar)
     period->setPlaceholder(Strings::of(u"flt.fiscal_year"_s, {{u"code"_s, m_model->fiscalYear().code}}));
     {
         ApiClient* api = &m_model->api();
-        const QString token = m_model->token();
+        const DossierToken token = m_model->token();
         period->setBucketLoader([api, token]() -> QCoro::Task<QList<PeriodBucket>> {
             QList<PeriodBucket> buckets;
             try {
-                const std::vector<PeriodBucket> answer =
-                    co_await api->reports().periodBuckets(DossierToken{token}, u"bank"_s);
+                const std::vector<PeriodBucket> answer = co_await api->reports().periodBuckets(token, u"bank"_s);
                 for (const PeriodBucket& b : answer)
                     buckets.append(b);
             } catch (const std::exception&) {
@@ -1103,11 +1102,11 @@ void BankView::openLink(const BankLinkChip& chip)
     if (chip.fileUrl.isEmpty())
         return;
     ApiClient* api = &m_model->api();
-    const QString token = m_model->token();
+    const DossierToken token = m_model->token();
     const QString url = chip.fileUrl;
     launch(showDocumentPreview(
-               this, api->history(), chip.text, url,
-               [api, token, url]() { return api->previewUrl(DossierToken{token}, url); }, chip.kindLabel),
+               this, api->history(), chip.text, url, [api, token, url]() { return api->previewUrl(token, url); },
+               chip.kindLabel),
            u"bank link preview"_s);
 }
 
@@ -1135,7 +1134,7 @@ void BankView::traceShown()
 // ---- BankCardsHost ---------------------------------------------------------------------------
 
 ApiClient& BankView::api() { return m_model->api(); }
-QString BankView::companyToken() const { return m_model->token(); }
+DossierToken BankView::companyToken() const { return m_model->token(); }
 QString BankView::vatRegime() const { return m_model->company().vatRegime; }
 DocSelection& BankView::selection() { return m_model->selection(); }
 Session* BankView::session() const { return m_session.data(); }

@@ -83,7 +83,7 @@ public:
 
     // ---- BankCardsHost -------------------------------------------------------------------
     ApiClient& api() override;
-    QString companyToken() const override;
+    DossierToken companyToken() const override;
     QString vatRegime() const override;
     DocSelection& selection() override;
     std::optional<BankDateSpan> chosenRange() const override;

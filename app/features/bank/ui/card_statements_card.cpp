@@ -378,11 +378,11 @@ private:
                 if (!self)
                     co_return;
                 ApiClient& api = self->m_host.api();
-                const QString token = self->m_host.companyToken();
+                const DossierToken token = self->m_host.companyToken();
                 self->m_state.setBusy(statement.id);
                 std::exception_ptr failure;
                 try {
-                    QByteArray bytes = co_await api.bank().downloadCardStatement(DossierToken{token}, statement.id);
+                    QByteArray bytes = co_await api.bank().downloadCardStatement(token, statement.id);
                     if (!self)
                         co_return;
                     co_await showDocumentPreviewBytes(self, std::move(bytes), statement.downloadName(),
@@ -409,13 +409,13 @@ private:
                 if (!self)
                     co_return;
                 ApiClient& api = self->m_host.api();
-                const QString token = self->m_host.companyToken();
+                const DossierToken token = self->m_host.companyToken();
                 QPointer<QWidget> context(self->window());
                 self->m_state.setBusy(statement.id);
                 std::exception_ptr failure;
                 std::optional<QByteArray> bytes;
                 try {
-                    QByteArray got = co_await api.bank().downloadCardStatement(DossierToken{token}, statement.id);
+                    QByteArray got = co_await api.bank().downloadCardStatement(token, statement.id);
                     bytes = std::move(got);
                 } catch (...) {
                     failure = std::current_exception();

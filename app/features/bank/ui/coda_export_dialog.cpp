@@ -78,8 +78,7 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
     period->setBucketLoader([api = &host.api(), token = host.companyToken()]() -> QCoro::Task<QList<PeriodBucket>> {
         QList<PeriodBucket> out;
         try {
-            const std::vector<PeriodBucket> buckets =
-                co_await api->reports().periodBuckets(DossierToken{token}, u"bank"_s);
+            const std::vector<PeriodBucket> buckets = co_await api->reports().periodBuckets(token, u"bank"_s);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();
@@ -153,7 +152,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     // Where the bars show, noted now: the card may be rebuilt while the export runs.
     QPointer<QWidget> where(view->window());
     ApiClient& api = host.api();
-    const QString token = host.companyToken();
+    const DossierToken token = host.companyToken();
     const QString from = choice->range.from.toString(Qt::ISODate);
     const QString to = choice->range.to.toString(Qt::ISODate);
 
@@ -165,7 +164,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
         co_await exportAndSave(where ? where.data() : view.data(), host.offlineHub(), request,
                                [&api, token, format = choice->format, options]() -> QCoro::Task<DownloadedFile> {
                                    DownloadedFile file = co_await api.exports().downloadExport(
-                                       DossierToken{token}, u"bank-statements"_s, format, options);
+                                       token, u"bank-statements"_s, format, options);
                                    co_return file;
                                });
         co_return;
@@ -183,8 +182,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     bool local = codaZipOnDeviceFirst(roads);
     if (!local) {
         try {
-            QByteArray zip =
-                co_await api.bank().downloadCodaZip(DossierToken{token}, choice->range.from, choice->range.to);
+            QByteArray zip = co_await api.bank().downloadCodaZip(token, choice->range.from, choice->range.to);
             bytes = std::move(zip);
         } catch (...) {
             failure = std::current_exception();

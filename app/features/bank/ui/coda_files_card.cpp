@@ -394,11 +394,11 @@ private:
                     co_return;
                 CodaFilesState& state = self->m_state;
                 ApiClient& api = self->m_host.api();
-                const QString token = self->m_host.companyToken();
+                const DossierToken token = self->m_host.companyToken();
                 state.setBusy(file.id);
                 std::exception_ptr failure;
                 try {
-                    QByteArray bytes = co_await api.bank().codaFilePdf(DossierToken{token}, file.id);
+                    QByteArray bytes = co_await api.bank().codaFilePdf(token, file.id);
                     if (!self)
                         co_return;
                     co_await showDocumentPreviewBytes(self, std::move(bytes), codaPreviewFileName(file),
@@ -422,14 +422,14 @@ private:
                 if (!self)
                     co_return;
                 ApiClient& api = self->m_host.api();
-                const QString token = self->m_host.companyToken();
+                const DossierToken token = self->m_host.companyToken();
                 // Where the bars show, noted before waiting: the card may be rebuilt meanwhile.
                 QPointer<QWidget> context(self->window());
                 self->m_state.setBusy(file.id);
                 std::exception_ptr failure;
                 std::optional<QByteArray> bytes;
                 try {
-                    QByteArray got = co_await api.bank().downloadCodaFile(DossierToken{token}, file.id);
+                    QByteArray got = co_await api.bank().downloadCodaFile(token, file.id);
                     bytes = std::move(got);
                 } catch (...) {
                     failure = std::current_exception();
@@ -457,12 +457,12 @@ private:
                 if (!self)
                     co_return;
                 ApiClient& api = self->m_host.api();
-                const QString token = self->m_host.companyToken();
+                const DossierToken token = self->m_host.companyToken();
                 self->m_state.setGenerating(true);
                 std::optional<std::int64_t> count;
                 std::exception_ptr failure;
                 try {
-                    const std::int64_t n = co_await api.bank().generateCoda(DossierToken{token});
+                    const std::int64_t n = co_await api.bank().generateCoda(token);
                     count = n;
                 } catch (...) {
                     failure = std::current_exception();

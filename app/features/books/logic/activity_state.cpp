@@ -25,7 +25,7 @@ ActivityRowText activityRowText(const ActivityItem& item, const QString& zone)
     return row;
 }
 
-ActivityTabState::ActivityTabState(ApiClient& api, QString company, QObject* parent)
+ActivityTabState::ActivityTabState(ApiClient& api, DossierToken company, QObject* parent)
     : QObject(parent), m_api(api), m_company(std::move(company))
 {
     QPointer<ActivityTabState> self(this);
@@ -39,7 +39,7 @@ ActivityTabState::ActivityTabState(ApiClient& api, QString company, QObject* par
                 to = self->m_period->end.toString(u"yyyy-MM-dd"_s);
             }
             const std::optional<std::int64_t> user = self->m_userId;
-            co_return co_await api.history().activity(DossierToken{company}, from, to, user);
+            co_return co_await api.history().activity(company, from, to, user);
         },
         {}, this);
     connect(m_query, &LiveQueryBase::changed, this, &ActivityTabState::changed);
@@ -66,7 +66,7 @@ QCoro::Task<void> ActivityTabState::loadUsers()
     QPointer<ActivityTabState> self(this);
     std::vector<HistoryUser> users;
     try {
-        users = co_await m_api.history().historyUsers(DossierToken{m_company});
+        users = co_await m_api.history().historyUsers(m_company);
     } catch (const std::exception&) {
         co_return;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/history.h"
 #include "util/date_ranges.h"
 #include "util/live_query.h"
@@ -31,7 +32,7 @@ ActivityRowText activityRowText(const ActivityItem& item, const QString& zone);
 class ActivityTabState : public QObject {
     Q_OBJECT
 public:
-    ActivityTabState(ApiClient& api, QString company, QObject* parent = nullptr);
+    ActivityTabState(ApiClient& api, DossierToken company, QObject* parent = nullptr);
     ~ActivityTabState() override;
 
     LiveQuery<std::vector<ActivityItem>>& query() { return *m_query; }
@@ -51,7 +52,7 @@ Q_SIGNALS:
 
 private:
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     LiveQuery<std::vector<ActivityItem>>* m_query = nullptr;
     std::vector<HistoryUser> m_users;
     std::optional<std::int64_t> m_userId;

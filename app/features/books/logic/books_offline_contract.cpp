@@ -32,7 +32,7 @@ Decimal booksAmount(const Json* v)
 }
 
 // The optimistic journal entry of the kind "entry" or "invoice".
-QCoro::Task<Json> booksEntryRecord(OptimisticLookup& lookup, QString company, QString kind, Json data)
+QCoro::Task<Json> booksEntryRecord(OptimisticLookup& lookup, DossierToken company, QString kind, Json data)
 {
     const std::optional<Json> dossierHit = co_await lookup.cachedDossier(company);
     const Json dossier = dossierHit && dossierHit->is_object() ? *dossierHit : Json();

@@ -6,13 +6,12 @@
 
 namespace kv {
 
-QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, QString company)
+QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, DossierToken company)
 {
     std::vector<EntryBucket> out;
     try {
         ApiClientReports& reports = api->reports();
-        const std::vector<PeriodBucket> buckets =
-            co_await reports.periodBuckets(DossierToken{company}, QStringLiteral("entries"));
+        const std::vector<PeriodBucket> buckets = co_await reports.periodBuckets(company, QStringLiteral("entries"));
         for (const PeriodBucket& b : buckets)
             out.push_back(
                 EntryBucket{int(b.year), b.quarter ? std::optional<int>(int(*b.quarter)) : std::nullopt, int(b.count)});
@@ -21,10 +20,10 @@ QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, QString
     co_return out;
 }
 
-QCoro::Task<std::vector<ThirdParty>> entryThirdParties(ApiClient* api, QString company)
+QCoro::Task<std::vector<ThirdParty>> entryThirdParties(ApiClient* api, DossierToken company)
 {
     ApiClientThirdParties& parties = api->thirdParties();
-    std::vector<ThirdParty> list = co_await parties.thirdParties(DossierToken{company});
+    std::vector<ThirdParty> list = co_await parties.thirdParties(company);
     co_return list;
 }
 

@@ -22,8 +22,8 @@ struct EntryBucket {
 };
 
 // Any failure gives no buckets.
-QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, QString company);
+QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, DossierToken company);
 // Raises on failure.
-QCoro::Task<std::vector<ThirdParty>> entryThirdParties(ApiClient* api, QString company);
+QCoro::Task<std::vector<ThirdParty>> entryThirdParties(ApiClient* api, DossierToken company);
 
 } // namespace kv

@@ -27,7 +27,7 @@ HistoryFilter historyRequestFilter(const HistoryFilters& filters)
     return filter;
 }
 
-HistoryTabState::HistoryTabState(ApiClient& api, QString company, SleepFor sleep, QObject* parent)
+HistoryTabState::HistoryTabState(ApiClient& api, DossierToken company, SleepFor sleep, QObject* parent)
     : QObject(parent), m_api(api), m_company(std::move(company))
 {
     QPointer<HistoryTabState> self(this);
@@ -53,7 +53,7 @@ HistoryTabState::~HistoryTabState() { m_query->dispose(); }
 QCoro::Task<HistoryPage> HistoryTabState::fetch(int page)
 {
     const HistoryFilter filter = historyRequestFilter(m_filters);
-    co_return co_await m_api.history().history(DossierToken{m_company}, filter, page);
+    co_return co_await m_api.history().history(m_company, filter, page);
 }
 
 std::vector<HistoryRevision> HistoryTabState::revisions() const
@@ -102,7 +102,7 @@ QCoro::Task<void> HistoryTabState::loadUsers()
     QPointer<HistoryTabState> self(this);
     std::vector<HistoryUser> users;
     try {
-        users = co_await m_api.history().historyUsers(DossierToken{m_company});
+        users = co_await m_api.history().historyUsers(m_company);
     } catch (const std::exception&) {
         co_return; // the filter then offers its all-entry alone
     }
@@ -153,7 +153,7 @@ QCoro::Task<HistoryTabState::ExportResult> HistoryTabState::exportCsv()
     std::exception_ptr other;
     const HistoryFilter filter = historyRequestFilter(m_filters);
     try {
-        DownloadedFile file = co_await m_api.history().exportHistoryCsv(DossierToken{m_company}, filter);
+        DownloadedFile file = co_await m_api.history().exportHistoryCsv(m_company, filter);
         result.file.emplace(std::move(file));
     } catch (const std::exception& refusal) {
         result.failure = failureText(refusal);

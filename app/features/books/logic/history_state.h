@@ -36,7 +36,7 @@ class HistoryTabState : public QObject {
     Q_OBJECT
 public:
     // `sleep` drives the typing debounce (empty: a real timer).
-    HistoryTabState(ApiClient& api, QString company, SleepFor sleep = {}, QObject* parent = nullptr);
+    HistoryTabState(ApiClient& api, DossierToken company, SleepFor sleep = {}, QObject* parent = nullptr);
     ~HistoryTabState() override;
 
     LiveQuery<HistoryPage>& query() { return *m_query; }
@@ -76,7 +76,7 @@ private:
     QCoro::Task<HistoryPage> fetch(int page);
 
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     HistoryFilters m_filters;
     LiveQuery<HistoryPage>* m_query = nullptr;
     std::vector<HistoryRevision> m_extra;

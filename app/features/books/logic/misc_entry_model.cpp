@@ -90,7 +90,7 @@ MiscTotals totalsOf(const std::vector<MiscLine>& lines)
 
 // ---- MiscEntryModel ----------------------------------------------------------------------------
 
-MiscEntryModel::MiscEntryModel(QString companyToken, std::vector<Journal> journals, QDateTime now)
+MiscEntryModel::MiscEntryModel(DossierToken companyToken, std::vector<Journal> journals, QDateTime now)
     : m_companyToken(std::move(companyToken)), m_journals(std::move(journals)), m_date(std::move(now))
 {
     m_journal = defaultJournal(m_journals);
@@ -318,7 +318,7 @@ void MiscEntryModel::reset()
 
 // ---- the sheet dock ----------------------------------------------------------------------------
 
-QString MiscEntryModel::dockId() const { return u"misc_entry:"_s + m_companyToken; }
+QString MiscEntryModel::dockId() const { return u"misc_entry:"_s + m_companyToken.text(); }
 
 QString MiscEntryModel::dockTitle() const
 {

@@ -70,7 +70,7 @@ MiscTotals totalsOf(const std::vector<MiscLine>& lines);
 
 class MiscEntryModel {
 public:
-    MiscEntryModel(QString companyToken, std::vector<Journal> journals, QDateTime now);
+    MiscEntryModel(DossierToken companyToken, std::vector<Journal> journals, QDateTime now);
 
     // ---- loaded lists --------------------------------------------------------------------------
     void setAccounts(AccountChart accounts) { m_accounts = std::move(accounts); }
@@ -152,7 +152,7 @@ private:
     MiscLine newLine();
     void recompute();
 
-    QString m_companyToken;
+    DossierToken m_companyToken;
     std::vector<Journal> m_journals;
     AccountChart m_accounts;
     std::vector<ThirdParty> m_thirdParties;

@@ -82,7 +82,7 @@ QString trashRestoreTooltip(const TrashItem& item)
     return item.blockedReason.value_or(Strings::of(u"trash.not_restorable"_s));
 }
 
-TrashTabState::TrashTabState(ApiClient& api, QString company, SleepFor sleep, QObject* parent)
+TrashTabState::TrashTabState(ApiClient& api, DossierToken company, SleepFor sleep, QObject* parent)
     : QObject(parent), m_api(api), m_company(std::move(company))
 {
     QPointer<TrashTabState> self(this);
@@ -92,7 +92,7 @@ TrashTabState::TrashTabState(ApiClient& api, QString company, SleepFor sleep, QO
                 co_return TrashList{};
             const QString search = self->m_search.trimmed();
             const std::optional<QString> type = self->m_type;
-            co_return co_await api.history().trash(DossierToken{company}, search, type);
+            co_return co_await api.history().trash(company, search, type);
         },
         std::move(sleep), this);
     connect(m_query, &LiveQueryBase::changed, this, &TrashTabState::changed);
@@ -136,7 +136,7 @@ QCoro::Task<TrashOutcome> TrashTabState::restore(TrashItem item)
     setBusy(trashItemKey(item));
     TrashOutcome outcome;
     try {
-        co_await m_api.history().restoreTrash(DossierToken{m_company}, item.type, item.id);
+        co_await m_api.history().restoreTrash(m_company, item.type, item.id);
         outcome = {TrashOutcome::Tone::success, Strings::of(u"trash.restored_item"_s, {{u"label"_s, item.label}}),
                    true};
     } catch (const ApiException& refusal) {
@@ -160,7 +160,7 @@ QCoro::Task<TrashOutcome> TrashTabState::purge(TrashItem item)
     setBusy(trashItemKey(item));
     TrashOutcome outcome;
     try {
-        co_await m_api.history().purgeTrash(DossierToken{m_company}, item.type, item.id);
+        co_await m_api.history().purgeTrash(m_company, item.type, item.id);
         outcome = {TrashOutcome::Tone::notice, Strings::of(u"trash.purged"_s), true};
     } catch (const ApiException& refusal) {
         outcome = {TrashOutcome::Tone::failure, refusal.message, false};
@@ -186,7 +186,7 @@ QCoro::Task<TrashOutcome> TrashTabState::restoreAll(std::vector<TrashItem> items
     for (const TrashItem& item : items) {
         bool refused = false;
         try {
-            co_await m_api.history().restoreTrash(DossierToken{m_company}, item.type, item.id);
+            co_await m_api.history().restoreTrash(m_company, item.type, item.id);
         } catch (const std::exception&) {
             // Counted as not restored; the bin is read again at the end in any case.
             refused = true;

@@ -52,7 +52,7 @@ struct TrashOutcome {
 class TrashTabState : public QObject {
     Q_OBJECT
 public:
-    TrashTabState(ApiClient& api, QString company, SleepFor sleep = {}, QObject* parent = nullptr);
+    TrashTabState(ApiClient& api, DossierToken company, SleepFor sleep = {}, QObject* parent = nullptr);
     ~TrashTabState() override;
 
     LiveQuery<TrashList>& query() { return *m_query; }
@@ -80,7 +80,7 @@ private:
     void setBusy(std::optional<QString> key);
 
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     LiveQuery<TrashList>* m_query = nullptr;
     std::optional<QString> m_type;
     QString m_search;

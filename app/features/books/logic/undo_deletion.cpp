@@ -18,7 +18,8 @@ QString resourceKey(QString resource) { return resource.replace(u'-', u'_'); }
 
 } // namespace
 
-QCoro::Task<void> undoDeletion(OfflineHub* hub, QString company, std::int64_t id, QString resource, UndoStep restore)
+QCoro::Task<void> undoDeletion(OfflineHub* hub, DossierToken company, std::int64_t id, QString resource,
+                               UndoStep restore)
 {
     if (hub) {
         QPointer<OfflineHub> alive(hub);

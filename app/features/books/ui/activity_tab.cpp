@@ -29,7 +29,7 @@ ActivityTab::ActivityTab(ApiClient& api, Company company, Session* session, QWid
     : QWidget(parent), m_api(api), m_session(session), m_company(std::move(company))
 {
     setObjectName(u"activityTab"_s);
-    m_state = new ActivityTabState(api, m_company.publicToken, this);
+    m_state = new ActivityTabState(api, m_company.token(), this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());

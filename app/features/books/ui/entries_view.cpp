@@ -139,13 +139,13 @@ private:
     std::function<void()> m_onClick;
 };
 
-QCoro::Task<std::vector<JournalEntry>> entriesFetchPage(ApiClient* api, QString company, std::int64_t fiscalYearId,
+QCoro::Task<std::vector<JournalEntry>> entriesFetchPage(ApiClient* api, DossierToken company, std::int64_t fiscalYearId,
                                                         EntryPageRequest request)
 {
     const EntryFilter filter = request.apiFilter();
     ApiClientBookkeeping& books = api->bookkeeping();
     std::vector<JournalEntry> rows =
-        co_await books.entries(DossierToken{company}, request.sort.ascending, fiscalYearId, request.sort.key, filter);
+        co_await books.entries(company, request.sort.ascending, fiscalYearId, request.sort.key, filter);
     co_return rows;
 }
 
@@ -160,8 +160,7 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
     m_state = new EntriesRegister(m_year.id, m_year.code, this);
     m_state->setGridMode(gridModeOn());
     m_query = new LiveQuery<std::vector<JournalEntry>>(
-        [this] { return entriesFetchPage(&m_api, m_company.publicToken, m_year.id, m_state->pageRequest(1)); }, {},
-        this);
+        [this] { return entriesFetchPage(&m_api, m_company.token(), m_year.id, m_state->pageRequest(1)); }, {}, this);
     // The register takes each accepted page 1 before the results redraw from it.
     connect(m_query, &LiveQueryBase::changed, this, [this] {
         if (!m_query->loading() && m_query->value())
@@ -217,7 +216,7 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
 
     m_query->run();
     launch(
-        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.publicToken]() -> QCoro::Task<void> {
+        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.token()]() -> QCoro::Task<void> {
             try {
                 std::vector<ThirdParty> list = co_await entryThirdParties(api, token);
                 if (self) {
@@ -251,10 +250,10 @@ void EntriesView::loadUsers()
         return;
     m_usersAsked = true;
     launch(
-        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.publicToken]() -> QCoro::Task<void> {
+        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.token()]() -> QCoro::Task<void> {
             std::vector<HistoryUser> users;
             try {
-                users = co_await api->history().historyUsers(DossierToken{token});
+                users = co_await api->history().historyUsers(token);
             } catch (const std::exception&) {
                 co_return; // the details keep the author's number
             }
@@ -389,7 +388,7 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     m_period->setPlaceholder(Strings::of(u"flt.fiscal_year"_s, {{u"code"_s, m_year.code}}));
     m_period->setTooltipText(
         dates::fmtRange(DateRange{m_year.startsOn.date(), m_year.endsOn.date()}, entriesLanguage()));
-    m_period->setBucketLoader([api = &m_api, token = m_company.publicToken]() -> QCoro::Task<QList<PeriodBucket>> {
+    m_period->setBucketLoader([api = &m_api, token = m_company.token()]() -> QCoro::Task<QList<PeriodBucket>> {
         const std::vector<EntryBucket> buckets = co_await entryPeriodBuckets(api, token);
         QList<PeriodBucket> out;
         for (const EntryBucket& b : buckets)
@@ -1239,7 +1238,7 @@ QCoro::Task<void> EntriesView::exportEntries(QString format, bool forSelection)
 QCoro::Task<void> EntriesView::loadAllPages()
 {
     QPointer<EntriesView> self(this);
-    EntriesRegister::PageFetch fetch = [api = &m_api, token = m_company.publicToken,
+    EntriesRegister::PageFetch fetch = [api = &m_api, token = m_company.token(),
                                         fy = m_year.id](EntryPageRequest request) {
         return entriesFetchPage(api, token, fy, std::move(request));
     };
@@ -1289,8 +1288,8 @@ QCoro::Task<void> EntriesView::previewDocument(std::int64_t entryId)
         subtitle.append(*doc.thirdPartyName);
     subtitle.append(entriesAmount(found->total()));
     const QString url = *doc.pdfUrl;
-    PreviewUrlResolver resolve = [api = &m_api, token = m_company.publicToken, url]() {
-        return api->previewUrl(DossierToken{token}, url);
+    PreviewUrlResolver resolve = [api = &m_api, token = m_company.token(), url]() {
+        return api->previewUrl(token, url);
     };
     const std::optional<QString> sub = subtitle.join(u" · "_s);
     co_await showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), sub);

@@ -32,7 +32,7 @@ namespace {
 // The dialog's content: the title row, a rule and the record's revisions.
 class SubjectHistory : public QWidget {
 public:
-    SubjectHistory(ApiClient& api, QString company, QString resource, std::int64_t id, const QString& label,
+    SubjectHistory(ApiClient& api, DossierToken company, QString resource, std::int64_t id, const QString& label,
                    QString zone)
         : m_api(api), m_company(std::move(company)), m_zone(std::move(zone))
     {
@@ -40,7 +40,7 @@ public:
         const QString path = resource;
         m_query = new LiveQuery<HistoryPage>(
             [&api, company = m_company, path, id]() -> QCoro::Task<HistoryPage> {
-                co_return co_await api.history().subjectHistory(DossierToken{company}, path, id);
+                co_return co_await api.history().subjectHistory(company, path, id);
             },
             {}, this);
         auto* column = new QVBoxLayout(this);
@@ -127,7 +127,7 @@ private:
     }
 
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     QString m_zone;
     LiveQuery<HistoryPage>* m_query = nullptr;
 };
@@ -140,7 +140,7 @@ QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient& api, DossierTo
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* content = new SubjectHistory(api, dossier.text(), resource, recordId, label, std::move(zone));
+    auto* content = new SubjectHistory(api, dossier, resource, recordId, label, std::move(zone));
     const QSize room = navigator->size() - QSize(2 * Insets::dialogH, 2 * Insets::dialogV);
     content->setFixedSize(std::min(HistoryWidths::dialogWidth, std::max(room.width(), 320)),
                           std::min(HistoryWidths::dialogHeight, std::max(room.height(), 240)));

@@ -101,7 +101,7 @@ QCoro::Task<void> showRefusal(Navigator* navigator, QString text)
 
 } // namespace
 
-QCoro::Task<bool> confirmAndRevert(QWidget* context, ApiClient& api, QString company, RevertTarget target)
+QCoro::Task<bool> confirmAndRevert(QWidget* context, ApiClient& api, DossierToken company, RevertTarget target)
 {
     QPointer<QWidget> view(context);
     QPointer<Navigator> navigator = Navigator::of(context);
@@ -126,9 +126,9 @@ QCoro::Task<bool> confirmAndRevert(QWidget* context, ApiClient& api, QString com
     const QString trimmed = reason.trimmed();
     ActionStep step = [&]() -> QCoro::Task<void> {
         if (target.isOperation())
-            co_await api.history().revertOperation(DossierToken{company}, target.operationId, trimmed);
+            co_await api.history().revertOperation(company, target.operationId, trimmed);
         else
-            co_await api.history().revertRevision(DossierToken{company}, target.revision->id, trimmed);
+            co_await api.history().revertRevision(company, target.revision->id, trimmed);
     };
     const ActionResult outcome = co_await runAction(view, nullptr, std::move(step));
     if (outcome.refused()) {

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "features/books/logic/history_labels.h"
+#include "models/dossier_token.h"
 
 namespace kv {
 
@@ -16,6 +17,6 @@ class ApiClient;
 // True when the service accepted the revert; false when the user cancelled, `context` went
 // away or the service refused (the refusal is explained in a dialog first). Failures other than
 // the service's refusal reach the caller.
-QCoro::Task<bool> confirmAndRevert(QWidget* context, ApiClient& api, QString company, RevertTarget target);
+QCoro::Task<bool> confirmAndRevert(QWidget* context, ApiClient& api, DossierToken company, RevertTarget target);
 
 } // namespace kv

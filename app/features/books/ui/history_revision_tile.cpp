@@ -60,8 +60,8 @@ QString tileChangedFields(const HistoryRevision& revision)
 
 } // namespace
 
-RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, QString company, std::function<void()> afterRevert,
-                           bool showMeta, QString zone, QWidget* parent)
+RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToken company,
+                           std::function<void()> afterRevert, bool showMeta, QString zone, QWidget* parent)
     : QWidget(parent), m_revision(std::move(revision)), m_api(api), m_company(std::move(company)),
       m_afterRevert(std::move(afterRevert))
 {

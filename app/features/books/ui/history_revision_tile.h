@@ -22,7 +22,7 @@ class RevisionTile : public QWidget {
     Q_OBJECT
 public:
     // `zone`: the signed-in user's time zone, in which the revision's time shows.
-    RevisionTile(HistoryRevision revision, ApiClient& api, QString company, std::function<void()> afterRevert,
+    RevisionTile(HistoryRevision revision, ApiClient& api, DossierToken company, std::function<void()> afterRevert,
                  bool showMeta, QString zone, QWidget* parent = nullptr);
 
     const HistoryRevision& revision() const { return m_revision; }
@@ -41,7 +41,7 @@ private:
 
     HistoryRevision m_revision;
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     std::function<void()> m_afterRevert;
     bool m_expanded = false;
     QPushButton* m_revert = nullptr;

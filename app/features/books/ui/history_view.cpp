@@ -70,7 +70,7 @@ HistoryTab::HistoryTab(ApiClient& api, Company company, Session* session, QWidge
     : QWidget(parent), m_api(api), m_session(session), m_company(std::move(company))
 {
     setObjectName(u"historyTab"_s);
-    m_state = new HistoryTabState(api, m_company.publicToken, {}, this);
+    m_state = new HistoryTabState(api, m_company.token(), {}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());
@@ -293,8 +293,7 @@ QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
             state->refresh();
     };
     for (const HistoryRevision& revision : operation.revisions)
-        card->addRow(
-            new RevisionTile(revision, m_api, m_company.publicToken, rerun, false, Session::zoneOf(m_session)));
+        card->addRow(new RevisionTile(revision, m_api, m_company.token(), rerun, false, Session::zoneOf(m_session)));
     return card;
 }
 
@@ -302,7 +301,7 @@ QCoro::Task<void> HistoryTab::revertOperation(QString operationId, int size)
 {
     QPointer<HistoryTab> self(this);
     const bool done =
-        co_await confirmAndRevert(this, m_api, m_company.publicToken, RevertTarget::ofOperation(operationId, size));
+        co_await confirmAndRevert(this, m_api, m_company.token(), RevertTarget::ofOperation(operationId, size));
     if (done && self)
         m_state->refresh();
 }

@@ -887,7 +887,7 @@ QCoro::Task<void> InvoiceEntryView::createParty()
     QPointer<InvoiceEntryView> self(this);
     std::optional<ThirdParty> created;
     try {
-        created = co_await showNewThirdPartyDialog(this, m_api, m_model.company().publicToken, m_model.thirdPartyType(),
+        created = co_await showNewThirdPartyDialog(this, m_api, m_model.company().token(), m_model.thirdPartyType(),
                                                    m_model.company().countryPack);
     } catch (const std::exception&) {
         created.reset();

@@ -167,7 +167,7 @@ QWidget* journalsSectionCard(const QString& title, const QString& hint, const QL
 }
 
 JournalsView::JournalsView(ApiClient& api, Company company, OfflineHub* offline, QWidget* parent)
-    : QWidget(parent), m_api(api), m_offline(offline), m_company(std::move(company)), m_token(m_company.publicToken)
+    : QWidget(parent), m_api(api), m_offline(offline), m_company(std::move(company)), m_token(m_company.token())
 {
     setObjectName(u"journalsView"_s);
     m_query = new LiveQuery<JournalsData>([this] { return fetch(); }, {}, this);
@@ -220,11 +220,11 @@ JournalsView::~JournalsView() { m_query->dispose(); }
 QCoro::Task<JournalsData> JournalsView::fetch()
 {
     ApiClientBookkeeping& books = m_api.bookkeeping();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     // The three lists are asked for at once; the load fails with the first failure.
-    auto journalsTask = books.journals(DossierToken{token});
-    auto rulesTask = books.journalRules(DossierToken{token});
-    auto seriesTask = books.documentSeries(DossierToken{token});
+    auto journalsTask = books.journals(token);
+    auto rulesTask = books.journalRules(token);
+    auto seriesTask = books.documentSeries(token);
     JournalsData data;
     data.journals = co_await std::move(journalsTask);
     data.rules = co_await std::move(rulesTask);
@@ -287,7 +287,7 @@ void JournalsView::offerUndo(const QString& resource, std::int64_t id)
     QPointer<JournalsView> self(this);
     QPointer<OfflineHub> offline = m_offline;
     ApiClient* api = &m_api;
-    const QString token = m_token;
+    const DossierToken token = m_token;
     showTrashSnack(
         this,
         [self] {
@@ -296,7 +296,7 @@ void JournalsView::offerUndo(const QString& resource, std::int64_t id)
         },
         [api, offline, token, id, resource]() {
             UndoStep restore = [api, token, id, resource]() {
-                return api->history().restoreTrash(DossierToken{token}, resource, id);
+                return api->history().restoreTrash(token, resource, id);
             };
             return undoDeletion(offline.data(), token, id, resource, std::move(restore));
         });
@@ -322,7 +322,7 @@ QCoro::Task<bool> JournalsView::confirm(QString text)
 QCoro::Task<std::vector<Account>> JournalsView::loadAccounts()
 {
     if (!m_accounts) {
-        std::vector<Account> loaded = co_await m_api.bookkeeping().accounts(DossierToken{m_token});
+        std::vector<Account> loaded = co_await m_api.bookkeeping().accounts(m_token);
         m_accounts = std::move(loaded);
     }
     co_return std::vector<Account>(*m_accounts);
@@ -343,15 +343,15 @@ QCoro::Task<std::optional<Journal>> JournalsView::openEditor(std::optional<Journ
         if (!self)
             co_return std::nullopt;
         ApiClientBookkeeping& books = self->m_api.bookkeeping();
-        const QString token = self->m_token;
+        const DossierToken token = self->m_token;
         self->setBusy(id.value_or(journals::BusyMark::kNewJournal));
         std::optional<QString> refusal;
         try {
             if (id) {
-                Journal answer = co_await books.updateJournal(DossierToken{token}, *id, std::move(body));
+                Journal answer = co_await books.updateJournal(token, *id, std::move(body));
                 *saved = std::move(answer);
             } else {
-                Journal answer = co_await books.createJournal(DossierToken{token}, std::move(body));
+                Journal answer = co_await books.createJournal(token, std::move(body));
                 *saved = std::move(answer);
             }
         } catch (const std::exception& e) {
@@ -388,12 +388,12 @@ QCoro::Task<void> JournalsView::editJournal(std::optional<Journal> journal)
 QCoro::Task<void> JournalsView::toggleJournal(Journal journal, bool active)
 {
     ApiClient& api = m_api;
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t id = journal.id;
     Operation change = [&api, token, id, active]() -> QCoro::Task<void> {
         Json body = Json::object();
         body["is_active"] = active;
-        co_await api.bookkeeping().updateJournal(DossierToken{token}, id, std::move(body));
+        co_await api.bookkeeping().updateJournal(token, id, std::move(body));
     };
     co_await run(id, std::move(change));
 }
@@ -407,11 +407,11 @@ QCoro::Task<void> JournalsView::deleteJournal(Journal journal)
         co_return;
     setBusy(journal.id);
     ApiClient& api = m_api;
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t id = journal.id;
     std::optional<QString> refusal;
     try {
-        co_await api.bookkeeping().deleteJournal(DossierToken{token}, id);
+        co_await api.bookkeeping().deleteJournal(token, id);
     } catch (const std::exception& e) {
         refusal = failureText(e);
     }
@@ -450,12 +450,12 @@ QCoro::Task<void> JournalsView::deleteJournal(Journal journal)
 QCoro::Task<void> JournalsView::toggleRule(JournalRule rule, bool active)
 {
     ApiClient& api = m_api;
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t id = rule.id;
     Operation change = [&api, token, id, active]() -> QCoro::Task<void> {
         Json body = Json::object();
         body["is_active"] = active;
-        co_await api.bookkeeping().updateJournalRule(DossierToken{token}, id, std::move(body));
+        co_await api.bookkeeping().updateJournalRule(token, id, std::move(body));
     };
     co_await run(id, std::move(change));
 }
@@ -468,10 +468,10 @@ QCoro::Task<void> JournalsView::deleteRule(JournalRule rule)
     if (!yes || !self)
         co_return;
     ApiClient& api = m_api;
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t id = rule.id;
     Operation removal = [self, &api, token, id]() -> QCoro::Task<void> {
-        co_await api.bookkeeping().deleteJournalRule(DossierToken{token}, id);
+        co_await api.bookkeeping().deleteJournalRule(token, id);
         if (self)
             self->offerUndo(QStringLiteral("journal_rules"), id);
     };
@@ -513,12 +513,12 @@ QCoro::Task<void> JournalsView::assignSeries(DocumentSeries series)
     if (!self || !target)
         co_return;
     ApiClient& api = m_api;
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const Json rule = journals::seriesRuleBody(series, target->id);
     const QString saved = Strings::of(u"journals.rule_saved"_s, {{u"code"_s, target->code}});
     Operation creation = [self, &api, token, rule, saved]() -> QCoro::Task<void> {
         Json body = rule;
-        co_await api.dossierRecords().createJournalRule(DossierToken{token}, std::move(body));
+        co_await api.dossierRecords().createJournalRule(token, std::move(body));
         if (self)
             self->message(saved, false);
     };

@@ -84,7 +84,7 @@ private:
     ApiClient& m_api;
     QPointer<OfflineHub> m_offline;
     Company m_company;
-    QString m_token;
+    DossierToken m_token;
     LiveQuery<JournalsData>* m_query = nullptr;
     ShortcutScope* m_shortcuts = nullptr;
     journals::BusyMark m_busy;

@@ -95,7 +95,7 @@ MiscEntryView::MiscEntryView(ApiClient& api, Company company, SheetDock* dock, s
 {
     setObjectName(u"MiscEntryView"_s);
     m_model =
-        std::make_unique<misc::MiscEntryModel>(m_company.publicToken, m_company.journals, QDateTime::currentDateTime());
+        std::make_unique<misc::MiscEntryModel>(m_company.token(), m_company.journals, QDateTime::currentDateTime());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget;

@@ -8,12 +8,13 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context, ApiClient& api, QString companyToken,
-                                                               QString kind, QString countryPack)
+QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context, ApiClient& api,
+                                                               DossierToken companyToken, QString kind,
+                                                               QString countryPack)
 {
     if (const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(context); sheet && sheet->create) {
-        std::optional<ThirdParty> saved = co_await sheet->create(context, api, DossierToken{std::move(companyToken)},
-                                                                 std::move(kind), std::move(countryPack));
+        std::optional<ThirdParty> saved =
+            co_await sheet->create(context, api, std::move(companyToken), std::move(kind), std::move(countryPack));
         co_return saved;
     }
     // Nobody offers the sheet (a test that registers only the books): a page names it and no

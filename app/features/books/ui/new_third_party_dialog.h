@@ -16,7 +16,8 @@ namespace kv {
 class ApiClient;
 
 // `kind` is "supplier" or "customer"; `countryPack` the dossier's ("BE", "FR", "LU").
-QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context, ApiClient& api, QString companyToken,
-                                                               QString kind, QString countryPack);
+QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context, ApiClient& api,
+                                                               DossierToken companyToken, QString kind,
+                                                               QString countryPack);
 
 } // namespace kv

@@ -534,7 +534,7 @@ void RecurringEntriesPanel::offerUndo(std::int64_t id)
             UndoStep restore = [api, token, id, resource]() {
                 return api->history().restoreTrash(token, resource, id);
             };
-            return undoDeletion(offline.data(), token.text(), id, resource, std::move(restore));
+            return undoDeletion(offline.data(), token, id, resource, std::move(restore));
         });
 }
 

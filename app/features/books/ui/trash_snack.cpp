@@ -75,7 +75,7 @@ void offerTrashUndo(QWidget* context, ApiClient& api, QPointer<OfflineHub> offli
         UndoStep restore = [client, dossier, id, resource]() {
             return client->history().restoreTrash(dossier, resource, id);
         };
-        return undoDeletion(offline.data(), dossier.text(), id, resource, std::move(restore));
+        return undoDeletion(offline.data(), dossier, id, resource, std::move(restore));
     });
 }
 

@@ -87,7 +87,7 @@ TrashTab::TrashTab(ApiClient& api, Company company, Session* session, QWidget* p
     : QWidget(parent), m_api(api), m_session(session), m_company(std::move(company))
 {
     setObjectName(u"trashTab"_s);
-    m_state = new TrashTabState(api, m_company.publicToken, {}, this);
+    m_state = new TrashTabState(api, m_company.token(), {}, this);
     m_canPurge = canPurgeTrash(api.user(), m_company.firmPublicToken);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -78,7 +78,7 @@ QWidget* CompanySettingsView::identityPage()
     layout->addWidget(m_identityHost);
 
     m_sheetCard = new CompanySheetCard(
-        [api = &m_api, token = m_company.publicToken]() { return api->companies().companySheet(DossierToken{token}); },
+        [api = &m_api, token = m_company.token()]() { return api->companies().companySheet(token); },
         {.zone = m_zone, .embedded = false}, column);
     m_sheetCard->setObjectName(u"sheet-"_s + QString::number(m_company.id));
     layout->addWidget(m_sheetCard);

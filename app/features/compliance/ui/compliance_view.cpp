@@ -333,7 +333,7 @@ void ComplianceView::rebuildBody()
         m_activationAsked = true;
         if (const auto* entry = FeatureRegistry::find<SiblingActivation>(this); entry && entry->group) {
             DossierScope scope;
-            scope.token = DossierToken{m_company.publicToken};
+            scope.token = m_company.token();
             scope.company = m_company;
             scope.session = m_session;
             m_activation = entry->group(this, m_api, scope);

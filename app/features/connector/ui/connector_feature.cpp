@@ -15,7 +15,7 @@ QCoro::Task<void> openConnectPage(QWidget* context, ApiClient& api, const Dossie
                                   WinauditorConnectEntry::Inputs inputs)
 {
     // The scope is the caller's: what the page keeps of it is copied before the first wait.
-    const QString company = scope.token.isEmpty() ? scope.company.publicToken : scope.token.text();
+    const DossierToken company = scope.token.isEmpty() ? scope.company.token() : scope.token;
     QPointer<Session> session = scope.session;
     WinauditorPage::Inputs page{.reload = std::move(inputs.reload), .details = std::move(inputs.details)};
     co_await openWinauditorPage(context, api, company, session, std::move(page));

@@ -420,7 +420,7 @@ Qt::ItemFlags ConnectorRowsModel::flags(const QModelIndex& index) const
 
 // ---- the page -----------------------------------------------------------------------------
 
-WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session, Inputs inputs, QWidget* parent)
+WinauditorPage::WinauditorPage(ApiClient& api, DossierToken company, Session* session, Inputs inputs, QWidget* parent)
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_session(session), m_inputs(std::move(inputs))
 {
     setObjectName(u"winauditorPage"_s);
@@ -533,8 +533,7 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
 
     // The comparison belongs to the integrations catalogue: its overview for this connector.
     if (const auto* overview = FeatureRegistry::find<IntegrationOverviewEntry>(parent); overview && overview->make)
-        m_comparisonTab =
-            overview->make(m_api, DossierToken{m_company}, u"winauditor"_s, Session::zoneOf(m_session.data()), nullptr);
+        m_comparisonTab = overview->make(m_api, m_company, u"winauditor"_s, Session::zoneOf(m_session.data()), nullptr);
     if (!m_comparisonTab) {
         m_comparisonTab =
             textLabel(Strings::of(u"wav.comparison_unavailable"_s), {.wrap = true, .tone = TextTone::muted});
@@ -553,10 +552,10 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
     });
 
     ApiClient* client = &m_api;
-    const QString token = m_company;
+    const DossierToken token = m_company;
     m_documents = new LiveQuery<Json>(
         [client, token]() -> QCoro::Task<Json> {
-            co_return co_await client->integrations().winauditorDocuments(DossierToken{token});
+            co_return co_await client->integrations().winauditorDocuments(token);
         },
         {}, this);
     connect(m_documents, &LiveQueryBase::changed, this, [this] {
@@ -1259,11 +1258,11 @@ QCoro::Task<void> WinauditorPage::send(std::vector<Json> rows)
         co_return;
     auto answer = std::make_shared<Json>();
     ApiClient* client = &m_api;
-    const QString company = m_company;
+    const DossierToken company = m_company;
     const std::vector<std::int64_t> ids = plan.ids;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, ids, answer]() -> QCoro::Task<void> {
-        *answer = co_await client->integrations().winauditorSendDocuments(DossierToken{company}, ids);
+        *answer = co_await client->integrations().winauditorSendDocuments(company, ids);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)
@@ -1301,7 +1300,7 @@ QCoro::Task<void> WinauditorPage::poll(PollTicket ticket)
     QPointer<WinauditorPage> self(this);
     std::optional<Progress> progress;
     try {
-        const Json answer = co_await m_api.integrations().integrationProgress(DossierToken{m_company}, u"winauditor"_s);
+        const Json answer = co_await m_api.integrations().integrationProgress(m_company, u"winauditor"_s);
         progress = readProgress(answer);
     } catch (const std::exception&) {
         // A failed ask is silent: the next second asks again.
@@ -1344,10 +1343,10 @@ QCoro::Task<void> WinauditorPage::ignore(std::vector<Json> rows, bool ignored)
     if (!self || !yes)
         co_return;
     ApiClient* client = &m_api;
-    const QString company = m_company;
+    const DossierToken company = m_company;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, keys, ignored]() -> QCoro::Task<void> {
-        (void)co_await client->integrations().winauditorIgnoreDocuments(DossierToken{company}, keys, ignored);
+        (void)co_await client->integrations().winauditorIgnoreDocuments(company, keys, ignored);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)
@@ -1378,10 +1377,10 @@ QCoro::Task<void> WinauditorPage::retry(Json row)
         co_return;
     auto answer = std::make_shared<Json>();
     ApiClient* client = &m_api;
-    const QString company = m_company;
+    const DossierToken company = m_company;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, id, answer]() -> QCoro::Task<void> {
-        *answer = co_await client->integrations().winauditorRetryDocument(DossierToken{company}, id);
+        *answer = co_await client->integrations().winauditorRetryDocument(company, id);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)
@@ -1409,10 +1408,10 @@ QCoro::Task<void> WinauditorPage::synchronise()
         co_return;
     auto outcome = std::make_shared<std::optional<IntegrationSyncResult>>();
     ApiClient* client = &m_api;
-    const QString company = m_company;
+    const DossierToken company = m_company;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, outcome]() -> QCoro::Task<void> {
-        *outcome = co_await client->integrations().syncIntegration(DossierToken{company}, u"winauditor"_s);
+        *outcome = co_await client->integrations().syncIntegration(company, u"winauditor"_s);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)
@@ -1436,7 +1435,7 @@ QCoro::Task<void> WinauditorPage::synchronise()
     reload();
 }
 
-QCoro::Task<void> openWinauditorPage(QWidget* context, ApiClient& api, QString company, Session* session,
+QCoro::Task<void> openWinauditorPage(QWidget* context, ApiClient& api, DossierToken company, Session* session,
                                      WinauditorPage::Inputs inputs)
 {
     Navigator* nav = Navigator::of(context);

@@ -19,6 +19,7 @@
 
 #include "features/connector/logic/connector_rules.h"
 #include "features/connector/logic/sending_poll.h"
+#include "models/dossier_token.h"
 #include "util/live_query.h"
 
 class QCheckBox;
@@ -104,7 +105,7 @@ public:
         std::function<void()> reload;
         std::function<void()> details;
     };
-    WinauditorPage(ApiClient& api, QString company, Session* session, Inputs inputs, QWidget* parent = nullptr);
+    WinauditorPage(ApiClient& api, DossierToken company, Session* session, Inputs inputs, QWidget* parent = nullptr);
     ~WinauditorPage() override;
 
     void reload();
@@ -153,7 +154,7 @@ private:
     void stopPolling();
 
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     QPointer<Session> m_session;
     Inputs m_inputs;
     QPointer<LiveQuery<Json>> m_documents;
@@ -188,7 +189,7 @@ private:
     QPushButton* m_syncButton = nullptr;
 };
 
-QCoro::Task<void> openWinauditorPage(QWidget* context, ApiClient& api, QString company, Session* session,
+QCoro::Task<void> openWinauditorPage(QWidget* context, ApiClient& api, DossierToken company, Session* session,
                                      WinauditorPage::Inputs inputs);
 
 } // namespace kv

@@ -388,7 +388,7 @@ void AnnualAccountsView::refreshExportBar()
         return;
     clearLayout(m_exportBarHolder);
     AnnualAccountsExportBar::Options options;
-    options.company = m_company.publicToken;
+    options.company = m_company.token();
     options.fiscalYearId = m_year.id;
     options.fiscalYearCode = m_year.code;
     options.yearEnd = m_year.endsOn.date();
@@ -784,7 +784,7 @@ QCoro::Task<void> AnnualAccountsView::exportFile(QString code, QString format)
     m_exporting = code + u':' + format;
     refreshExportButtons();
     ExportRequest request;
-    request.company = m_company.publicToken;
+    request.company = m_company.token();
     request.code = code;
     request.label = code;
     request.fiscalYearId = m_year.id;

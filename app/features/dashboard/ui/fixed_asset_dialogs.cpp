@@ -133,7 +133,7 @@ QCoro::Task<void> AssetDateField::pick()
 
 // ---- NewFixedAssetDialog -------------------------------------------------------------------
 
-NewFixedAssetDialog::NewFixedAssetDialog(ApiClient& api, QString company, QDate today, QWidget* parent)
+NewFixedAssetDialog::NewFixedAssetDialog(ApiClient& api, DossierToken company, QDate today, QWidget* parent)
     : WideAlertDialog(parent), m_api(api), m_company(std::move(company))
 {
     setObjectName(u"newFixedAssetDialog"_s);
@@ -275,12 +275,10 @@ QCoro::Task<void> NewFixedAssetDialog::submit()
         co_return;
     QPointer<NewFixedAssetDialog> self(this);
     showMessage(m_error, {});
-    const QString company = m_company;
+    const DossierToken company = m_company;
     const Json body = check.body;
     BusySwitch busy = [this](bool on) { setSaving(on); };
-    ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await m_api.dossierRecords().createFixedAsset(DossierToken{company}, body);
-    };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.dossierRecords().createFixedAsset(company, body); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -298,7 +296,7 @@ QCoro::Task<void> NewFixedAssetDialog::submit()
     showMessage(m_error, outcome.message);
 }
 
-QCoro::Task<bool> showNewFixedAssetDialog(QWidget* context, ApiClient& api, QString company, QDate today)
+QCoro::Task<bool> showNewFixedAssetDialog(QWidget* context, ApiClient& api, DossierToken company, QDate today)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

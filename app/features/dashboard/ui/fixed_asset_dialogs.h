@@ -53,7 +53,7 @@ private:
 class NewFixedAssetDialog : public WideAlertDialog {
     Q_OBJECT
 public:
-    NewFixedAssetDialog(ApiClient& api, QString company, QDate today, QWidget* parent = nullptr);
+    NewFixedAssetDialog(ApiClient& api, DossierToken company, QDate today, QWidget* parent = nullptr);
 
     // Checks the form; when it holds, sends it and closes with true once the service accepts it.
     QCoro::Task<void> submit();
@@ -71,7 +71,7 @@ private:
     void setSaving(bool saving);
 
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     QString m_categoryCode = QStringLiteral("it_equipment");
     QString m_methodCode = QStringLiteral("linear");
     std::optional<QDate> m_startDate;
@@ -93,7 +93,7 @@ private:
 };
 
 // True when an asset was created.
-QCoro::Task<bool> showNewFixedAssetDialog(QWidget* context, ApiClient& api, QString company, QDate today);
+QCoro::Task<bool> showNewFixedAssetDialog(QWidget* context, ApiClient& api, DossierToken company, QDate today);
 
 struct PeriodChoice {
     FiscalYear year;

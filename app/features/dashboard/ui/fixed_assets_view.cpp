@@ -655,7 +655,7 @@ void FixedAssetsView::settleUnsure(const ActionResult& outcome)
 QCoro::Task<void> FixedAssetsView::create()
 {
     QPointer<FixedAssetsView> self(this);
-    const bool created = co_await showNewFixedAssetDialog(this, m_api, m_company.publicToken, m_today());
+    const bool created = co_await showNewFixedAssetDialog(this, m_api, m_company.token(), m_today());
     if (self && created)
         reload();
 }

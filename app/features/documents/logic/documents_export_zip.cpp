@@ -9,7 +9,7 @@ namespace kv {
 
 namespace {
 
-QCoro::Task<SelectedZip> zipOnDevice(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> documentIds,
+QCoro::Task<SelectedZip> zipOnDevice(OfflineHub* hub, DossierToken companyToken, std::vector<std::int64_t> documentIds,
                                      QString format)
 {
     const LocalZip zip =
@@ -22,7 +22,7 @@ QCoro::Task<SelectedZip> zipOnDevice(OfflineHub* hub, QString companyToken, std:
 
 } // namespace
 
-QCoro::Task<SelectedZip> selectedDocumentsZip(OfflineHub* hub, ServiceDocumentsZip service, QString companyToken,
+QCoro::Task<SelectedZip> selectedDocumentsZip(OfflineHub* hub, ServiceDocumentsZip service, DossierToken companyToken,
                                               std::vector<std::int64_t> documentIds, QString format)
 {
     if (localExportAvailable(hub) && !localServiceReachable(hub)) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
+
 namespace kv {
 
 class OfflineHub;
@@ -27,7 +29,7 @@ using ServiceDocumentsZip = std::function<QCoro::Task<QByteArray>(std::vector<st
 // Straight to the device when the offline layer already knows the service is out of reach;
 // otherwise the service, falling back to the device when its failure says it is out of reach.
 // Any other failure (and a failure of the device's export) is raised unchanged.
-QCoro::Task<SelectedZip> selectedDocumentsZip(OfflineHub* hub, ServiceDocumentsZip service, QString companyToken,
+QCoro::Task<SelectedZip> selectedDocumentsZip(OfflineHub* hub, ServiceDocumentsZip service, DossierToken companyToken,
                                               std::vector<std::int64_t> documentIds, QString format);
 
 } // namespace kv

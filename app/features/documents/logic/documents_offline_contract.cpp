@@ -25,7 +25,7 @@ std::vector<PrefetchRequest> documentsPrefetch(const PrefetchScope& scope)
 // A line's new account: the line as cached (or its id alone) with the account laid over it.
 QCoro::Task<OptimisticChange> documentLineChange(OptimisticLookup& lookup, OutboxRoute route, Json data)
 {
-    const QString company = route.company;
+    const DossierToken company = route.company;
     const std::optional<std::int64_t> accountId = jsonId(json::at(data, "account_id"));
     const std::optional<Json> account = co_await lookup.find(company, u"accounts"_s, accountId);
     Json patch = Json::object();

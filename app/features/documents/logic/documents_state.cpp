@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::chrono::seconds kRefreshInterval{20};
 
-QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, QString token, DocumentsQueryArgs args)
+QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, DossierToken token, DocumentsQueryArgs args)
 {
     DocumentListOptions options;
     if (!args.q.isEmpty())
@@ -33,17 +33,17 @@ QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, QString token, D
     options.sort = args.sort;
     options.ascending = args.ascending;
     options.page = args.page;
-    DocumentsPage page = co_await api.documents().documents(DossierToken{token}, args.direction, args.from,
-                                                            args.perPage, args.status, args.to, args.type, options);
+    DocumentsPage page = co_await api.documents().documents(token, args.direction, args.from, args.perPage, args.status,
+                                                            args.to, args.type, options);
     co_return page;
 }
 
-QCoro::Task<std::vector<DocumentImport>> serviceImportsOfStatus(ApiClient& api, QString token, QString status)
+QCoro::Task<std::vector<DocumentImport>> serviceImportsOfStatus(ApiClient& api, DossierToken token, QString status)
 {
     DocumentImportListOptions options;
     options.perPage = 100;
     options.status = status;
-    PagedResult<DocumentImport> page = co_await api.documentImports().documentImports(DossierToken{token}, options);
+    PagedResult<DocumentImport> page = co_await api.documentImports().documentImports(token, options);
     co_return std::vector<DocumentImport>(page.data);
 }
 
@@ -66,12 +66,11 @@ QCoro::Task<std::vector<DocumentImport>> pendingImports(
 
 } // namespace
 
-QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, QString companyToken)
+QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, DossierToken companyToken)
 {
     std::vector<DocumentsPeriodBucket> buckets;
     try {
-        const std::vector<PeriodBucket> answer =
-            co_await api.reports().periodBuckets(DossierToken{companyToken}, u"documents"_s);
+        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(companyToken, u"documents"_s);
         for (const PeriodBucket& b : answer) {
             DocumentsPeriodBucket bucket;
             bucket.year = static_cast<int>(b.year);
@@ -124,14 +123,14 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
 
     if (!m_deps.fetchPage) {
         ApiClient* client = &m_api;
-        const QString token = m_company.publicToken;
+        const DossierToken token = m_company.token();
         m_deps.fetchPage = [client, token](DocumentsQueryArgs args) {
             return serviceDocumentsPage(*client, token, std::move(args));
         };
     }
     if (!m_deps.fetchImports) {
         ApiClient* client = &m_api;
-        const QString token = m_company.publicToken;
+        const DossierToken token = m_company.token();
         m_deps.fetchImports = [client, token](QString status) {
             return serviceImportsOfStatus(*client, token, std::move(status));
         };

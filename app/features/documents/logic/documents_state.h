@@ -78,7 +78,7 @@ struct DocumentsPeriodBucket {
     int count = 0;
 };
 // The dossier's buckets of source "documents"; an empty list when the call fails.
-QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, QString companyToken);
+QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient& api, DossierToken companyToken);
 
 // What the state waits with and asks through; tests put fakes here.
 struct DocumentsStateDependencies {
@@ -126,7 +126,7 @@ public:
     OfflineHub* offline() const { return m_deps.offline; }
     const Company& company() const { return m_company; }
     const FiscalYear& fiscalYear() const { return m_fiscalYear; }
-    QString token() const { return m_company.publicToken; }
+    DossierToken token() const { return m_company.token(); }
     // Today's local date by the injected clock (overdue rows).
     QDate today() const { return nowFrom(m_deps.now).date(); }
 

@@ -10,7 +10,7 @@ namespace kv {
 
 namespace {
 
-QCoro::Task<DocumentsPage> wholeFilterFetchPage(ApiClient& api, QString companyToken, DocumentsQueryArgs args)
+QCoro::Task<DocumentsPage> wholeFilterFetchPage(ApiClient& api, DossierToken companyToken, DocumentsQueryArgs args)
 {
     DocumentListOptions options;
     if (!args.q.isEmpty())
@@ -21,14 +21,14 @@ QCoro::Task<DocumentsPage> wholeFilterFetchPage(ApiClient& api, QString companyT
     options.sort = args.sort;
     options.ascending = args.ascending;
     options.page = args.page;
-    DocumentsPage page = co_await api.documents().documents(DossierToken{companyToken}, args.direction, args.from,
-                                                            args.perPage, args.status, args.to, args.type, options);
+    DocumentsPage page = co_await api.documents().documents(companyToken, args.direction, args.from, args.perPage,
+                                                            args.status, args.to, args.type, options);
     co_return page;
 }
 
 } // namespace
 
-DocumentsPageFetcher documentsPageFetcher(ApiClient& api, QString companyToken)
+DocumentsPageFetcher documentsPageFetcher(ApiClient& api, DossierToken companyToken)
 {
     // Not a coroutine itself: the running fetch keeps its own copies of the arguments.
     return [&api, companyToken](DocumentsQueryArgs args) {
@@ -61,7 +61,7 @@ QCoro::Task<QStringList> collectWholeFilterKeys(DocumentsQueryArgs base, Documen
     co_return QStringList(keys);
 }
 
-QCoro::Task<QStringList> collectWholeFilterKeys(ApiClient& api, QString companyToken, DocumentsQueryArgs base)
+QCoro::Task<QStringList> collectWholeFilterKeys(ApiClient& api, DossierToken companyToken, DocumentsQueryArgs base)
 {
     DocumentsPageFetcher fetch = documentsPageFetcher(api, std::move(companyToken));
     QStringList keys = co_await collectWholeFilterKeys(std::move(base), std::move(fetch));

@@ -24,7 +24,7 @@ inline constexpr int kWholeFilterPageSize = 200;
 using DocumentsPageFetcher = std::function<QCoro::Task<DocumentsPage>(DocumentsQueryArgs)>;
 
 // The documents list of the dossier with the given public token.
-DocumentsPageFetcher documentsPageFetcher(ApiClient& api, QString companyToken);
+DocumentsPageFetcher documentsPageFetcher(ApiClient& api, DossierToken companyToken);
 
 // Collects "document:<id>" keys, in the service's order and each once, from page 1 on with
 // the filters of `base` (its sort and paging are replaced: no sort, 200 a page). Stops once
@@ -33,6 +33,6 @@ DocumentsPageFetcher documentsPageFetcher(ApiClient& api, QString companyToken);
 // answered, possibly more than 500: the caller takes the first 500 and says so. A failed
 // page ends it with that failure.
 QCoro::Task<QStringList> collectWholeFilterKeys(DocumentsQueryArgs base, DocumentsPageFetcher fetch);
-QCoro::Task<QStringList> collectWholeFilterKeys(ApiClient& api, QString companyToken, DocumentsQueryArgs base);
+QCoro::Task<QStringList> collectWholeFilterKeys(ApiClient& api, DossierToken companyToken, DocumentsQueryArgs base);
 
 } // namespace kv

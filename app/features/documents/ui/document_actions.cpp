@@ -34,9 +34,9 @@ constexpr std::chrono::seconds kSnackTime{4};
 
 // The preview asks for the address only while the service is reachable; everything it needs
 // is copied into the coroutine.
-QCoro::Task<QString> resolvePreviewAddress(ApiClient& api, QString companyToken, QString address)
+QCoro::Task<QString> resolvePreviewAddress(ApiClient& api, DossierToken companyToken, QString address)
 {
-    QString resolved = co_await api.previewUrl(DossierToken{std::move(companyToken)}, std::move(address));
+    QString resolved = co_await api.previewUrl(std::move(companyToken), std::move(address));
     co_return resolved;
 }
 
@@ -119,7 +119,7 @@ QCoro::Task<void> DocumentActions::preview(ImportedDocument document)
     const QString subtitle = docdetails::previewSubtitle(document, amounts);
     const QString address = *document.pdfUrl;
     ApiClient* api = &m_state.api();
-    const QString token = m_state.token();
+    const DossierToken token = m_state.token();
     PreviewUrlResolver resolve = [api, token, address] { return resolvePreviewAddress(*api, token, address); };
     co_await showDocumentPreview(m_view, api->history(), title, address, std::move(resolve), subtitle);
 }
@@ -130,7 +130,7 @@ QCoro::Task<void> DocumentActions::previewFile(ImportedDocument document, Docume
         co_return;
     const QString address = *file.fileUrl;
     ApiClient* api = &m_state.api();
-    const QString token = m_state.token();
+    const DossierToken token = m_state.token();
     PreviewUrlResolver resolve = [api, token, address] { return resolvePreviewAddress(*api, token, address); };
     co_await showDocumentPreview(m_view, api->history(), file.name, address, std::move(resolve), document.shortLabel());
 }
@@ -182,12 +182,12 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
     if (!self || !self->shown())
         co_return;
     const std::int64_t id = document.id;
-    const QString token = m_state.token();
+    const DossierToken token = m_state.token();
     std::optional<QString> reference;
     BusySwitch busy = rowBusy(id, u"book"_s);
     ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientDocuments& documents = m_state.api().documents();
-        reference = co_await documents.bookDocument(DossierToken{token}, id);
+        reference = co_await documents.bookDocument(token, id);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self || !self->shown())
@@ -232,9 +232,8 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
     const docdetails::BookAllCount count = docdetails::bookAllCountArgs(direction, type, m_state.fiscalYear());
     DocumentListOptions options;
     options.page = count.page;
-    const PagedResult<ImportedDocument> page =
-        co_await documents.documents(DossierToken{m_state.token()}, count.direction, count.from, count.perPage,
-                                     count.status, count.to, count.type, options);
+    const PagedResult<ImportedDocument> page = co_await documents.documents(
+        m_state.token(), count.direction, count.from, count.perPage, count.status, count.to, count.type, options);
     if (!self || !self->shown())
         co_return;
     if (page.total == 0) {
@@ -244,7 +243,7 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
     const bool confirmed = co_await confirmBookAll(Navigator::of(m_view), page.total);
     if (!self || !self->shown() || !confirmed)
         co_return;
-    BookAllResult result = co_await documents.bookAllDocuments(DossierToken{m_state.token()}, direction, type);
+    BookAllResult result = co_await documents.bookAllDocuments(m_state.token(), direction, type);
     if (!self || !self->shown())
         co_return;
     co_await showBookAllResult(Navigator::of(m_view), std::move(result));
@@ -261,12 +260,12 @@ QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restor
     if (!self || !self->shown())
         co_return;
     const std::int64_t id = document.id;
-    const QString token = m_state.token();
+    const DossierToken token = m_state.token();
     std::optional<ImportedDocument> answered;
     BusySwitch busy = rowBusy(id, u"ignore"_s);
     ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientDocuments& documents = m_state.api().documents();
-        answered = co_await documents.ignoreDocument(DossierToken{token}, id, restore);
+        answered = co_await documents.ignoreDocument(token, id, restore);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self || !self->shown())
@@ -282,10 +281,10 @@ QCoro::Task<void> DocumentActions::correct(ImportedDocument document, ImportedDo
 {
     QPointer<DocumentActions> self(this);
     std::optional<ImportedDocumentLine> answered;
-    const QString token = m_state.token();
+    const DossierToken token = m_state.token();
     ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientDocuments& documents = m_state.api().documents();
-        answered = co_await documents.correctDocumentLine(DossierToken{token}, document.id, line.id, account.id);
+        answered = co_await documents.correctDocumentLine(token, document.id, line.id, account.id);
     };
     const ActionResult outcome = co_await runAction(this, nullptr, std::move(step));
     if (!self || !self->shown())
@@ -389,7 +388,7 @@ QCoro::Task<void> DocumentActions::showHistory(ImportedDocument document)
 {
     if (!m_view)
         co_return;
-    co_await openSubjectHistory(m_view, m_state.api(), DossierToken{m_state.token()}, document.id, u"documents"_s,
+    co_await openSubjectHistory(m_view, m_state.api(), m_state.token(), document.id, u"documents"_s,
                                 docdetails::historyLabel(document), Session::zoneOf(m_state.session()));
 }
 
@@ -397,7 +396,7 @@ QCoro::Task<void> DocumentActions::showSiblingHistory(ImportedDocument document)
 {
     if (!m_view || !docdetails::offersSiblingHistory(document))
         co_return;
-    co_await showBrevalundDocumentHistory(m_view, m_state.api(), DossierToken{m_state.token()}, document.id,
+    co_await showBrevalundDocumentHistory(m_view, m_state.api(), m_state.token(), document.id,
                                           docdetails::historyLabel(document));
 }
 

@@ -37,7 +37,7 @@ QCoro::Task<void> standIn(QWidget* context, QStringView view)
 DossierScope documentsScope(QWidget* context, Session* session, Company company)
 {
     DossierScope scope;
-    scope.token = DossierToken{company.publicToken};
+    scope.token = company.token();
     scope.company = std::move(company);
     scope.session = session;
     if (Navigator* nav = context ? Navigator::of(context) : nullptr)

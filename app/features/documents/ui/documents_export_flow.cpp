@@ -68,11 +68,11 @@ QCoro::Task<void> exportFilteredDocuments(QWidget* context, DocumentsState& stat
     const QString fileName = docexport::filteredFileName(state.fromDate(), state.toDate(), *format);
     const DocumentExportFilter filter = docexport::exportFilter(state, *format);
     ApiClient& api = state.api();
-    const QString token = state.token();
+    const DossierToken token = state.token();
     std::exception_ptr failure;
     QByteArray bytes;
     try {
-        bytes = co_await api.documents().exportDocumentsFiltered(DossierToken{token}, filter);
+        bytes = co_await api.documents().exportDocumentsFiltered(token, filter);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -112,7 +112,7 @@ QCoro::Task<void> exportSelectedDocumentsZip(QWidget* context, DocumentsState& s
     ApiClient* api = &state.api();
     ServiceDocumentsZip service = [api, token = state.token()](std::vector<std::int64_t> documentIds,
                                                                QString zipFormat) {
-        return api->documents().exportDocumentsZip(DossierToken{token}, std::move(documentIds), std::move(zipFormat));
+        return api->documents().exportDocumentsZip(token, std::move(documentIds), std::move(zipFormat));
     };
     std::exception_ptr failure;
     SelectedZip zip;

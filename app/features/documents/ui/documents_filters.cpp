@@ -133,7 +133,7 @@ DocumentsFilterControls::DocumentsFilterControls(DocumentsState& state, bool she
     setTourAnchor(m_period, u"tour2.documents.period"_s);
     {
         ApiClient* api = &m_state.api();
-        const QString token = m_state.token();
+        const DossierToken token = m_state.token();
         m_period->setBucketLoader([api, token]() -> QCoro::Task<QList<PeriodBucket>> {
             const std::vector<DocumentsPeriodBucket> found = co_await documentsPeriodBuckets(*api, token);
             QList<PeriodBucket> buckets;

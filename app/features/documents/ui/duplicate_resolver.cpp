@@ -428,7 +428,7 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
     column->addWidget(styledLabel(side.title, bold, {.name = u"sideTitle"_s, .parent = box}));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new DuplicateThumbnail(m_api, m_company.publicToken, side, box), 0, Qt::AlignTop);
+    row->addWidget(new DuplicateThumbnail(m_api, m_company.token(), side, box), 0, Qt::AlignTop);
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
     const bool picker = candidate && importMode() && m_candidates.size() > 1;

@@ -464,10 +464,10 @@ QCoro::Task<void> loadDocumentDuplicates(DocumentActions& actions, ImportedDocum
     DocumentDuplicates& lists = DocumentDuplicates::of(actions.state());
     QPointer<DocumentDuplicates> guard(&lists);
     lists.setLoading(document.id);
-    const QString token = actions.state().token();
+    const DossierToken token = actions.state().token();
     try {
         std::vector<DuplicateCandidate> found =
-            co_await actions.state().api().documents().documentDuplicates(DossierToken{token}, document.id);
+            co_await actions.state().api().documents().documentDuplicates(token, document.id);
         if (!self || !self->view() || !guard)
             co_return;
         guard->setList(document.id, std::move(found));
@@ -489,10 +489,10 @@ QCoro::Task<void> showDocumentDuplicates(DocumentActions& actions, ImportedDocum
     DocumentsState& state = actions.state();
     state.setBusyId(document.id);
     std::vector<DuplicateCandidate> found;
-    const QString token = state.token();
+    const DossierToken token = state.token();
     try {
         std::vector<DuplicateCandidate> answer =
-            co_await state.api().documents().documentDuplicates(DossierToken{token}, document.id);
+            co_await state.api().documents().documentDuplicates(token, document.id);
         found = std::move(answer);
     } catch (const std::exception& e) {
         if (self && self->view()) {
@@ -547,10 +547,10 @@ QCoro::Task<void> mergeDocumentDuplicate(DocumentActions& actions, ImportedDocum
         co_return;
     QPointer<DocumentActions> self(&actions);
     actions.state().setBusyId(document.id);
-    const QString token = actions.state().token();
+    const DossierToken token = actions.state().token();
     try {
-        MergeResult result = co_await actions.state().api().documents().mergeDocumentInto(
-            DossierToken{token}, document.id, candidate.id, strategy);
+        MergeResult result =
+            co_await actions.state().api().documents().mergeDocumentInto(token, document.id, candidate.id, strategy);
         if (self && self->view())
             afterDocumentMerge(*self, result, candidate.shortLabel());
     } catch (const std::exception&) {
@@ -572,10 +572,9 @@ QCoro::Task<void> dismissDocumentDuplicatePair(DocumentActions& actions, Importe
         co_return;
     QPointer<DocumentActions> self(&actions);
     actions.state().setBusyId(document.id);
-    const QString token = actions.state().token();
+    const DossierToken token = actions.state().token();
     try {
-        co_await actions.state().api().documents().dismissDocumentDuplicate(DossierToken{token}, document.id,
-                                                                            candidate.id);
+        co_await actions.state().api().documents().dismissDocumentDuplicate(token, document.id, candidate.id);
         if (self && self->view())
             afterDuplicateDismissed(*self, document, candidate);
     } catch (const std::exception&) {

@@ -69,16 +69,16 @@ QCoro::Task<std::optional<QByteArray>> thumbBytes(ApiClient& api, QString addres
 
 // An address the viewer can load for a side: a document's file goes through the service's
 // preview address; an import's own file address is used as it is.
-QCoro::Task<QString> thumbResolve(ApiClient& api, QString token, DuplicateSide side)
+QCoro::Task<QString> thumbResolve(ApiClient& api, DossierToken token, DuplicateSide side)
 {
     if (!side.importId || !side.unvalidated) {
-        QString resolved = co_await api.previewUrl(DossierToken{token}, side.fileUrl.value_or(QString()));
+        QString resolved = co_await api.previewUrl(token, side.fileUrl.value_or(QString()));
         co_return resolved;
     }
     if (side.fileUrl && !side.fileUrl->isEmpty())
         co_return *side.fileUrl;
-    const QString own = api.documentImports().documentImportFileUrl(DossierToken{token}, *side.importId);
-    QString resolved = co_await api.previewUrl(DossierToken{token}, own);
+    const QString own = api.documentImports().documentImportFileUrl(token, *side.importId);
+    QString resolved = co_await api.previewUrl(token, own);
     co_return resolved;
 }
 
@@ -239,7 +239,7 @@ void DuplicateLevelTile::paintEvent(QPaintEvent*)
     drawIcon(p, QRectF(rect()).adjusted(9, 9, -9, -9), u"difference", m_colour);
 }
 
-DuplicateThumbnail::DuplicateThumbnail(ApiClient& api, QString companyToken, DuplicateSide side, QWidget* parent)
+DuplicateThumbnail::DuplicateThumbnail(ApiClient& api, DossierToken companyToken, DuplicateSide side, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_side(std::move(side))
 {
     setObjectName(u"fileTile"_s);
@@ -329,7 +329,7 @@ void DuplicateThumbnail::open()
         return;
     QPointer<DuplicateThumbnail> self(this);
     ApiClient* api = &m_api;
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const DuplicateSide side = m_side;
     QWidget* context = window();
     QPointer<QWidget> view(context);
@@ -358,7 +358,7 @@ void DuplicateThumbnail::open()
             }
             QString address = side.fileUrl.value_or(QString());
             if (address.isEmpty() && side.importId)
-                address = api->documentImports().documentImportFileUrl(DossierToken{token}, *side.importId);
+                address = api->documentImports().documentImportFileUrl(token, *side.importId);
             if (address.isEmpty() || !view)
                 co_return;
             if (side.kind == u"xml" || side.kind == u"zip") {

@@ -47,7 +47,7 @@ private:
 class DuplicateThumbnail : public QWidget {
     Q_OBJECT
 public:
-    DuplicateThumbnail(ApiClient& api, QString companyToken, DuplicateSide side, QWidget* parent = nullptr);
+    DuplicateThumbnail(ApiClient& api, DossierToken companyToken, DuplicateSide side, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {86, 108}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool opens() const;
@@ -64,7 +64,7 @@ private:
     void startLoad();
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     DuplicateSide m_side;
     std::optional<QImage> m_image;
     bool m_loading = false;

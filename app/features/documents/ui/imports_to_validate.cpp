@@ -92,8 +92,7 @@ QCoro::Task<void> refreshUploadRow(QPointer<QObject> alive, DocumentsState* stat
 {
     std::optional<DocumentImport> fresh;
     try {
-        DocumentImport got =
-            co_await state->api().documentImports().documentImport(DossierToken{state->token()}, importId);
+        DocumentImport got = co_await state->api().documentImports().documentImport(state->token(), importId);
         fresh = std::move(got);
     } catch (const std::exception&) {
     }
@@ -176,7 +175,7 @@ QCoro::Task<void> reviewPendingImport(QPointer<QWidget> context, DocumentsState*
     ApiClient& api = state->api();
     DocumentImport imp = row;
     try {
-        DocumentImport fresh = co_await api.documentImports().documentImport(DossierToken{state->token()}, row.id);
+        DocumentImport fresh = co_await api.documentImports().documentImport(state->token(), row.id);
         imp = std::move(fresh);
     } catch (const std::exception&) {
         // The row's copy stands in for a failed fetch.
@@ -219,9 +218,9 @@ QCoro::Task<void> deletePendingImport(QPointer<QWidget> context, DocumentsState*
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
     if (!context || !(answer && answer->typeId() == QMetaType::Bool && answer->toBool()))
         co_return;
-    const QString token = state->token();
+    const DossierToken token = state->token();
     ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await state->api().documentImports().deleteDocumentImport(DossierToken{token}, row.id);
+        co_await state->api().documentImports().deleteDocumentImport(token, row.id);
     };
     const ActionResult outcome = co_await runAction(context, nullptr, std::move(step));
     if (!context)
@@ -829,7 +828,7 @@ QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState& state, QStr
         DocumentImportListOptions options;
         options.brevalundDocumentId = brevalundDocumentId;
         options.perPage = 1;
-        auto page = co_await state.api().documentImports().documentImports(DossierToken{state.token()}, options);
+        auto page = co_await state.api().documentImports().documentImports(state.token(), options);
         if (!page.data.empty())
             found = page.data.front();
     } catch (const std::exception&) {

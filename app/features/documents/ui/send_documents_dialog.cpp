@@ -45,15 +45,15 @@ constexpr auto kMailSnackTime = 4s;
 
 // The service is asked for the parties on a copy of what it needs: the dialog may go while
 // the answer is on its way.
-QCoro::Task<std::vector<ThirdParty>> mailContactsOf(ApiClient& api, QString token)
+QCoro::Task<std::vector<ThirdParty>> mailContactsOf(ApiClient& api, DossierToken token)
 {
-    std::vector<ThirdParty> parties = co_await api.thirdParties().thirdParties(DossierToken{std::move(token)});
+    std::vector<ThirdParty> parties = co_await api.thirdParties().thirdParties(std::move(token));
     co_return sendmail::contactsFrom(parties);
 }
 
-QCoro::Task<Json> mailSendOf(ApiClient& api, QString token, DocumentMail mail)
+QCoro::Task<Json> mailSendOf(ApiClient& api, DossierToken token, DocumentMail mail)
 {
-    Json answer = co_await api.documents().sendDocumentsByMail(DossierToken{std::move(token)}, std::move(mail));
+    Json answer = co_await api.documents().sendDocumentsByMail(std::move(token), std::move(mail));
     co_return answer;
 }
 
@@ -195,7 +195,7 @@ QCoro::Task<void> SendDocumentsDialog::loadContacts()
 {
     QPointer<SendDocumentsDialog> self(this);
     ApiClient& api = m_api;
-    const QString token = m_request.company.publicToken;
+    const DossierToken token = m_request.company.token();
     std::vector<ThirdParty> contacts;
     try {
         contacts = co_await mailContactsOf(api, token);
@@ -251,7 +251,7 @@ QCoro::Task<void> SendDocumentsDialog::run()
 
     QPointer<SendDocumentsDialog> self(this);
     ApiClient& api = m_api;
-    const QString token = m_request.company.publicToken;
+    const DossierToken token = m_request.company.token();
     std::optional<Json> answer;
     std::optional<sendmail::FormErrors> refused;
     QString failure;

@@ -44,7 +44,7 @@ QCoro::Task<void> selectWholeFilter(QWidget* view, DocSelection& selection,
 QCoro::Task<void> selectWholeFilter(QWidget* view, DocumentsState& state)
 {
     ApiClient& api = state.api();
-    const QString token = state.token();
+    const DossierToken token = state.token();
     const DocumentsQueryArgs base = state.filterArgs(1, kWholeFilterPageSize);
     std::function<QCoro::Task<QStringList>()> collect = [&api, token, base]() {
         return collectWholeFilterKeys(api, token, base);

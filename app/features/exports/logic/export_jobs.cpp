@@ -216,10 +216,10 @@ QCoro::Task<void> ExportJobs::refresh(bool resume)
         schedule();
 }
 
-QCoro::Task<ExportJobInfo> ExportJobs::start(QString company, Json body)
+QCoro::Task<ExportJobInfo> ExportJobs::start(DossierToken company, Json body)
 {
     QPointer<ExportJobs> self(this);
-    const Json made = co_await m_api.exports().createExportJob(DossierToken{company}, std::move(body));
+    const Json made = co_await m_api.exports().createExportJob(company, std::move(body));
     const ExportJobInfo job(made);
     if (!self)
         co_return job;

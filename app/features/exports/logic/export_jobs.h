@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "features/exports/logic/export_job_info.h"
+#include "models/dossier_token.h"
 #include "util/background_work.h"
 #include "util/clock.h"
 #include "util/notifier.h"
@@ -108,7 +109,7 @@ public:
     // Never raises.
     QCoro::Task<void> refresh(bool resume = false);
     // The job the service made; raises the service's refusal.
-    QCoro::Task<ExportJobInfo> start(QString company, Json body);
+    QCoro::Task<ExportJobInfo> start(DossierToken company, Json body);
     // Never raise.
     QCoro::Task<void> dismiss(ExportJobInfo job);
     QCoro::Task<void> clearFinished();

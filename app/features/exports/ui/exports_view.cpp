@@ -285,7 +285,7 @@ QString ExportsView::labelOf(const ExportDefinition& definition) const
 ExportRequest ExportsView::requestOf(const ExportDefinition& definition) const
 {
     ExportRequest request;
-    request.company = m_company.publicToken;
+    request.company = m_company.token();
     request.code = definition.code;
     request.label = labelOf(definition);
     request.fiscalYearId = m_fiscalYear.id;
@@ -340,7 +340,7 @@ void ExportsView::download(const ExportDefinition& definition, const QString& fo
     const Json body =
         exports_rules::exportJobBody(definition, request.label, format, m_fiscalYear.id, m_period, request.params);
     launch(
-        [jobs = m_scope.jobs, company = m_company.publicToken, body, direct]() -> QCoro::Task<void> {
+        [jobs = m_scope.jobs, company = m_company.token(), body, direct]() -> QCoro::Task<void> {
             bool started = false;
             try {
                 if (jobs) {
@@ -378,7 +378,7 @@ void ExportsView::downloadDossier(bool forceLocal)
         const bool reachable = !self->m_scope.hub || self->m_scope.hub->isOnline();
         if (!forceLocal && reachable && self->m_scope.jobs) {
             try {
-                const QString company = self->m_company.publicToken;
+                const DossierToken company = self->m_company.token();
                 Json body = exports_rules::dossierJobBody(Strings::of(u"xj.dossier"_s), self->m_fiscalYear.id);
                 co_await self->m_scope.jobs->start(company, std::move(body));
                 co_return;
@@ -400,7 +400,7 @@ void ExportsView::downloadDossier(bool forceLocal)
             co_return file;
         };
         OfflineHub* hub = self->m_scope.hub.data();
-        co_await exportDossierAndSave(self, hub, token.text(), year, forceLocal, std::move(server));
+        co_await exportDossierAndSave(self, hub, token, year, forceLocal, std::move(server));
     });
 }
 
@@ -409,12 +409,12 @@ void ExportsView::downloadWings()
     QPointer<ExportsView> self(this);
     const QDate from = m_period ? m_period->from : m_fiscalYear.startsOn.date();
     const QDate to = m_period ? m_period->to : m_fiscalYear.endsOn.date();
-    run(kWingsKey, [self, api = &m_api, token = m_company.publicToken, from, to]() -> QCoro::Task<void> {
+    run(kWingsKey, [self, api = &m_api, token = m_company.token(), from, to]() -> QCoro::Task<void> {
         QPointer<QWidget> where(self ? self->window() : nullptr);
         try {
             const std::optional<QDate> start = from;
             const std::optional<QDate> end = to;
-            const DownloadedFile file = co_await api->exports().downloadWingsExport(DossierToken{token}, start, end);
+            const DownloadedFile file = co_await api->exports().downloadWingsExport(token, start, end);
             const QString name = file.fileName.isEmpty() ? u"wings-export.zip"_s : file.fileName;
             if (self)
                 co_await saveFileWithFeedback(self, name, file.bytes);
@@ -631,12 +631,11 @@ QWidget* ExportsView::makeFilters()
     period->setTooltipText(m_period ? dateText(m_period->from) + u" → "_s + dateText(m_period->to)
                                     : dateText(m_fiscalYear.startsOn.date()) + u" → "_s
                                           + dateText(m_fiscalYear.endsOn.date()));
-    period->setBucketLoader([api = &m_api, token = m_company.publicToken]() -> QCoro::Task<QList<PeriodBucket>> {
+    period->setBucketLoader([api = &m_api, token = m_company.token()]() -> QCoro::Task<QList<PeriodBucket>> {
         QList<PeriodBucket> out;
         try {
             const QString source = u"entries"_s;
-            const std::vector<PeriodBucket> buckets =
-                co_await api->reports().periodBuckets(DossierToken{token}, source);
+            const std::vector<PeriodBucket> buckets = co_await api->reports().periodBuckets(token, source);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();
@@ -811,7 +810,7 @@ QWidget* ExportsView::makeGroup(const QString& group)
         QFrame* holder = card(u"exportsAnnualCard"_s, section);
         auto* inside = new QVBoxLayout(holder);
         AnnualAccountsExportBar::Options options;
-        options.company = m_company.publicToken;
+        options.company = m_company.token();
         options.fiscalYearId = m_fiscalYear.id;
         options.fiscalYearCode = m_fiscalYear.code;
         options.yearEnd = m_fiscalYear.endsOn.date();

@@ -635,7 +635,7 @@ QCoro::Task<void> GraphView::pickPeriod(GraphPeriod period)
 QCoro::Task<void> GraphView::pickParty()
 {
     QPointer<GraphView> self(this);
-    const std::optional<ThirdParty> party = co_await showPartyPicker(this, m_api, m_company.publicToken);
+    const std::optional<ThirdParty> party = co_await showPartyPicker(this, m_api, m_company.token());
     if (!self || !party)
         co_return;
     if (self->m_state.pickParty(party->id))

@@ -29,7 +29,7 @@ namespace {
 constexpr int kPickerSide = 460;
 }
 
-PartyPickerDialog::PartyPickerDialog(ApiClient& api, QString companyToken, QWidget* parent)
+PartyPickerDialog::PartyPickerDialog(ApiClient& api, DossierToken companyToken, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken))
 {
     setObjectName(u"graphPartyPicker"_s);
@@ -88,9 +88,9 @@ QCoro::Task<void> PartyPickerDialog::loadParties()
     QPointer<PartyPickerDialog> self(this);
     std::vector<ThirdParty> parties;
     ApiClientThirdParties* client = &m_api.thirdParties();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     try {
-        parties = co_await client->thirdParties(DossierToken{token});
+        parties = co_await client->thirdParties(token);
     } catch (const std::exception&) {
         // A list that cannot be read is an empty one; the user may cancel.
         parties.clear();
@@ -120,7 +120,7 @@ void PartyPickerDialog::refill()
     m_empty->setVisible(m_shown.empty());
 }
 
-QCoro::Task<std::optional<ThirdParty>> showPartyPicker(QWidget* context, ApiClient& api, QString companyToken)
+QCoro::Task<std::optional<ThirdParty>> showPartyPicker(QWidget* context, ApiClient& api, DossierToken companyToken)
 {
     Navigator* nav = Navigator::of(context);
     if (!nav)

@@ -24,7 +24,7 @@ namespace kv::graph {
 class PartyPickerDialog : public QWidget {
     Q_OBJECT
 public:
-    PartyPickerDialog(ApiClient& api, QString companyToken, QWidget* parent = nullptr);
+    PartyPickerDialog(ApiClient& api, DossierToken companyToken, QWidget* parent = nullptr);
 
     // Loads the parties once shown; an empty list on any failure.
     QCoro::Task<void> loadParties();
@@ -38,7 +38,7 @@ private:
     void refill();
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     std::optional<std::vector<ThirdParty>> m_parties;
     std::vector<ThirdParty> m_shown;
     QLineEdit* m_field = nullptr;
@@ -48,6 +48,6 @@ private:
 };
 
 // Opens the picker over `context`'s window; the chosen party, none when cancelled.
-QCoro::Task<std::optional<ThirdParty>> showPartyPicker(QWidget* context, ApiClient& api, QString companyToken);
+QCoro::Task<std::optional<ThirdParty>> showPartyPicker(QWidget* context, ApiClient& api, DossierToken companyToken);
 
 } // namespace kv::graph

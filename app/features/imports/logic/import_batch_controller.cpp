@@ -88,7 +88,7 @@ double ImportBatchItem::progressFraction() const
 
 // ---- controller ------------------------------------------------------------------------------
 
-ImportBatchController::ImportBatchController(ApiClient& api, QString companyToken, TickerFactory tickers,
+ImportBatchController::ImportBatchController(ApiClient& api, DossierToken companyToken, TickerFactory tickers,
                                              QObject* parent)
     : QObject(parent), m_api(api), m_companyToken(std::move(companyToken)), m_tickers(std::move(tickers))
 {}
@@ -195,7 +195,7 @@ QCoro::Task<void> ImportBatchController::upload(std::vector<ImportBatchItemPtr> 
     std::optional<QString> failure;
     while (!sent.empty()) {
         try {
-            auto task = m_api.documentImports().uploadDocumentImports(DossierToken{m_companyToken}, files, m_batchId);
+            auto task = m_api.documentImports().uploadDocumentImports(m_companyToken, files, m_batchId);
             DocumentImportBatch batch = co_await std::move(task);
             answer = std::move(batch);
         } catch (const UploadFileError& e) {
@@ -298,8 +298,8 @@ QCoro::Task<void> ImportBatchController::process(ImportBatchItemPtr item, bool r
     std::optional<DocumentImport> answer;
     std::optional<QString> failure;
     try {
-        auto task = retry ? m_api.documentImports().retryDocumentImport(DossierToken{m_companyToken}, id)
-                          : m_api.documentImports().processDocumentImport(DossierToken{m_companyToken}, id);
+        auto task = retry ? m_api.documentImports().retryDocumentImport(m_companyToken, id)
+                          : m_api.documentImports().processDocumentImport(m_companyToken, id);
         DocumentImport fresh = co_await std::move(task);
         answer = std::move(fresh);
     } catch (const ApiException& e) {
@@ -383,7 +383,7 @@ QCoro::Task<void> ImportBatchController::pollOnce()
         DocumentImportListOptions options;
         options.batchId = m_batchId;
         options.perPage = 200;
-        auto task = m_api.documentImports().documentImports(DossierToken{m_companyToken}, options);
+        auto task = m_api.documentImports().documentImports(m_companyToken, options);
         PagedResult<DocumentImport> fresh = co_await std::move(task);
         page = std::move(fresh);
     } catch (const std::exception&) {
@@ -416,8 +416,7 @@ QCoro::Task<void> ImportBatchController::remove(ImportBatchItemPtr item)
         item->removing = true;
         notify();
         try {
-            auto task =
-                m_api.documentImports().deleteDocumentImport(DossierToken{m_companyToken}, item->documentImport->id);
+            auto task = m_api.documentImports().deleteDocumentImport(m_companyToken, item->documentImport->id);
             co_await std::move(task);
         } catch (const ApiException& e) {
             if (!self)

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/document_import.h"
+#include "models/dossier_token.h"
 #include "util/clock.h"
 
 namespace kv {
@@ -51,7 +52,7 @@ class ImportBatchController : public QObject {
     Q_OBJECT
 public:
     // `tickers` makes the poll's timer (the real one by default).
-    ImportBatchController(ApiClient& api, QString companyToken, TickerFactory tickers = qtTickers(),
+    ImportBatchController(ApiClient& api, DossierToken companyToken, TickerFactory tickers = qtTickers(),
                           QObject* parent = nullptr);
     ~ImportBatchController() override;
 
@@ -100,7 +101,7 @@ private:
     void takeOutOfFinished(const ImportBatchItemPtr& item);
 
     ApiClient& m_api;
-    QString m_companyToken;
+    DossierToken m_companyToken;
     TickerFactory m_tickers;
     std::vector<ImportBatchItemPtr> m_items;
     std::vector<ImportBatchItemPtr> m_finished;

@@ -231,7 +231,7 @@ void ImportReviewDialog::build()
     m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(RevSizes::gap);
-    m_preview = new ImportReviewPreview(m_api, m_state->company().publicToken, m_state->imp(), m_body);
+    m_preview = new ImportReviewPreview(m_api, m_state->company().token(), m_state->imp(), m_body);
 
     auto* scroll = new QScrollArea(m_body);
     scroll->setObjectName(u"reviewForm"_s);

@@ -124,7 +124,7 @@ void ImportPreviewPicture::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
-ImportReviewPreview::ImportReviewPreview(ApiClient& api, QString companyToken, DocumentImport imp, QWidget* parent)
+ImportReviewPreview::ImportReviewPreview(ApiClient& api, DossierToken companyToken, DocumentImport imp, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_import(std::move(imp))
 {
     setObjectName(u"importPreview"_s);
@@ -172,8 +172,8 @@ QCoro::Task<void> ImportReviewPreview::resolve()
     try {
         QString address = m_import.fileUrl.value_or(QString());
         if (address.isEmpty())
-            address = m_api.documentImports().documentImportFileUrl(DossierToken{m_token}, m_import.id);
-        QString resolved = co_await m_api.previewUrl(DossierToken{m_token}, address);
+            address = m_api.documentImports().documentImportFileUrl(m_token, m_import.id);
+        QString resolved = co_await m_api.previewUrl(m_token, address);
         url = std::move(resolved);
     } catch (const std::exception&) {
         url.reset();

@@ -53,7 +53,7 @@ private:
 class ImportReviewPreview : public QWidget {
     Q_OBJECT
 public:
-    ImportReviewPreview(ApiClient& api, QString companyToken, DocumentImport imp, QWidget* parent = nullptr);
+    ImportReviewPreview(ApiClient& api, DossierToken companyToken, DocumentImport imp, QWidget* parent = nullptr);
 
     const std::optional<QString>& url() const { return m_url; }
     bool failed() const { return m_failed; }
@@ -69,7 +69,7 @@ private:
     void setContent(QWidget* content);
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     DocumentImport m_import;
     std::optional<QString> m_url;
     bool m_failed = false;

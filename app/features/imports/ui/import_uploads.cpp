@@ -22,7 +22,7 @@ DocumentImportUploads::DocumentImportUploads(ApiClient& api, Company company, QW
                                              TickerFactory tickers)
     : ImportUploads(view), m_api(api), m_company(std::move(company)), m_view(view), m_slot(panelSlot)
 {
-    m_controller = std::make_unique<ImportBatchController>(api, m_company.publicToken, std::move(tickers));
+    m_controller = std::make_unique<ImportBatchController>(api, m_company.token(), std::move(tickers));
     m_dropZone = new ImportDropZone(view, [this](const QStringList& files) { addFiles(files); });
     if (panelSlot) {
         auto* column = qobject_cast<QVBoxLayout*>(panelSlot->layout());

@@ -76,7 +76,7 @@ void copyAuthorisationAddress(QWidget* context, const QString& address)
     MessageBar::show(context, Strings::of(u"integrations.connector_copied"_s), kSavedBarColour, kConnectBarTime);
 }
 
-ConnectClientDialog::ConnectClientDialog(ApiClient& api, QString token, Integration integration, QString zone,
+ConnectClientDialog::ConnectClientDialog(ApiClient& api, DossierToken token, Integration integration, QString zone,
                                          QString userName, QWidget* parent)
     : WideAlertDialog(parent), m_api(api), m_token(std::move(token)), m_integration(std::move(integration)),
       m_zone(std::move(zone)), m_userName(std::move(userName))
@@ -305,14 +305,13 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
     // Built once, now: the agreement's moment is when connect was pressed.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const Json consent = consentPayload(m_integration.name, now);
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_integration.slug;
     ApiClient* api = &m_api;
     std::optional<Integration> answer;
     if (!m_integration.configSchema.empty()) {
         ConfigSubmit submit = [api, company, slug, consent](Json values) -> QCoro::Task<Integration> {
-            co_return co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::move(values),
-                                                                       consent);
+            co_return co_await api->integrations().activateIntegration(company, slug, std::move(values), consent);
         };
         answer = co_await showConfigDialog(this, m_integration, true, std::move(submit));
         if (!self)
@@ -321,8 +320,7 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
         m_error.reset();
         setBusy(true);
         try {
-            Integration got =
-                co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::nullopt, consent);
+            Integration got = co_await api->integrations().activateIntegration(company, slug, std::nullopt, consent);
             answer = std::move(got);
         } catch (const std::exception& e) {
             if (self)
@@ -347,16 +345,16 @@ QCoro::Task<void> ConnectClientDialog::check()
     QPointer<ConnectClientDialog> self(this);
     m_error.reset();
     setBusy(true);
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_integration.slug;
     ApiClient* api = &m_api;
     try {
-        IntegrationTestResult result = co_await api->integrations().testIntegration(DossierToken{company}, slug);
+        IntegrationTestResult result = co_await api->integrations().testIntegration(company, slug);
         if (!self)
             co_return;
         m_lastTest = result;
         if (result.ok && !(result.authorizeUrl && !result.authorizeUrl->isEmpty())) {
-            std::vector<Integration> all = co_await api->integrations().integrations(DossierToken{company});
+            std::vector<Integration> all = co_await api->integrations().integrations(company);
             if (!self)
                 co_return;
             for (Integration& entry : all)
@@ -386,9 +384,8 @@ void ConnectClientDialog::copyAuthorisation()
         copyAuthorisationAddress(this, *url);
 }
 
-QCoro::Task<std::optional<Integration>> showConnectClientDialog(QWidget* context, ApiClient& api, QString token,
-                                                                Integration integration, QString zone,
-                                                                QString userName)
+QCoro::Task<std::optional<Integration>> showConnectClientDialog(QWidget* context, ApiClient& api, DossierToken token,
+                                                                Integration integration, QString zone, QString userName)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

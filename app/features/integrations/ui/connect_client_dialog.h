@@ -12,6 +12,7 @@
 
 #include "features/integrations/logic/integration_forms.h"
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "models/dossier_token.h"
 #include "models/integration.h"
 
 class QCheckBox;
@@ -26,7 +27,7 @@ class ApiClient;
 class ConnectClientDialog : public WideAlertDialog {
     Q_OBJECT
 public:
-    ConnectClientDialog(ApiClient& api, QString token, Integration integration, QString zone, QString userName,
+    ConnectClientDialog(ApiClient& api, DossierToken token, Integration integration, QString zone, QString userName,
                         QWidget* parent = nullptr);
 
     QCoro::Task<void> connectAccount();
@@ -50,7 +51,7 @@ private:
     void close(bool withIntegration);
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     Integration m_integration;
     QString m_zone;
     QString m_userName;
@@ -72,7 +73,7 @@ private:
 
 // The integration as it stands once activated (closed with "close"), none when cancelled
 // before the activation.
-QCoro::Task<std::optional<Integration>> showConnectClientDialog(QWidget* context, ApiClient& api, QString token,
+QCoro::Task<std::optional<Integration>> showConnectClientDialog(QWidget* context, ApiClient& api, DossierToken token,
                                                                 Integration integration, QString zone,
                                                                 QString userName);
 

@@ -190,18 +190,18 @@ QString amountText(const Json& row)
 
 } // namespace
 
-DetailDialog::DetailDialog(ApiClient& api, QString token, Integration integration, std::function<void()> onChanged,
+DetailDialog::DetailDialog(ApiClient& api, DossierToken token, Integration integration, std::function<void()> onChanged,
                            QString zone, const DraftMandateCard* mandateCard, QWidget* parent)
     : WideAlertDialog(parent), m_api(api), m_token(std::move(token)), m_integration(std::move(integration)),
       m_onChanged(std::move(onChanged)), m_zone(std::move(zone)), m_mandateCard(mandateCard)
 {
     setObjectName(u"integrationDetailDialog"_s);
     setTone(DialogTone::neutral);
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_integration.slug;
     m_runs = new LiveQuery<std::vector<IntegrationRun>>(
         [&api = m_api, company, slug]() -> QCoro::Task<std::vector<IntegrationRun>> {
-            co_return co_await api.integrations().integrationRuns(DossierToken{company}, slug);
+            co_return co_await api.integrations().integrationRuns(company, slug);
         },
         {}, this);
     auto* scroll = new QScrollArea;
@@ -267,7 +267,7 @@ QWidget* DetailDialog::buildContent()
     column->addWidget(connectionSection());
     if (sections.mandateCard) {
         if (m_mandateCard && m_mandateCard->make)
-            column->addWidget(m_mandateCard->make(content, m_api, DossierToken{m_token}));
+            column->addWidget(m_mandateCard->make(content, m_api, m_token));
         else
             column->addWidget(draftMandateCard(m_api, m_token, content));
     }
@@ -621,13 +621,13 @@ QCoro::Task<void> DetailDialog::runTest()
     m_lastTest.reset();
     m_testError.reset();
     refreshTest();
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_integration.slug;
     ApiClient* api = &m_api;
     std::optional<IntegrationTestResult> result;
     std::optional<QString> failure;
     try {
-        IntegrationTestResult got = co_await api->integrations().testIntegration(DossierToken{company}, slug);
+        IntegrationTestResult got = co_await api->integrations().testIntegration(company, slug);
         result = got;
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -647,12 +647,12 @@ QCoro::Task<void> DetailDialog::exportWings()
     QPointer<DetailDialog> self(this);
     m_exporting = true;
     m_wings->setEnabled(false);
-    const QString company = m_token;
+    const DossierToken company = m_token;
     ApiClient* api = &m_api;
     std::optional<DownloadedFile> file;
     std::optional<QString> failure;
     try {
-        DownloadedFile got = co_await api->exports().downloadWingsExport(DossierToken{company});
+        DownloadedFile got = co_await api->exports().downloadWingsExport(company);
         file = std::move(got);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -672,7 +672,7 @@ QCoro::Task<void> DetailDialog::exportWings()
     m_wings->setEnabled(true);
 }
 
-QCoro::Task<void> showDetailDialog(QWidget* context, ApiClient& api, QString token, Integration integration,
+QCoro::Task<void> showDetailDialog(QWidget* context, ApiClient& api, DossierToken token, Integration integration,
                                    std::function<void()> onChanged, QString zone)
 {
     Navigator* navigator = Navigator::of(context);

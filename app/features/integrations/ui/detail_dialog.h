@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "models/dossier_token.h"
 #include "models/integration.h"
 #include "util/live_query.h"
 
@@ -25,7 +26,7 @@ struct DraftMandateCard;
 class DetailDialog : public WideAlertDialog {
     Q_OBJECT
 public:
-    DetailDialog(ApiClient& api, QString token, Integration integration, std::function<void()> onChanged,
+    DetailDialog(ApiClient& api, DossierToken token, Integration integration, std::function<void()> onChanged,
                  QString zone, const DraftMandateCard* mandateCard = nullptr, QWidget* parent = nullptr);
     ~DetailDialog() override;
 
@@ -48,7 +49,7 @@ private:
     void refreshTest();
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     Integration m_integration;
     std::function<void()> m_onChanged;
     QString m_zone;
@@ -65,7 +66,7 @@ private:
     QVBoxLayout* m_testColumn = nullptr;
 };
 
-QCoro::Task<void> showDetailDialog(QWidget* context, ApiClient& api, QString token, Integration integration,
+QCoro::Task<void> showDetailDialog(QWidget* context, ApiClient& api, DossierToken token, Integration integration,
                                    std::function<void()> onChanged, QString zone);
 
 } // namespace kv

@@ -53,7 +53,7 @@ void registerSiblingTabs(FeatureRegistry& registry)
 QWidget* makeOverview(ApiClient& api, const DossierToken& company, const QString& slug, const QString& zone,
                       QWidget* parent)
 {
-    return new IntegrationOverviewPanel(api, company.text(), slug, {}, zone, parent);
+    return new IntegrationOverviewPanel(api, company, slug, {}, zone, parent);
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void registerIntegrationsFeature(FeatureRegistry& registry)
             return showBrevalundActivationDialog(context, api, scope);
         }});
     registry.addSettingsSection(settings_places::sends, [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
-        return new CarrowbySettingsCard(api, context.company().publicToken);
+        return new CarrowbySettingsCard(api, context.company().token());
     });
 }
 

@@ -82,10 +82,10 @@ IntegrationsView::IntegrationsView(ApiClient& api, DossierScope scope, std::func
     : QWidget(parent), m_api(api), m_scope(std::move(scope)), m_openTab(std::move(openTab))
 {
     setObjectName(u"IntegrationsView"_s);
-    const QString company = token();
+    const DossierToken company = token();
     m_query = new LiveQuery<std::vector<Integration>>(
         [&api = m_api, company]() -> QCoro::Task<std::vector<Integration>> {
-            co_return co_await api.integrations().integrations(DossierToken{company});
+            co_return co_await api.integrations().integrations(company);
         },
         {}, this);
 
@@ -609,12 +609,12 @@ void IntegrationsView::replace(const Integration& integration)
 QCoro::Task<void> IntegrationsView::activate(Integration integration)
 {
     QPointer<IntegrationsView> self(this);
-    const QString company = token();
+    const DossierToken company = token();
     const QString slug = integration.slug;
     if (!integration.configSchema.empty()) {
         ApiClient* api = &m_api;
         ConfigSubmit submit = [api, company, slug](Json values) -> QCoro::Task<Integration> {
-            co_return co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::move(values));
+            co_return co_await api->integrations().activateIntegration(company, slug, std::move(values));
         };
         const std::optional<Integration> done = co_await showConfigDialog(this, integration, true, std::move(submit));
         if (!self || !done)
@@ -624,7 +624,7 @@ QCoro::Task<void> IntegrationsView::activate(Integration integration)
         co_return;
     }
     Step step = [self, company, slug, name = integration.name]() -> QCoro::Task<void> {
-        Integration done = co_await self->m_api.integrations().activateIntegration(DossierToken{company}, slug);
+        Integration done = co_await self->m_api.integrations().activateIntegration(company, slug);
         if (!self)
             co_return;
         self->replace(done);
@@ -637,10 +637,10 @@ QCoro::Task<void> IntegrationsView::configure(Integration integration)
 {
     QPointer<IntegrationsView> self(this);
     ApiClient* api = &m_api;
-    const QString company = token();
+    const DossierToken company = token();
     const QString slug = integration.slug;
     ConfigSubmit submit = [api, company, slug](Json values) -> QCoro::Task<Integration> {
-        co_return co_await api->integrations().updateIntegrationConfig(DossierToken{company}, slug, std::move(values));
+        co_return co_await api->integrations().updateIntegrationConfig(company, slug, std::move(values));
     };
     const std::optional<Integration> done = co_await showConfigDialog(this, integration, false, std::move(submit));
     if (!self || !done)
@@ -663,10 +663,10 @@ QCoro::Task<void> IntegrationsView::sync(Integration integration)
             co_return;
         }
     }
-    const QString company = token();
+    const DossierToken company = token();
     Step step = [self, company, integration, path]() -> QCoro::Task<void> {
         IntegrationSyncResult result =
-            co_await self->m_api.integrations().syncIntegration(DossierToken{company}, integration.slug, path);
+            co_await self->m_api.integrations().syncIntegration(company, integration.slug, path);
         if (!self)
             co_return;
         if (result.run.status == u"error") {
@@ -710,10 +710,9 @@ QCoro::Task<void> IntegrationsView::deactivate(Integration integration, bool cli
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
     if (!self || !answer || !answer->toBool())
         co_return;
-    const QString company = token();
+    const DossierToken company = token();
     Step step = [self, company, integration, clientAccount]() -> QCoro::Task<void> {
-        Integration done =
-            co_await self->m_api.integrations().deactivateIntegration(DossierToken{company}, integration.slug);
+        Integration done = co_await self->m_api.integrations().deactivateIntegration(company, integration.slug);
         if (!self)
             co_return;
         self->replace(done);
@@ -741,10 +740,9 @@ QCoro::Task<void> IntegrationsView::connectClient(Integration integration)
 QCoro::Task<void> IntegrationsView::notifyMe(Integration integration)
 {
     QPointer<IntegrationsView> self(this);
-    const QString company = token();
+    const DossierToken company = token();
     Step step = [self, company, integration]() -> QCoro::Task<void> {
-        const bool registered =
-            co_await self->m_api.integrations().integrationInterest(DossierToken{company}, integration.slug);
+        const bool registered = co_await self->m_api.integrations().integrationInterest(company, integration.slug);
         if (!self)
             co_return;
         if (registered)
@@ -763,7 +761,7 @@ QCoro::Task<void> IntegrationsView::details(Integration integration)
     };
     if (integration.slug == u"winauditor" && isConnected(integration)) {
         ApiClient* api = &m_api;
-        const QString company = token();
+        const DossierToken company = token();
         const QString userZone = zone();
         WinauditorPageInputs inputs;
         inputs.token = company;

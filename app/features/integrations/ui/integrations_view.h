@@ -79,7 +79,7 @@ private:
     CardHandlers handlersFor(const Integration& integration);
     QString zone() const;
     int availableWidth() const;
-    QString token() const { return m_scope.company.publicToken; }
+    DossierToken token() const { return m_scope.company.token(); }
     void launchStep(std::function<QCoro::Task<void>()> step, const char* what);
     // The keyboard among the cards, which are made again for every change: where it was
     // before (the control of a card, or the card itself while its control waits), and where it

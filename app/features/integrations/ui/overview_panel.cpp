@@ -335,7 +335,7 @@ private:
 
 } // namespace
 
-IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, QString token, QString slug,
+IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, DossierToken token, QString slug,
                                                    std::function<void()> onChanged, QString zone, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(token)), m_slug(std::move(slug)),
       m_onChanged(std::move(onChanged)), m_zone(std::move(zone))
@@ -420,11 +420,11 @@ void IntegrationOverviewPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_query)
         return;
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_slug;
     m_query = new LiveQuery<Json>(
         [&api = m_api, company, slug]() -> QCoro::Task<Json> {
-            co_return co_await api.integrations().integrationOverview(DossierToken{company}, slug);
+            co_return co_await api.integrations().integrationOverview(company, slug);
         },
         {}, this);
     connect(m_query, &LiveQueryBase::changed, this, [this] { refreshHeader(); });
@@ -510,13 +510,12 @@ QCoro::Task<void> IntegrationOverviewPanel::startAction(ActionRequest request)
     m_progress = queuedProgress();
     refreshProgress();
     refreshHeader();
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_slug;
     ApiClient* api = &m_api;
     std::optional<QString> refusal;
     try {
-        (void)co_await api->integrations().integrationAction(DossierToken{company}, slug, request.action,
-                                                             request.documentId);
+        (void)co_await api->integrations().integrationAction(company, slug, request.action, request.documentId);
     } catch (const std::exception& e) {
         refusal = failureText(e);
     }
@@ -544,12 +543,12 @@ QCoro::Task<void> IntegrationOverviewPanel::poll()
     if (!ticket)
         co_return;
     QPointer<IntegrationOverviewPanel> self(this);
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_slug;
     ApiClient* api = &m_api;
     std::optional<Json> answer;
     try {
-        Json got = co_await api->integrations().integrationProgress(DossierToken{company}, slug);
+        Json got = co_await api->integrations().integrationProgress(company, slug);
         answer = std::move(got);
     } catch (const std::exception&) {
         answer.reset(); // silent: the next tick asks again
@@ -583,14 +582,13 @@ QCoro::Task<void> IntegrationOverviewPanel::synchronise(bool full)
     QPointer<IntegrationOverviewPanel> self(this);
     m_syncing = true;
     refreshHeader();
-    const QString company = m_token;
+    const DossierToken company = m_token;
     const QString slug = m_slug;
     ApiClient* api = &m_api;
     std::optional<IntegrationSyncResult> result;
     std::optional<QString> failure;
     try {
-        IntegrationSyncResult got =
-            co_await api->integrations().syncIntegration(DossierToken{company}, slug, std::nullopt, full);
+        IntegrationSyncResult got = co_await api->integrations().syncIntegration(company, slug, std::nullopt, full);
         result = std::move(got);
     } catch (const std::exception& e) {
         failure = failureText(e);

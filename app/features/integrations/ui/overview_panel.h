@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/integrations/logic/overview_readers.h"
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 #include "util/live_query.h"
 
@@ -28,7 +29,7 @@ class ApiClient;
 class IntegrationOverviewPanel : public QWidget {
     Q_OBJECT
 public:
-    IntegrationOverviewPanel(ApiClient& api, QString token, QString slug, std::function<void()> onChanged,
+    IntegrationOverviewPanel(ApiClient& api, DossierToken token, QString slug, std::function<void()> onChanged,
                              QString zone, QWidget* parent = nullptr);
     ~IntegrationOverviewPanel() override;
 
@@ -64,7 +65,7 @@ private:
     void launchStep(std::function<QCoro::Task<void>()> step, const char* what);
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     QString m_slug;
     std::function<void()> m_onChanged;
     QString m_zone;

@@ -117,11 +117,11 @@ QCoro::Task<void> openWinauditorConnectPage(QWidget* context, ApiClient& api, Wi
 
 // Where the dossier's drafts mandate shows when no sales feature provides its card (a program
 // made without it).
-QWidget* draftMandateCard(ApiClient&, const QString& token, QWidget* parent)
+QWidget* draftMandateCard(ApiClient&, const DossierToken& token, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(u"draftMandateCard"_s);
-    card->setProperty("dossier", token);
+    card->setProperty("dossier", token.text());
     const auto restyle = [card] {
         applyStyle(card, {StyleRule(u"QFrame#draftMandateCard"_s).border(Palette::current().border()).radius(Radii::card)});
     };

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
+
 namespace kv {
 
 class ApiClient;
@@ -18,7 +20,7 @@ class ApiClient;
 QWidget* mcpEntryCard(const QString& firmToken, QWidget* parent = nullptr);
 
 struct WinauditorPageInputs {
-    QString token;
+    DossierToken token;
     std::function<void()> reload;  // with each of the page's own reloads
     std::function<void()> details; // its settings button: the integration's detail dialog
     QString name;
@@ -28,6 +30,6 @@ struct WinauditorPageInputs {
 QCoro::Task<void> openWinauditorConnectPage(QWidget* context, ApiClient& api, WinauditorPageInputs inputs);
 
 // The drafts mandate card of the dossier.
-QWidget* draftMandateCard(ApiClient& api, const QString& token, QWidget* parent = nullptr);
+QWidget* draftMandateCard(ApiClient& api, const DossierToken& token, QWidget* parent = nullptr);
 
 } // namespace kv

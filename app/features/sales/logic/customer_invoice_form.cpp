@@ -192,6 +192,6 @@ QString dockTitle(const QString& customerName)
     return Strings::of(u"dock.title_customer_invoice"_s, {{u"name"_s, customerName}});
 }
 
-QString dockId(const QString& companyToken) { return u"customer_invoice:"_s + companyToken + u":new"_s; }
+QString dockId(const DossierToken& companyToken) { return u"customer_invoice:"_s + companyToken.text() + u":new"_s; }
 
 } // namespace kv::invoice

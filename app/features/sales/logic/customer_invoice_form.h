@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 #include "models/third_party.h"
 #include "util/decimal.h"
@@ -71,6 +72,6 @@ struct InvoiceForm {
 // " · {name}" when there is no customer.
 QString dockTitle(const QString& customerName);
 // One dossier holds at most one new invoice in the dock.
-QString dockId(const QString& companyToken);
+QString dockId(const DossierToken& companyToken);
 
 } // namespace kv::invoice

@@ -480,7 +480,7 @@ QCoro::Task<std::optional<QString>> showCustomerInvoice(QWidget* context, ApiCli
     // from the dock, so opening afresh would otherwise lose it.
     if (!draft && dock)
         for (const DockedSheet& sheet : dock->sheets())
-            if (sheet.id == invoice::dockId(company.publicToken)) {
+            if (sheet.id == invoice::dockId(company.token())) {
                 draft = sheet.data;
                 break;
             }

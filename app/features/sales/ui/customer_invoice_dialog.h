@@ -50,7 +50,7 @@ public:
     QCoro::Task<void> requestClose();
 
     // ---- MinimizableEditor ----
-    QString dockId() const override { return invoice::dockId(m_company.publicToken); }
+    QString dockId() const override { return invoice::dockId(m_company.token()); }
     QString dockKind() const override;
     QString dockTitle() const override;
     QString dockCompanyToken() const override { return m_company.publicToken; }

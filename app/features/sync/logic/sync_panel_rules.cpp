@@ -140,8 +140,8 @@ QString logTextOf(const SyncLogEntry& entry, const DossierNameOf& nameOf)
 
 QString conflictKeyOf(const SyncConflict& conflict)
 {
-    return conflict.company + u'-' + (conflict.conflictId ? QString::number(*conflict.conflictId) : QString()) + u'-'
-           + conflict.clientMutationId.value_or(QString());
+    return conflict.company.text() + u'-' + (conflict.conflictId ? QString::number(*conflict.conflictId) : QString())
+           + u'-' + conflict.clientMutationId.value_or(QString());
 }
 
 QString conflictHeadingOf(const SyncConflict& conflict)
@@ -204,7 +204,7 @@ int failedJobsOf(const Json& dossierRecord)
 AvailabilityLook availabilityLookOf(const AvailabilityInputs& in)
 {
     AvailabilityLook look;
-    const bool running = in.runningHere && in.progress && in.progress->company == DossierToken{in.token};
+    const bool running = in.runningHere && in.progress && in.progress->company == in.token;
     look.running = running;
     look.downloaded = in.downloadedAt.has_value();
     if (running && in.progress->files)

@@ -96,7 +96,7 @@ Json mergedDataOf(const SyncConflict& conflict, const QSet<QString>& keepLocal);
 int failedJobsOf(const Json& dossierRecord);
 
 struct AvailabilityInputs {
-    QString token;
+    DossierToken token;
     bool runningHere = false; // the prefetcher downloads this dossier
     std::optional<PrefetchProgress> progress;
     std::optional<QDateTime> downloadedAt;

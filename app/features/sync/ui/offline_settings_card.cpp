@@ -135,11 +135,11 @@ void OfflineAvailabilityTile::refresh()
     if (!m_hub || !m_button)
         return;
     AvailabilityInputs in;
-    in.token = m_company.publicToken;
-    in.runningHere = m_hub->prefetcher().isRunning(DossierToken{in.token});
+    in.token = m_company.token();
+    in.runningHere = m_hub->prefetcher().isRunning(in.token);
     in.progress = m_hub->prefetcher().progress();
-    in.downloadedAt = m_hub->prefetchedAt(DossierToken{in.token});
-    in.failed = failedJobsOf(m_hub->companyMeta(DossierToken{in.token}));
+    in.downloadedAt = m_hub->prefetchedAt(in.token);
+    in.failed = failedJobsOf(m_hub->companyMeta(in.token));
     in.online = m_hub->status().online;
     in.now = m_hub->now();
     in.zone = m_zone;

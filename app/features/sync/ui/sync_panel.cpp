@@ -560,7 +560,7 @@ void SyncPanel::buildConflicts()
     const std::vector<SyncConflict>& conflicts = m_hub->engine().conflicts();
     ShownLook shown;
     for (const SyncConflict& c : conflicts) {
-        shown << conflictKeyOf(c) << c.company << c.resource << c.conflictId << c.subjectId << c.label
+        shown << conflictKeyOf(c) << c.company.text() << c.resource << c.conflictId << c.subjectId << c.label
               << c.clientMutationId << c.serverData << c.serverVersion;
         for (const ConflictField& f : c.fields)
             shown << f.field << f.label << f.server << f.client;

@@ -273,9 +273,9 @@ Json ThirdPartyFormValues::payload(const QString& kind, bool isNew) const
     return p;
 }
 
-QString thirdPartyDockId(const QString& companyToken, std::optional<std::int64_t> partyId, const QString& kind)
+QString thirdPartyDockId(const DossierToken& companyToken, std::optional<std::int64_t> partyId, const QString& kind)
 {
-    return u"third_party:"_s + companyToken + u':' + (partyId ? QString::number(*partyId) : u"new-"_s + kind);
+    return u"third_party:"_s + companyToken.text() + u':' + (partyId ? QString::number(*partyId) : u"new-"_s + kind);
 }
 
 QString thirdPartyDockTitle(bool isNew, const QString& kind, const QString& name)

@@ -98,7 +98,7 @@ AccountChart defaultAccountsFor(const AccountChart& chart, const QString& kind);
 QString thirdPartyFieldText(const ThirdParty& party, const QString& key);
 
 // The dock's id of a sheet: one per party, and one new customer and one new supplier per dossier.
-QString thirdPartyDockId(const QString& companyToken, std::optional<std::int64_t> partyId, const QString& kind);
+QString thirdPartyDockId(const DossierToken& companyToken, std::optional<std::int64_t> partyId, const QString& kind);
 // The dock's title: "Tiers · name" for a party, "Nouveau client · name" for a new one.
 QString thirdPartyDockTitle(bool isNew, const QString& kind, const QString& name);
 

@@ -43,11 +43,11 @@ struct ParticipantLookUp {
     std::optional<QString> failure;
 };
 
-QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, QString token, std::int64_t id, bool refresh)
+QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, DossierToken token, std::int64_t id, bool refresh)
 {
     ParticipantLookUp out;
     try {
-        out.answer = co_await api.peppol().thirdPartyPeppol(DossierToken{token}, id, refresh);
+        out.answer = co_await api.peppol().thirdPartyPeppol(token, id, refresh);
     } catch (const std::exception& e) {
         out.failure = failureText(e);
     }
@@ -56,8 +56,8 @@ QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, QString token, 
 
 } // namespace
 
-PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
-                                                 QWidget* parent)
+PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, DossierToken companyToken, ThirdParty party,
+                                                 QString zone, QWidget* parent)
     : AlertDialog(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)),
       m_zone(std::move(zone))
 {
@@ -196,7 +196,7 @@ void PeppolParticipantDialog::refreshContent()
 }
 
 QCoro::Task<std::optional<PeppolLookupResult>> showPeppolParticipantDialog(QWidget* context, ApiClient& api,
-                                                                           QString companyToken, ThirdParty party)
+                                                                           DossierToken companyToken, ThirdParty party)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

@@ -26,7 +26,7 @@ class PeppolParticipantDialog : public AlertDialog {
     Q_OBJECT
 public:
     // `zone`: the user's, in which the check's time is told.
-    PeppolParticipantDialog(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
+    PeppolParticipantDialog(ApiClient& api, DossierToken companyToken, ThirdParty party, QString zone,
                             QWidget* parent = nullptr);
 
     const std::optional<PeppolLookupResult>& result() const { return m_result; }
@@ -46,7 +46,7 @@ private:
     void refreshContent();
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     ThirdParty m_party;
     QString m_zone;
     std::optional<PeppolLookupResult> m_result;
@@ -63,6 +63,6 @@ private:
 // Shows the dialog over `context`; answers the last look-up it holds when closed, none when
 // it holds none.
 QCoro::Task<std::optional<PeppolLookupResult>> showPeppolParticipantDialog(QWidget* context, ApiClient& api,
-                                                                          QString companyToken, ThirdParty party);
+                                                                           DossierToken companyToken, ThirdParty party);
 
 } // namespace kv

@@ -844,7 +844,7 @@ QCoro::Task<void> ThirdPartiesView::loadCategories()
 QCoro::Task<void> ThirdPartiesView::manageCategories()
 {
     QPointer<ThirdPartiesView> self(this);
-    const bool changed = co_await showThirdPartyCategoriesDialog(this, m_api, m_company.publicToken);
+    const bool changed = co_await showThirdPartyCategoriesDialog(this, m_api, m_company.token());
     if (!self)
         co_return;
     // A rename or removal changes the parties' own category too: their rows are asked again.
@@ -859,7 +859,7 @@ QCoro::Task<void> ThirdPartiesView::open(ThirdParty party)
     auto deleted = std::make_shared<bool>(false);
     const std::int64_t id = party.id;
     ThirdPartySheetArgs args;
-    args.companyToken = m_company.publicToken;
+    args.companyToken = m_company.token();
     args.countryPack = m_company.countryPack;
     args.fiscalYears = m_company.fiscalYears;
     args.kind = party.type;
@@ -894,7 +894,7 @@ QCoro::Task<void> ThirdPartiesView::openPeppol(ThirdParty party)
     QPointer<ThirdPartiesView> self(this);
     const std::optional<bool> stored = party.peppolRegistered;
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::optional<PeppolLookupResult> found = co_await showPeppolParticipantDialog(this, api, token, party);
     // The Peppol results of a bulk check stay as they are; a changed registration reloads the list.
     if (found && self && self->stillShown() && std::optional<bool>(found->registered) != stored)
@@ -905,7 +905,7 @@ QCoro::Task<void> ThirdPartiesView::create()
 {
     QPointer<ThirdPartiesView> self(this);
     ThirdPartySheetArgs args;
-    args.companyToken = m_company.publicToken;
+    args.companyToken = m_company.token();
     args.countryPack = m_company.countryPack;
     args.fiscalYears = m_company.fiscalYears;
     args.kind = m_kind;

@@ -83,7 +83,7 @@ private:
 
 } // namespace
 
-ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
+ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, DossierToken companyToken, ThirdParty party, QString zone,
                                              QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)), m_zone(std::move(zone))
 {
@@ -146,7 +146,7 @@ QCoro::Task<void> ThirdPartyActivityTab::load()
     std::optional<ThirdPartyActivityHistory> history;
     QString failure;
     try {
-        history = co_await m_api.thirdParties().thirdPartyActivityHistory(DossierToken{m_token}, m_party.id);
+        history = co_await m_api.thirdParties().thirdPartyActivityHistory(m_token, m_party.id);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -166,7 +166,7 @@ QCoro::Task<void> ThirdPartyActivityTab::checkNow()
         co_return;
     QPointer<ThirdPartyActivityTab> self(this);
     m_error.clear();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t id = m_party.id;
     std::optional<ThirdParty> checked;
     BusySwitch busy = [this](bool on) {
@@ -174,7 +174,7 @@ QCoro::Task<void> ThirdPartyActivityTab::checkNow()
         redraw();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        checked = co_await m_api.thirdParties().checkThirdPartyActivity(DossierToken{token}, id);
+        checked = co_await m_api.thirdParties().checkThirdPartyActivity(token, id);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)

@@ -22,7 +22,7 @@ class ThirdPartyActivityTab : public QWidget {
     Q_OBJECT
 public:
     // `zone` is the user's, the one the checks' days are told in.
-    ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
+    ThirdPartyActivityTab(ApiClient& api, DossierToken companyToken, ThirdParty party, QString zone,
                           QWidget* parent = nullptr);
     // The sheet's: told of the party a check returned.
     void setOnChecked(std::function<void(const ThirdParty&)> onChecked) { m_onChecked = std::move(onChecked); }
@@ -41,7 +41,7 @@ private:
     QWidget* checkRow(const ThirdPartyStatusCheck& check);
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     ThirdParty m_party;
     QString m_zone;
     std::function<void(const ThirdParty&)> m_onChecked;

@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QString>> askCategoryName(QWidget* over, QString title
     co_return categoryName(*typed);
 }
 
-QCoro::Task<bool> showThirdPartyCategoriesDialog(QWidget* context, ApiClient& api, QString companyToken)
+QCoro::Task<bool> showThirdPartyCategoriesDialog(QWidget* context, ApiClient& api, DossierToken companyToken)
 {
     auto* dialog = new AlertDialog();
     dialog->setObjectName(u"catDialog"_s);
@@ -83,7 +83,7 @@ QCoro::Task<bool> showThirdPartyCategoriesDialog(QWidget* context, ApiClient& ap
     co_return *changed;
 }
 
-ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, QString companyToken, QWidget* parent)
+ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, DossierToken companyToken, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken))
 {
     setObjectName(u"catPanel"_s);
@@ -126,9 +126,7 @@ ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, QString com
     column->addWidget(scroll, 1);
     setMinimumWidth(Widths::dialogMax - 2 * Insets::dialogH);
     redraw();
-    Call load = [api = &m_api, token = m_token]() {
-        return api->thirdParties().thirdPartyCategories(DossierToken{token});
-    };
+    Call load = [api = &m_api, token = m_token]() { return api->thirdParties().thirdPartyCategories(token); };
     launch(run(std::move(load), false), u"categories"_s);
 }
 
@@ -158,9 +156,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::run(Call call, bool change)
         // from will take it.
         m_changed = true;
         const QString why = outcome.message;
-        Call reread = [api = &m_api, token = m_token]() {
-            return api->thirdParties().thirdPartyCategories(DossierToken{token});
-        };
+        Call reread = [api = &m_api, token = m_token]() { return api->thirdParties().thirdPartyCategories(token); };
         co_await run(std::move(reread), false);
         if (!self)
             co_return;
@@ -179,7 +175,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::add()
         co_return;
     m_name->clear();
     Call call = [api = &m_api, token = m_token, n = *name]() {
-        return api->dossierRecords().createThirdPartyCategory(DossierToken{token}, n);
+        return api->dossierRecords().createThirdPartyCategory(token, n);
     };
     co_await run(std::move(call), true);
 }
@@ -192,7 +188,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::rename(ThirdPartyCategory category)
     if (!self || !name || *name == category.name)
         co_return;
     Call call = [api = &m_api, token = m_token, from = category.name, to = *name]() {
-        return api->thirdParties().renameThirdPartyCategory(DossierToken{token}, from, to);
+        return api->thirdParties().renameThirdPartyCategory(token, from, to);
     };
     co_await run(std::move(call), true);
 }
@@ -211,7 +207,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::remove(ThirdPartyCategory category)
     if (!self || answer != QVariant(true))
         co_return;
     Call call = [api = &m_api, token = m_token, name = category.name]() {
-        return api->thirdParties().deleteThirdPartyCategory(DossierToken{token}, name);
+        return api->thirdParties().deleteThirdPartyCategory(token, name);
     };
     co_await run(std::move(call), true);
 }

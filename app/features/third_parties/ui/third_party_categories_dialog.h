@@ -24,7 +24,7 @@ class ApiClient;
 
 // Shows the dialog over `context`'s window; answers whether a category was added, renamed or
 // removed (the list of parties then reloads).
-QCoro::Task<bool> showThirdPartyCategoriesDialog(QWidget* context, ApiClient& api, QString companyToken);
+QCoro::Task<bool> showThirdPartyCategoriesDialog(QWidget* context, ApiClient& api, DossierToken companyToken);
 
 // Asks a category's name: the trimmed name, none when cancelled, dismissed or left empty.
 QCoro::Task<std::optional<QString>> askCategoryName(QWidget* over, QString title, QString hint = {},
@@ -33,7 +33,7 @@ QCoro::Task<std::optional<QString>> askCategoryName(QWidget* over, QString title
 class ThirdPartyCategoriesPanel : public QWidget {
     Q_OBJECT
 public:
-    ThirdPartyCategoriesPanel(ApiClient& api, QString companyToken, QWidget* parent = nullptr);
+    ThirdPartyCategoriesPanel(ApiClient& api, DossierToken companyToken, QWidget* parent = nullptr);
 
     QCoro::Task<void> add();
     QCoro::Task<void> rename(ThirdPartyCategory category);
@@ -57,7 +57,7 @@ private:
     void redraw();
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     std::optional<std::vector<ThirdPartyCategory>> m_categories;
     QString m_error;
     bool m_busy = false;

@@ -226,7 +226,7 @@ private:
     QStringList m_titles;
 };
 
-ThirdPartyEntriesTab::ThirdPartyEntriesTab(ApiClient& api, QString companyToken, ThirdParty party,
+ThirdPartyEntriesTab::ThirdPartyEntriesTab(ApiClient& api, DossierToken companyToken, ThirdParty party,
                                            std::vector<FiscalYear> fiscalYears, QString zone, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)),
       m_years(std::move(fiscalYears)), m_zone(std::move(zone))
@@ -384,8 +384,7 @@ QCoro::Task<void> ThirdPartyEntriesTab::load(bool keepTicks)
     std::optional<ThirdPartyEntries> answer;
     QString failure;
     try {
-        answer =
-            co_await m_api.thirdParties().thirdPartyEntries(DossierToken{m_token}, m_party.id, m_yearId, m_lettered);
+        answer = co_await m_api.thirdParties().thirdPartyEntries(m_token, m_party.id, m_yearId, m_lettered);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -594,10 +593,10 @@ QCoro::Task<void> ThirdPartyEntriesTab::letter()
     // Only the ticked lines of the latest answer: the balance the user checked covered those.
     std::vector<std::int64_t> ids = linesToLetter(*m_answer, m_ticks);
     ApiClientThirdParties* parties = &m_api.thirdParties();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
-        const LetterResult result = co_await parties->letterLines(DossierToken{token}, party, ids);
+        const LetterResult result = co_await parties->letterLines(token, party, ids);
         co_return Strings::plural(
             u"tp_entries.lettered_done"_s, result.lineIds.size(),
             {{u"code"_s, result.codes.join(u", "_s)}, {u"n"_s, QString::number(result.lineIds.size())}});
@@ -611,10 +610,10 @@ QCoro::Task<void> ThirdPartyEntriesTab::unletter()
         co_return;
     std::vector<std::int64_t> ids = linesToUnletter(shownLedgerLines(*m_answer, m_nonZeroOnly), m_ticks);
     ApiClientThirdParties* parties = &m_api.thirdParties();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
-        const LetterResult result = co_await parties->unletterLines(DossierToken{token}, party, ids);
+        const LetterResult result = co_await parties->unletterLines(token, party, ids);
         co_return Strings::plural(u"tp_entries.unlettered_done"_s, result.lineIds.size(),
                                   {{u"n"_s, QString::number(result.lineIds.size())}});
     };
@@ -624,10 +623,10 @@ QCoro::Task<void> ThirdPartyEntriesTab::unletter()
 QCoro::Task<void> ThirdPartyEntriesTab::letterAuto()
 {
     ApiClientThirdParties* parties = &m_api.thirdParties();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party]() -> QCoro::Task<QString> {
-        const LetterResult result = co_await parties->letterAuto(DossierToken{token}, party);
+        const LetterResult result = co_await parties->letterAuto(token, party);
         co_return Strings::plural(
             u"tp_entries.auto_done"_s, result.lineIds.size(),
             {{u"groups"_s, QString::number(result.groups)}, {u"n"_s, QString::number(result.lineIds.size())}});
@@ -643,10 +642,10 @@ QCoro::Task<void> ThirdPartyEntriesTab::remind(std::int64_t lineId)
             if (line.id == lineId)
                 document = line.document();
     ApiClientThirdParties* parties = &m_api.thirdParties();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, lineId, document]() -> QCoro::Task<QString> {
-        const ThirdPartyEntryLine line = co_await parties->remindLine(DossierToken{token}, party, lineId);
+        const ThirdPartyEntryLine line = co_await parties->remindLine(token, party, lineId);
         co_return Strings::of(u"tp_entries.reminded"_s,
                               {{u"doc"_s, document}, {u"level"_s, QString::number(line.reminderLevel)}});
     };
@@ -665,13 +664,13 @@ QCoro::Task<void> ThirdPartyEntriesTab::zoom(std::int64_t lineId)
         co_return;
     QPointer<ThirdPartyEntriesTab> self(this);
     m_error.clear();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     BusySwitch busy = [this, lineId](bool on) {
         m_busyLine = on ? std::optional(lineId) : std::nullopt;
         rebuild();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        const JournalEntry entry = co_await m_api.bookkeeping().entry(DossierToken{token}, *entryId);
+        const JournalEntry entry = co_await m_api.bookkeeping().entry(token, *entryId);
         if (self)
             if (Navigator* nav = Navigator::of(self)) {
                 DialogOptions options;

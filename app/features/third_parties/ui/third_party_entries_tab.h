@@ -33,8 +33,8 @@ class ThirdPartyEntriesTab : public QWidget {
     Q_OBJECT
 public:
     // `zone` is the user's, the one the reminders' days are told in.
-    ThirdPartyEntriesTab(ApiClient& api, QString companyToken, ThirdParty party, std::vector<FiscalYear> fiscalYears,
-                         QString zone, QWidget* parent = nullptr);
+    ThirdPartyEntriesTab(ApiClient& api, DossierToken companyToken, ThirdParty party,
+                         std::vector<FiscalYear> fiscalYears, QString zone, QWidget* parent = nullptr);
 
     // A new filter: the ticks go, the lines come again.
     void reload();
@@ -73,7 +73,7 @@ private:
     void refreshActions();
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     ThirdParty m_party;
     std::vector<FiscalYear> m_years;
     QString m_zone;

@@ -78,13 +78,11 @@ namespace {
 
 // The party's register sheet, as the service keeps it, with the refresh the sheet runs. The tab
 // makes the card afresh each time it shows, so a check that changed the party is read anew.
-QWidget* registerSheetCard(ApiClient& api, const QString& zone, const QString& companyToken, std::int64_t partyId,
+QWidget* registerSheetCard(ApiClient& api, const QString& zone, const DossierToken& companyToken, std::int64_t partyId,
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)
 {
     auto* card = new CompanySheetCard(
-        [api = &api, companyToken, partyId] {
-            return api->thirdParties().thirdPartySheet(DossierToken{companyToken}, partyId);
-        },
+        [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(companyToken, partyId); },
         {.zone = zone, .embedded = true}, parent);
     card->setRefresh(std::move(refresh));
     return card;
@@ -239,7 +237,7 @@ QCoro::Task<std::optional<ThirdParty>> showThirdPartySheet(QWidget* context, Api
 QCoro::Task<void> openThirdPartySheetOf(QWidget* context, ApiClient& api, Company company, ThirdParty party)
 {
     ThirdPartySheetArgs args;
-    args.companyToken = company.publicToken;
+    args.companyToken = company.token();
     args.countryPack = company.countryPack;
     args.fiscalYears = company.fiscalYears;
     args.kind = party.type;
@@ -252,7 +250,7 @@ QCoro::Task<std::optional<ThirdParty>> createThirdPartyWithSheet(QWidget* contex
                                                                  QString kind, QString countryPack)
 {
     ThirdPartySheetArgs args;
-    args.companyToken = dossier.text();
+    args.companyToken = dossier;
     args.kind = std::move(kind);
     args.countryPack = std::move(countryPack);
     std::optional<ThirdParty> saved = co_await showThirdPartySheet(context, api, std::move(args));
@@ -263,7 +261,7 @@ QCoro::Task<bool> reopenThirdPartySheet(QWidget* context, ApiClient& api, Compan
 {
     QPointer<QWidget> guard(context);
     ThirdPartySheetArgs args;
-    args.companyToken = company.publicToken;
+    args.companyToken = company.token();
     args.countryPack = company.countryPack;
     args.fiscalYears = company.fiscalYears;
     const Json* kind = json::at(draftData, "type");
@@ -397,11 +395,11 @@ void ThirdPartySheetView::paintEvent(QPaintEvent*)
 QCoro::Task<void> ThirdPartySheetView::load()
 {
     QPointer<ThirdPartySheetView> self(this);
-    const QString token = m_args.companyToken;
+    const DossierToken token = m_args.companyToken;
     std::optional<ThirdParty> fresh;
     try {
-        auto codesTask = m_api.bookkeeping().vatCodes(DossierToken{token});
-        auto accountsTask = m_api.bookkeeping().accounts(DossierToken{token});
+        auto codesTask = m_api.bookkeeping().vatCodes(token);
+        auto accountsTask = m_api.bookkeeping().accounts(token);
         std::vector<VatCode> codes = co_await std::move(codesTask);
         std::vector<Account> accounts = co_await std::move(accountsTask);
         if (!self)
@@ -411,7 +409,7 @@ QCoro::Task<void> ThirdPartySheetView::load()
         m_accountsForKind = defaultAccountsFor(m_accounts, m_args.kind);
         if (m_args.thirdParty) {
             try {
-                fresh = co_await m_api.thirdParties().thirdParty(DossierToken{token}, m_args.thirdParty->id);
+                fresh = co_await m_api.thirdParties().thirdParty(token, m_args.thirdParty->id);
             } catch (const std::exception&) {
                 // The record the opener gave stands in.
             }
@@ -467,7 +465,7 @@ QCoro::Task<void> ThirdPartySheetView::loadFigures()
     bool read = false;
     try {
         const std::vector<ThirdPartyBalance> balances =
-            co_await m_api.thirdParties().thirdPartyBalance(DossierToken{m_args.companyToken}, m_args.kind);
+            co_await m_api.thirdParties().thirdPartyBalance(m_args.companyToken, m_args.kind);
         read = true;
         for (const ThirdPartyBalance& balance : balances)
             if (balance.thirdPartyId == id)
@@ -698,7 +696,7 @@ void ThirdPartySheetView::openGraph()
     if (!party || !m_args.company || !entry || !entry->open)
         return;
     DossierScope scope;
-    scope.token = DossierToken{m_args.company->publicToken};
+    scope.token = m_args.company->token();
     scope.company = *m_args.company;
     scope.session = m_args.session;
     scope.dock = dock();
@@ -723,7 +721,7 @@ void ThirdPartySheetView::openHistory()
         [self = QPointer<ThirdPartySheetView>(this), show = history->show, api = &m_api, token = m_args.companyToken,
          id = party->id, name = party->name, zone = Session::zoneOf(m_args.session)]() -> QCoro::Task<void> {
             if (self)
-                co_await show(self, *api, DossierToken{token}, id, u"third-parties"_s, name, zone);
+                co_await show(self, *api, token, id, u"third-parties"_s, name, zone);
         },
         u"third party history"_s);
 }
@@ -972,7 +970,7 @@ void ThirdPartySheetView::rebuildDetection()
             m_values.trimmed(u"vat_number"_s).value_or(m_values.trimmed(u"enterprise_number"_s).value_or(QString()));
     QPointer<ThirdPartySheetView> self(this);
     QWidget* field =
-        m_args.fields->lookupField(m_api, {m_values.country, m_args.companyToken},
+        m_args.fields->lookupField(m_api, {m_values.country, m_args.companyToken.text()},
                                    {.logos = {},
                                     .refresh = party && party->companySheetAt.has_value(),
                                     .initialText = initial,
@@ -991,7 +989,7 @@ void ThirdPartySheetView::rebuildVatNumber()
     m_vatShown = vatNumberState();
     QLineEdit* edit = lineEdit(u"vat_number"_s, m_vatHost);
     QPointer<ThirdPartySheetView> self(this);
-    QWidget* field = m_args.fields->vatNumberField(m_api, {m_values.country, m_args.companyToken},
+    QWidget* field = m_args.fields->vatNumberField(m_api, {m_values.country, m_args.companyToken.text()},
                                                    {.edit = edit,
                                                     .label = tr_(u"tp.field.vat_number"_s),
                                                     .errorText = fieldError(u"vat_number"_s),
@@ -1021,7 +1019,7 @@ void ThirdPartySheetView::rebuildLegalForm()
 {
     m_legalFormShown = legalFormState();
     QPointer<ThirdPartySheetView> self(this);
-    QWidget* picker = m_args.fields->legalFormPicker(m_api, {m_values.country, m_args.companyToken},
+    QWidget* picker = m_args.fields->legalFormPicker(m_api, {m_values.country, m_args.companyToken.text()},
                                                      {.code = m_values.legalFormCode,
                                                       .fallbackText = std::nullopt,
                                                       .label = QString(),
@@ -1046,7 +1044,7 @@ void ThirdPartySheetView::rebuildNace()
         values.push_back({*m_values.naceCode, u"MAIN"_s, m_naceLabel});
     QPointer<ThirdPartySheetView> self(this);
     QWidget* picker =
-        m_args.fields->activitiesPicker(m_api, {m_values.country, m_args.companyToken},
+        m_args.fields->activitiesPicker(m_api, {m_values.country, m_args.companyToken.text()},
                                         {.values = std::move(values),
                                          .errorText = fieldError(u"nace_code"_s),
                                          .single = true,
@@ -1089,7 +1087,8 @@ void ThirdPartySheetView::rebuildAddress()
                 self->m_values.setText(key, edit->text());
         self->markDirty();
     };
-    QWidget* block = m_args.fields->addressFields(m_api, {m_values.country, m_args.companyToken}, std::move(setup));
+    QWidget* block =
+        m_args.fields->addressFields(m_api, {m_values.country, m_args.companyToken.text()}, std::move(setup));
     block->setObjectName(u"tpAddress"_s);
     replaceInHost(m_addressHost, block);
 }
@@ -1455,7 +1454,7 @@ QCoro::Task<void> ThirdPartySheetView::openPeppol()
     ThirdParty party = *currentParty();
     party.peppolRegistered = m_checks.peppolRegistered;
     ApiClient& api = m_api;
-    const QString token = m_args.companyToken;
+    const DossierToken token = m_args.companyToken;
     const std::optional<PeppolLookupResult> found = co_await showPeppolParticipantDialog(this, api, token, party);
     if (!self || !found)
         co_return;
@@ -1801,7 +1800,7 @@ QCoro::Task<void> ThirdPartySheetView::save()
     m_sheetError.clear();
     refreshErrors();
     const Json payload = m_values.payload(m_args.kind, isNew());
-    const QString token = m_args.companyToken;
+    const DossierToken token = m_args.companyToken;
     const bool creating = isNew();
     std::optional<ThirdParty> saved;
     BusySwitch busy = [this](bool on) {
@@ -1810,9 +1809,9 @@ QCoro::Task<void> ThirdPartySheetView::save()
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
         if (creating)
-            saved = co_await m_api.dossierRecords().createThirdParty(DossierToken{token}, payload);
+            saved = co_await m_api.dossierRecords().createThirdParty(token, payload);
         else
-            saved = co_await m_api.thirdParties().updateThirdParty(DossierToken{token}, m_args.thirdParty->id, payload);
+            saved = co_await m_api.thirdParties().updateThirdParty(token, m_args.thirdParty->id, payload);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -1862,15 +1861,13 @@ QCoro::Task<void> ThirdPartySheetView::remove()
         co_return;
     m_sheetError.clear();
     refreshErrors();
-    const QString token = m_args.companyToken;
+    const DossierToken token = m_args.companyToken;
     const std::int64_t id = m_args.thirdParty->id;
     BusySwitch busy = [this](bool on) {
         m_deleting = on;
         refreshActions();
     };
-    ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await m_api.thirdParties().deleteThirdParty(DossierToken{token}, id);
-    };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.thirdParties().deleteThirdParty(token, id); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -1953,21 +1950,21 @@ QCoro::Task<void> ThirdPartySheetView::checkVies()
     m_sheetError.clear();
     refreshChecks();
     refreshErrors();
-    const QString token = m_args.companyToken;
+    const DossierToken token = m_args.companyToken;
     const std::int64_t id = m_args.thirdParty->id;
     BusySwitch busy = [this](bool on) {
         m_checking = on;
         refreshChecks();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        const ThirdParty answer = co_await m_api.thirdParties().checkThirdPartyActivity(DossierToken{token}, id);
+        const ThirdParty answer = co_await m_api.thirdParties().checkThirdPartyActivity(token, id);
         if (!self)
             co_return;
         m_checks.mergeCheck(answer, QDateTime::currentDateTimeUtc());
         m_current = answer;
         m_changed = true;
         try {
-            const SheetResponse response = co_await m_api.thirdParties().thirdPartySheet(DossierToken{token}, id);
+            const SheetResponse response = co_await m_api.thirdParties().thirdPartySheet(token, id);
             if (self)
                 m_registrySheet = response.sheet;
         } catch (const std::exception&) {
@@ -2003,7 +2000,7 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
     if (!self || !overwrite || m_applying)
         co_return;
     m_sheetError.clear();
-    const QString token = m_args.companyToken;
+    const DossierToken token = m_args.companyToken;
     const std::int64_t id = m_args.thirdParty->id;
     std::optional<ThirdParty> applied;
     BusySwitch busy = [this](bool on) {
@@ -2012,7 +2009,7 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
         refreshActions();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        applied = co_await m_api.thirdParties().applyThirdPartySheet(DossierToken{token}, id, *identifier);
+        applied = co_await m_api.thirdParties().applyThirdPartySheet(token, id, *identifier);
     };
     BusySwitch reloading = busy;
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
@@ -2022,7 +2019,7 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
         // The service may have applied the register's record: the form shows the party as the
         // service has it now, not the input the apply would have replaced.
         ActionStep reread = [&]() -> QCoro::Task<void> {
-            applied = co_await m_api.thirdParties().thirdParty(DossierToken{token}, id);
+            applied = co_await m_api.thirdParties().thirdParty(token, id);
         };
         const ActionResult again = co_await runAction(this, std::move(reloading), std::move(reread), ActionKind::read);
         Q_UNUSED(again);
@@ -2060,7 +2057,7 @@ QCoro::Task<void> ThirdPartySheetView::refreshRegistrySheet()
     if (!self || !overwrite)
         co_return;
     const ThirdParty refreshed = co_await m_api.thirdParties().applyThirdPartySheet(
-        DossierToken{m_args.companyToken}, m_args.thirdParty->id, *identifier, true);
+        m_args.companyToken, m_args.thirdParty->id, *identifier, true);
     if (!self)
         co_return;
     fill(&refreshed);
@@ -2073,8 +2070,7 @@ QCoro::Task<void> ThirdPartySheetView::loadCategories()
 {
     QPointer<ThirdPartySheetView> self(this);
     try {
-        std::vector<ThirdPartyCategory> list =
-            co_await m_api.thirdParties().thirdPartyCategories(DossierToken{m_args.companyToken});
+        std::vector<ThirdPartyCategory> list = co_await m_api.thirdParties().thirdPartyCategories(m_args.companyToken);
         if (!self)
             co_return;
         m_categories = std::move(list);
@@ -2092,7 +2088,7 @@ QCoro::Task<void> ThirdPartySheetView::createCategory()
         co_return;
     try {
         std::vector<ThirdPartyCategory> list =
-            co_await m_api.dossierRecords().createThirdPartyCategory(DossierToken{m_args.companyToken}, *name);
+            co_await m_api.dossierRecords().createThirdPartyCategory(m_args.companyToken, *name);
         if (self)
             m_categories = std::move(list);
     } catch (const std::exception&) {

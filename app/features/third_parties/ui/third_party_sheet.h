@@ -46,12 +46,12 @@ class SegmentedControl;
 // whenever a check changed the party. `refresh` refetches the register sheet on the service and
 // refills the form (asking first when it holds unsaved input); it throws the failure to show.
 using CompanySheetCardFactory =
-    std::function<QWidget*(ApiClient& api, QString companyToken, std::int64_t partyId, int revision,
+    std::function<QWidget*(ApiClient& api, DossierToken companyToken, std::int64_t partyId, int revision,
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)>;
 
 struct ThirdPartySheetArgs {
     QString countryPack;  // the dossier's ("BE"): only the art. 30bis row reads it
-    QString companyToken; // the dossier's public token
+    DossierToken companyToken; // the dossier's public token
     QString kind;         // "customer" or "supplier"
     std::optional<Company> company;
     std::optional<DockedSheet> draft; // a docked sheet coming back: its input is laid over the form
@@ -137,7 +137,7 @@ public:
     QString dockId() const override;
     QString dockKind() const override { return SheetKind::thirdParty(); }
     QString dockTitle() const override;
-    QString dockCompanyToken() const override { return m_args.companyToken; }
+    QString dockCompanyToken() const override { return m_args.companyToken.text(); }
     QString dockCompanyCode() const override;
     Json dockData() const override;
     bool dockDirty() const override { return m_dirty; }

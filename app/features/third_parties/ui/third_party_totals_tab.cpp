@@ -38,7 +38,7 @@ constexpr int kPeriods[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 99};
 
 } // namespace
 
-ThirdPartyTotalsPanel::ThirdPartyTotalsPanel(ApiClient& api, QString companyToken, std::int64_t partyId,
+ThirdPartyTotalsPanel::ThirdPartyTotalsPanel(ApiClient& api, DossierToken companyToken, std::int64_t partyId,
                                              std::vector<FiscalYear> years, std::optional<FiscalYear> initialYear,
                                              QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_partyId(partyId), m_years(std::move(years)),
@@ -165,7 +165,7 @@ QCoro::Task<void> ThirdPartyTotalsPanel::load()
     std::optional<ThirdPartyTotals> answer;
     QString failure;
     try {
-        answer = co_await m_api.thirdParties().thirdPartyTotals(DossierToken{m_token}, m_partyId, m_year->id, m_mode);
+        answer = co_await m_api.thirdParties().thirdPartyTotals(m_token, m_partyId, m_year->id, m_mode);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -215,7 +215,7 @@ void ThirdPartyTotalsPanel::redraw()
         clearStyle(m_total);
 }
 
-ThirdPartyTotalsTab::ThirdPartyTotalsTab(ApiClient& api, QString companyToken, const ThirdParty& party,
+ThirdPartyTotalsTab::ThirdPartyTotalsTab(ApiClient& api, DossierToken companyToken, const ThirdParty& party,
                                          const std::vector<FiscalYear>& fiscalYears, QWidget* parent)
     : QWidget(parent)
 {

@@ -24,8 +24,9 @@ class SelectField;
 class ThirdPartyTotalsPanel : public QWidget {
     Q_OBJECT
 public:
-    ThirdPartyTotalsPanel(ApiClient& api, QString companyToken, std::int64_t partyId, std::vector<FiscalYear> years,
-                          std::optional<FiscalYear> initialYear, QWidget* parent = nullptr);
+    ThirdPartyTotalsPanel(ApiClient& api, DossierToken companyToken, std::int64_t partyId,
+                          std::vector<FiscalYear> years, std::optional<FiscalYear> initialYear,
+                          QWidget* parent = nullptr);
 
     void chooseYear(std::optional<std::int64_t> yearId);
     void chooseMode(const QString& mode);
@@ -41,7 +42,7 @@ private:
     void redraw();
 
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     std::int64_t m_partyId;
     std::vector<FiscalYear> m_years;
     QString m_mode = QStringLiteral("balance");
@@ -63,7 +64,7 @@ private:
 class ThirdPartyTotalsTab : public QWidget {
     Q_OBJECT
 public:
-    ThirdPartyTotalsTab(ApiClient& api, QString companyToken, const ThirdParty& party,
+    ThirdPartyTotalsTab(ApiClient& api, DossierToken companyToken, const ThirdParty& party,
                         const std::vector<FiscalYear>& fiscalYears, QWidget* parent = nullptr);
     ThirdPartyTotalsPanel* panel(int index) const { return m_panels.at(std::size_t(index)); }
 

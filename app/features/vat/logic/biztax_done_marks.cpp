@@ -7,15 +7,15 @@ using namespace Qt::StringLiterals;
 
 namespace kv {
 
-BiztaxDoneMarks::BiztaxDoneMarks(Preferences& store, QString companyToken, std::int64_t fiscalYearId)
+BiztaxDoneMarks::BiztaxDoneMarks(Preferences& store, const DossierToken& companyToken, std::int64_t fiscalYearId)
     : m_store(store), m_key(storeKey(companyToken, fiscalYearId))
 {
     load();
 }
 
-QString BiztaxDoneMarks::storeKey(const QString& companyToken, std::int64_t fiscalYearId)
+QString BiztaxDoneMarks::storeKey(const DossierToken& companyToken, std::int64_t fiscalYearId)
 {
-    return u"biztax_done_"_s + companyToken + u'_' + QString::number(fiscalYearId);
+    return u"biztax_done_"_s + companyToken.text() + u'_' + QString::number(fiscalYearId);
 }
 
 void BiztaxDoneMarks::load()

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "models/dossier_token.h"
+
 namespace kv {
 
 class Preferences;
@@ -15,9 +17,9 @@ class Preferences;
 class BiztaxDoneMarks {
 public:
     // Reads the marks the store holds at once: a tick written before them would replace them.
-    BiztaxDoneMarks(Preferences& store, QString companyToken, std::int64_t fiscalYearId);
+    BiztaxDoneMarks(Preferences& store, const DossierToken& companyToken, std::int64_t fiscalYearId);
 
-    static QString storeKey(const QString& companyToken, std::int64_t fiscalYearId);
+    static QString storeKey(const DossierToken& companyToken, std::int64_t fiscalYearId);
 
     bool contains(const QString& key) const { return m_keys.contains(key); }
     const QStringList& keys() const { return m_keys; }

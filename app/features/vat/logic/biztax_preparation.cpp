@@ -246,9 +246,9 @@ std::optional<BiztaxCellText> biztaxCell(const BiztaxField& field, const Json& v
     return BiztaxCellText{text, text};
 }
 
-QString biztaxPdfFileName(const QString& companyToken, const QString& fiscalYearCode)
+QString biztaxPdfFileName(const DossierToken& companyToken, const QString& fiscalYearCode)
 {
-    return u"biztax_preparation_"_s + companyToken + u'_' + fiscalYearCode + u".pdf"_s;
+    return u"biztax_preparation_"_s + companyToken.text() + u'_' + fiscalYearCode + u".pdf"_s;
 }
 
 } // namespace kv

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 #include "util/appearance.h"
 #include "util/formats.h"
@@ -111,6 +112,6 @@ QString biztaxShown(const BiztaxField& field, const Json& value, const BiztaxSho
 const Json& biztaxMainValue(const BiztaxField& field);
 
 // "biztax_preparation_<dossier token>_<fiscal year code>.pdf".
-QString biztaxPdfFileName(const QString& companyToken, const QString& fiscalYearCode);
+QString biztaxPdfFileName(const DossierToken& companyToken, const QString& fiscalYearCode);
 
 } // namespace kv

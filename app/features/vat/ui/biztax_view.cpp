@@ -147,7 +147,7 @@ QWidget* biztaxRule()
 
 BiztaxView::BiztaxView(ApiClient& api, Company company, FiscalYear fiscalYear, Preferences& store, QWidget* parent)
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_fiscalYear(std::move(fiscalYear)),
-      m_marks(store, m_company.publicToken, m_fiscalYear.id)
+      m_marks(store, m_company.token(), m_fiscalYear.id)
 {
     setObjectName(u"biztaxView"_s);
     setAutoFillBackground(true);
@@ -331,7 +331,7 @@ QCoro::Task<void> BiztaxView::savePdf(bool print)
                                          .numberStyle = AppPreferences::instance().current().numberFormat,
                                          .today = QDate::currentDate()};
         QByteArray bytes = buildBiztaxPdf(m_preparation, m_marks.keys(), settings);
-        const QString name = biztaxPdfFileName(m_company.publicToken, m_fiscalYear.code);
+        const QString name = biztaxPdfFileName(m_company.token(), m_fiscalYear.code);
         if (print)
             co_await printPdfNatively(this, name, bytes);
         else

@@ -443,7 +443,7 @@ QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* co
 
 namespace {
 
-AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QStringList& supportedIds)
+AlertDialog* catalogueDialog(ApiClient& api, const DossierToken& token, const QStringList& supportedIds)
 {
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"peppolCatalogueDialog"_s);
@@ -453,7 +453,7 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
     ApiClient* client = &api;
     // The dialog owns its query: each opening loads the catalogue afresh.
     auto* query = new LiveQuery<std::vector<PeppolDocumentType>>(
-        [client, token] { return client->peppol().peppolDocumentTypes(DossierToken{token}); }, {}, dialog);
+        [client, token] { return client->peppol().peppolDocumentTypes(token); }, {}, dialog);
     auto* results = new LiveResults<std::vector<PeppolDocumentType>>(
         query,
         [supportedIds](const std::vector<PeppolDocumentType>& types) -> QWidget* {
@@ -564,7 +564,7 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
 
 } // namespace
 
-QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString token, QStringList supportedIds)
+QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, DossierToken token, QStringList supportedIds)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

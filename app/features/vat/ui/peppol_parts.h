@@ -75,6 +75,6 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
 // Why the registration goes; none when cancelled.
 QCoro::Task<std::optional<PeppolDeleteInput>> showPeppolDeleteDialog(QWidget* context, QString participantId);
 // Every document type of the network, the dossier's own checked.
-QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, QString token, QStringList supportedIds);
+QCoro::Task<void> showPeppolCatalogue(QWidget* context, ApiClient& api, DossierToken token, QStringList supportedIds);
 
 } // namespace kv

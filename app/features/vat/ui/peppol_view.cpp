@@ -717,7 +717,7 @@ QCoro::Task<void> PeppolView::openCatalogue()
 {
     if (!m_query->value())
         co_return;
-    co_await showPeppolCatalogue(this, m_api, m_company.publicToken, m_query->value()->supportedIds());
+    co_await showPeppolCatalogue(this, m_api, m_company.token(), m_query->value()->supportedIds());
 }
 
 // ---- look-up card ------------------------------------------------------------------------------

@@ -568,8 +568,8 @@ void VatMovementsDialog::previewDocument(std::size_t index)
     if (title.isEmpty())
         title = doc.shortLabel();
     const QString url = *doc.pdfUrl;
-    PreviewUrlResolver resolve = [api = &m_api, token = m_request.company.publicToken, url]() {
-        return api->previewUrl(DossierToken{token}, url);
+    PreviewUrlResolver resolve = [api = &m_api, token = m_request.company.token(), url]() {
+        return api->previewUrl(token, url);
     };
     launch(showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), subtitle),
            u"vat movement preview"_s);

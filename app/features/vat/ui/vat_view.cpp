@@ -953,7 +953,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
     case VatAction::pdf: {
         if (!card.declaration)
             co_return;
-        ExportRequest request{.company = token.text(), .code = u"vat-declaration"_s, .label = label};
+        ExportRequest request{.company = token, .code = u"vat-declaration"_s, .label = label};
         request.params.append({u"declaration_id"_s, QString::number(card.declaration->id)});
         OfflineHub* hub = m_hub;
         Step step = [self, api, hub, request]() -> QCoro::Task<void> {

@@ -14,7 +14,7 @@ bool startsBackgroundDownload(const BackgroundDownloadInputs& in)
     return in.online && !in.demoMode && in.keptOffline && !in.running && in.stale;
 }
 
-WorkspaceOffline::WorkspaceOffline(OfflineHub* hub, QString token, std::function<void()> onLocalDataChanged,
+WorkspaceOffline::WorkspaceOffline(OfflineHub* hub, DossierToken token, std::function<void()> onLocalDataChanged,
                                    QObject* parent)
     : QObject(parent), m_hub(hub), m_token(std::move(token))
 {

@@ -36,7 +36,7 @@ class WorkspaceOffline : public QObject {
 public:
     // Tells the engine the dossier is open, resets the cache notice and calls
     // onLocalDataChanged whenever the hub's local data version changes.
-    WorkspaceOffline(OfflineHub* hub, QString token, std::function<void()> onLocalDataChanged,
+    WorkspaceOffline(OfflineHub* hub, DossierToken token, std::function<void()> onLocalDataChanged,
                      QObject* parent = nullptr);
     // Closes, when close() was not called.
     ~WorkspaceOffline() override;
@@ -53,7 +53,7 @@ public:
 
 private:
     QPointer<OfflineHub> m_hub;
-    QString m_token;
+    DossierToken m_token;
     QMetaObject::Connection m_listening;
     bool m_closed = false;
 };

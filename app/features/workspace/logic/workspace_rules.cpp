@@ -222,7 +222,7 @@ bool mandateGrantsView(const Json& answer)
     return view && view->is_boolean() && view->get<bool>();
 }
 
-std::optional<Json> formerAccessRow(const Json& answer, const QString& token)
+std::optional<Json> formerAccessRow(const Json& answer, const DossierToken& token)
 {
     if (!answer.is_object())
         return std::nullopt;
@@ -233,7 +233,7 @@ std::optional<Json> formerAccessRow(const Json& answer, const QString& token)
         if (!row.is_object())
             continue;
         const Json* company = json::at(row, "company_token");
-        if (company && company->is_string() && json::fromUtf8(company->get_ref<const std::string&>()) == token)
+        if (company && company->is_string() && json::fromUtf8(company->get_ref<const std::string&>()) == token.text())
             return row;
     }
     return std::nullopt;

@@ -149,7 +149,7 @@ bool mandateGrantsView(const Json& answer);
 
 // The first former-firm access row of this dossier: the answer's "items" when that is a list,
 // keeping objects whose "company_token" is the token. None when no row matches.
-std::optional<Json> formerAccessRow(const Json& answer, const QString& token);
+std::optional<Json> formerAccessRow(const Json& answer, const DossierToken& token);
 
 // A date of a former-firm access row as the banner writes it: day/month/year in the user's
 // wall-clock time (`zone`, the user's), two-digit day and month; empty when absent or not a date.

@@ -217,15 +217,15 @@ private:
 
 CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, ScreenScope scope, DossierOpening opening,
                              QWidget* parent)
-    : CompanyScreen(api, features, scope.session(), scope.offline, opening.dossier.text(), std::move(opening.tab),
+    : CompanyScreen(api, features, scope.session(), scope.offline, std::move(opening.dossier), std::move(opening.tab),
                     std::move(opening.search), parent)
 {
     m_scope = scope;
 }
 
 CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, Session* session, OfflineHub* offline,
-                             QString publicToken, std::optional<QString> initialTab, std::optional<QString> cloudQuery,
-                             QWidget* parent)
+                             DossierToken publicToken, std::optional<QString> initialTab,
+                             std::optional<QString> cloudQuery, QWidget* parent)
     : QWidget(parent), m_api(api), m_session(session), m_hub(offline), m_scope{.sessions = nullptr, .offline = offline},
       m_publicToken(std::move(publicToken)), m_features(features)
 {
@@ -249,7 +249,7 @@ CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, Se
             if (m_shortcuts && m_dock && m_minimizeOffered == m_dock->liveIds().isEmpty())
                 m_shortcuts->setHandlers(shortcutActions());
         });
-        m_dock->setCurrentCompanyToken(m_publicToken, this);
+        m_dock->setCurrentCompanyToken(m_publicToken.text(), this);
         qCDebug(lcUi).noquote() << "workspace dock" << m_publicToken;
     }
     registerRestorers();
@@ -535,7 +535,7 @@ void CompanyScreen::placeBell()
     host.offline = m_hub;
     host.openAlerts = [this] { launch(pushCompliance(), u"compliance dashboard"_s); };
     host.openDossier = [this](const DossierToken& dossier) {
-        if (dossier.text() == m_publicToken) {
+        if (dossier == m_publicToken) {
             selectTab(u"compliance"_s);
             return;
         }
@@ -718,7 +718,7 @@ void CompanyScreen::rebuildBar()
 DossierScope CompanyScreen::dossierScope() const
 {
     DossierScope scope;
-    scope.token = DossierToken{m_company->publicToken};
+    scope.token = m_company->token();
     scope.company = *m_company;
     scope.fiscalYear = m_fiscalYear;
     scope.session = m_session;
@@ -852,13 +852,13 @@ ShortcutHandlers CompanyScreen::shortcutActions()
 QCoro::Task<void> CompanyScreen::load()
 {
     QPointer<CompanyScreen> self(this);
-    const QString token = m_publicToken;
+    const DossierToken token = m_publicToken;
     const workspace::LoadGeneration::Ticket ticket = m_loads.begin();
     ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     std::optional<QString> failure;
     try {
-        Company answer = co_await companies.company(DossierToken{token});
+        Company answer = co_await companies.company(token);
         fresh = std::move(answer);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -885,7 +885,8 @@ QCoro::Task<void> CompanyScreen::load()
     m_error.reset();
     rebuild();
     // A dossier kept offline whose copy is stale downloads in the background.
-    m_offline->afterLoad(*m_company, m_fiscalYear, demo, AppPreferences::instance().offlineEnabled(m_publicToken));
+    m_offline->afterLoad(*m_company, m_fiscalYear, demo,
+                         AppPreferences::instance().offlineEnabled(m_publicToken.text()));
     restorePending();
     if (m_tourHooks) {
         const Navigator* nav = Navigator::of(this);
@@ -900,11 +901,11 @@ QCoro::Task<void> CompanyScreen::refreshDraftMandate()
     if (!m_company || !m_company->isLinkedToBrevalund() || inDemo())
         co_return;
     QPointer<CompanyScreen> self(this);
-    const QString token = m_publicToken;
+    const DossierToken token = m_publicToken;
     ApiClientDrafts& drafts = m_api.drafts();
     Json answer;
     try {
-        answer = co_await drafts.draftMandate(DossierToken{token});
+        answer = co_await drafts.draftMandate(token);
     } catch (const std::exception&) {
         co_return; // the drafts row stays as it was
     }
@@ -929,7 +930,7 @@ void CompanyScreen::onDraftMandateLost()
 QCoro::Task<void> CompanyScreen::loadFormer()
 {
     QPointer<CompanyScreen> self(this);
-    const QString token = m_publicToken;
+    const DossierToken token = m_publicToken;
     ApiClientTransfer& transfer = m_api.transfer();
     Json answer;
     try {
@@ -958,9 +959,9 @@ void CompanyScreen::ensurePartyLogos()
     if (!session)
         return;
     ApiClient* api = &m_api;
-    launch(
-        session->partyLogos().ensure([api](QString token) { return fetchLogos(api, std::move(token)); }, m_publicToken),
-        u"workspace party logos"_s);
+    launch(session->partyLogos().ensure([api](QString token) { return fetchLogos(api, std::move(token)); },
+                                        m_publicToken.text()),
+           u"workspace party logos"_s);
 }
 
 // ---- fiscal year, callbacks of the views -----------------------------------------------------
@@ -982,12 +983,12 @@ void CompanyScreen::afterEntry()
 QCoro::Task<void> CompanyScreen::afterYearEnd(FiscalYear year)
 {
     QPointer<CompanyScreen> self(this);
-    const QString token = m_publicToken;
+    const DossierToken token = m_publicToken;
     const auto ticket = m_loads.begin();
     ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     try {
-        Company answer = co_await companies.company(DossierToken{token});
+        Company answer = co_await companies.company(token);
         fresh = std::move(answer);
     } catch (const std::exception&) {
         fresh.reset();
@@ -1033,12 +1034,12 @@ QCoro::Task<void> CompanyScreen::syncBrevalund()
     if (m_syncing)
         co_return;
     QPointer<CompanyScreen> self(this);
-    const QString token = m_publicToken;
+    const DossierToken token = m_publicToken;
     m_syncing = true;
     rebuild();
     ApiClientIntegrations& integrations = m_api.integrations();
     try {
-        const SyncResult result = co_await integrations.syncBrevalund(DossierToken{token});
+        const SyncResult result = co_await integrations.syncBrevalund(token);
         if (!self)
             co_return;
         const workspace::SyncNotice notice = workspace::syncNotice(result);
@@ -1070,7 +1071,7 @@ QCoro::Task<void> CompanyScreen::managePeriods()
     if (!m_company || !m_fiscalYear)
         co_return;
     QPointer<CompanyScreen> self(this);
-    const QString token = m_publicToken;
+    const DossierToken token = m_publicToken;
     const Company company = *m_company;
     const FiscalYear year = *m_fiscalYear;
     const std::optional<bool> changed =
@@ -1081,7 +1082,7 @@ QCoro::Task<void> CompanyScreen::managePeriods()
     ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     try {
-        Company answer = co_await companies.company(DossierToken{token});
+        Company answer = co_await companies.company(token);
         fresh = std::move(answer);
     } catch (const std::exception&) {
         co_return; // the workspace stays as it was

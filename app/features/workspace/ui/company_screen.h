@@ -51,7 +51,7 @@ public:
     // `session`: the signed-in user's, whose dock, usage log and logos the workspace uses (none:
     // a workspace shown alone); `offline`: the offline layer of this run (none: online only).
     CompanyScreen(ApiClient& api, const FeatureRegistry& features, Session* session, OfflineHub* offline,
-                  QString publicToken, std::optional<QString> initialTab = std::nullopt,
+                  DossierToken publicToken, std::optional<QString> initialTab = std::nullopt,
                   std::optional<QString> cloudQuery = std::nullopt, QWidget* parent = nullptr);
     // Opened from a screen above the dossier: the session is the one `scope`'s keeper holds,
     // and what the workspace opens in turn (the firm's dashboard, another dossier) gets `scope`.
@@ -62,7 +62,7 @@ public:
     enum class Page { loading, failure, noFiscalYear, workspace };
 
     // ---- state, as the views and tests see it --------------------------------------------
-    QString publicToken() const { return m_publicToken; }
+    QString publicToken() const { return m_publicToken.text(); }
     const std::optional<Company>& company() const { return m_company; }
     const std::optional<FiscalYear>& fiscalYear() const { return m_fiscalYear; }
     const std::optional<QString>& error() const { return m_error; }
@@ -157,7 +157,7 @@ private:
     QPointer<OfflineHub> m_hub;
     // What the screen that opened the workspace worked in (no keeper: a workspace shown alone).
     ScreenScope m_scope;
-    QString m_publicToken;
+    DossierToken m_publicToken;
 
     std::optional<Company> m_company;
     std::optional<FiscalYear> m_fiscalYear;

@@ -59,7 +59,7 @@ class CardsHost : public BankCardsHost {
 public:
     CardsHost(ApiClient& api, QString token) : m_api(api), m_token(std::move(token)) {}
     ApiClient& api() override { return m_api; }
-    QString companyToken() const override { return m_token; }
+    DossierToken companyToken() const override { return DossierToken{m_token}; }
     QString vatRegime() const override { return u"quarterly"_s; }
     DocSelection& selection() override { return m_selection; }
     std::optional<BankDateSpan> chosenRange() const override { return std::nullopt; }

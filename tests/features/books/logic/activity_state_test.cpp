@@ -45,7 +45,7 @@ class ActivityStateTest : public kvtest::HistoryClientTest {};
 
 TEST_F(ActivityStateTest, ClearingThePeriodRemovesItsKeys)
 {
-    ActivityTabState state(*api, dossier());
+    ActivityTabState state(*api, DossierToken{dossier()});
     const std::string path = "/v1/companies/" + dossier().toStdString() + "/activity";
     auto settled = [&] { return kvtest::runUntil([&] { return state.query().value() && !state.query().loading(); }); };
     state.setPeriod(DateRange{QDate(2025, 7, 15), QDate(2025, 7, 15)});

@@ -61,7 +61,7 @@ TEST(HistoryRequestFilter, BlankFiltersAreLeftOut)
 TEST_F(HistoryStateTest, FiltersRunAtOnceAndTheSearchAfterThePause)
 {
     kvtest::ManualTime time;
-    HistoryTabState state(*api, dossier(), time.sleeper());
+    HistoryTabState state(*api, DossierToken{dossier()}, time.sleeper());
     state.refresh();
     ASSERT_TRUE(settled(state));
     EXPECT_GE(state.revisions().size(), 8u);
@@ -100,7 +100,7 @@ TEST_F(HistoryStateTest, LaterPagesStayUntilPageOneIsAnsweredAgain)
         return Json{{"data", Json::array({Json{{"id", id}}})},
                     {"meta", {{"current_page", current}, {"last_page", last}}}};
     };
-    HistoryTabState state(*api, dossier());
+    HistoryTabState state(*api, DossierToken{dossier()});
     service().forceAnswer(history, {.status = 200, .body = page(1, 1, 3)}, 1);
     state.refresh();
     ASSERT_TRUE(settled(state));
@@ -150,7 +150,7 @@ TEST_F(HistoryStateTest, AnAnswerWithoutPagingIsOnePage)
 {
     service().forceAnswer("/v1/companies/" + dossier().toStdString() + "/history",
                           {.status = 200, .body = Json::array({Json{{"id", 1}}})}, 1);
-    HistoryTabState state(*api, dossier());
+    HistoryTabState state(*api, DossierToken{dossier()});
     state.refresh();
     ASSERT_TRUE(settled(state));
     EXPECT_EQ(state.revisions().size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(HistoryStateTest, AnAnswerWithoutPagingIsOnePage)
 
 TEST_F(HistoryStateTest, TheExportKeepsTheServedNameAndTheFilters)
 {
-    HistoryTabState state(*api, dossier());
+    HistoryTabState state(*api, DossierToken{dossier()});
     state.setAction(u"updated"_s);
     ASSERT_TRUE(settled(state));
     auto exported = kvtest::run(state.exportCsv());

@@ -45,7 +45,7 @@ const QDateTime kMiscNow(QDate(2025, 3, 14), QTime(9, 30));
 
 MiscEntryModel miscForm()
 {
-    MiscEntryModel form(u"tok-1"_s,
+    MiscEntryModel form(DossierToken{u"tok-1"_s},
                         {miscJnl(1, u"ACH"_s, u"purchase"_s), miscJnl(2, u"BNK"_s, u"financial"_s),
                          miscJnl(3, u"OD"_s, u"miscellaneous"_s), miscJnl(4, u"OD2"_s, u"miscellaneous"_s)},
                         kMiscNow);
@@ -95,7 +95,7 @@ TEST_F(MiscEntryModelTest, DefaultJournalPrefersMiscellaneousThenAnyNonInvoiceJo
 
 TEST_F(MiscEntryModelTest, NewFormIsEmptyUnbalancedAndNotDirty)
 {
-    MiscEntryModel form(u"tok-1"_s, {miscJnl(3, u"OD"_s, u"miscellaneous"_s)}, kMiscNow);
+    MiscEntryModel form(DossierToken{u"tok-1"_s}, {miscJnl(3, u"OD"_s, u"miscellaneous"_s)}, kMiscNow);
     EXPECT_EQ(form.lineCount(), 2);
     EXPECT_EQ(form.balanceState(), BalanceState::empty);
     EXPECT_EQ(form.balanceValue(), 0.0);
@@ -327,8 +327,8 @@ TEST_F(MiscEntryModelTest, ResetKeepsJournalAndDate)
 
 TEST_F(MiscEntryModelTest, DirtyCountsUntrimmedTextsButNotJournalOrDate)
 {
-    MiscEntryModel form(u"tok-1"_s, {miscJnl(3, u"OD"_s, u"miscellaneous"_s), miscJnl(4, u"X"_s, u"financial"_s)},
-                        kMiscNow);
+    MiscEntryModel form(DossierToken{u"tok-1"_s},
+                        {miscJnl(3, u"OD"_s, u"miscellaneous"_s), miscJnl(4, u"X"_s, u"financial"_s)}, kMiscNow);
     form.setThirdParties({miscParty(50, u"Acme"_s)});
     form.chooseJournal(4);
     form.setDate(kMiscNow.addDays(3));

@@ -108,7 +108,7 @@ class TrashStateTest : public kvtest::HistoryClientTest {};
 
 TEST_F(TrashStateTest, RestoreAllGoesOnPastARefusal)
 {
-    TrashTabState state(*api, dossier());
+    TrashTabState state(*api, DossierToken{dossier()});
     state.refresh();
     ASSERT_TRUE(kvtest::runUntil([&] { return state.query().value() && !state.query().loading(); }));
     ASSERT_EQ(state.query().value()->data.size(), 5u);
@@ -132,7 +132,7 @@ TEST_F(TrashStateTest, RestoreAllGoesOnPastARefusal)
 
 TEST_F(TrashStateTest, RestoreAndPurgeOutcomes)
 {
-    TrashTabState state(*api, dossier());
+    TrashTabState state(*api, DossierToken{dossier()});
     TrashItem journal = trashFixtureItem(u"journals"_s, 9001);
     journal.label = u"Journal Caisse 2"_s;
     auto restored = kvtest::run(state.restore(journal));
@@ -161,7 +161,7 @@ TEST_F(TrashStateTest, APurgeRefusedToSomeoneWhoDoesNotManageTheFirm)
     auto collaborator = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
                                                     tokenFor(seed().collaborator.email));
     const QString token = QString::fromStdString(seed().collaboratorDossiers.at(1));
-    TrashTabState state(*collaborator, token);
+    TrashTabState state(*collaborator, DossierToken{token});
     auto refused = kvtest::run(state.purge(trashFixtureItem(u"journals"_s, 9001)));
     ASSERT_TRUE(refused.value);
     EXPECT_EQ(refused.value->tone, TrashOutcome::Tone::failure);

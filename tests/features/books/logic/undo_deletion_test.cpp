@@ -85,10 +85,11 @@ TEST_F(UndoDeletionTest, DropsTheWaitingDeletionOrAsksTheService)
         const QString resource = c.resource.contains(u'-') ? u"journal_rules"_s : c.resource;
 
         int restores = 0;
-        auto done = kvtest::run(undoDeletion(hub.get(), u"AB"_s, 12, resource, [&]() -> QCoro::Task<void> {
-            ++restores;
-            co_return;
-        }));
+        auto done =
+            kvtest::run(undoDeletion(hub.get(), DossierToken{u"AB"_s}, 12, resource, [&]() -> QCoro::Task<void> {
+                ++restores;
+                co_return;
+            }));
         ASSERT_TRUE(done.value);
         EXPECT_EQ(restores, c.dropped ? 0 : 1);
         EXPECT_EQ(pendingCount(), c.dropped ? 0 : 1);
@@ -99,11 +100,12 @@ TEST_F(UndoDeletionTest, DropsTheWaitingDeletionOrAsksTheService)
 TEST(UndoDeletionWithoutOfflineLayer, AsksTheServiceAndPassesItsRefusalOn)
 {
     int restores = 0;
-    auto refused = kvtest::run(undoDeletion(nullptr, u"AB"_s, 12, u"journals"_s, [&]() -> QCoro::Task<void> {
-        ++restores;
-        co_await kv::yieldToEventLoop();
-        throw ApiException(u"Introuvable."_s, 404);
-    }));
+    auto refused =
+        kvtest::run(undoDeletion(nullptr, DossierToken{u"AB"_s}, 12, u"journals"_s, [&]() -> QCoro::Task<void> {
+            ++restores;
+            co_await kv::yieldToEventLoop();
+            throw ApiException(u"Introuvable."_s, 404);
+        }));
     EXPECT_EQ(restores, 1);
     ASSERT_TRUE(refused.errorAs<ApiException>());
     EXPECT_EQ(refused.errorAs<ApiException>()->message, u"Introuvable."_s);

@@ -216,7 +216,7 @@ TEST_F(NewThirdPartyDialogTest, ClosedWithoutSavingGivesNoParty)
     std::optional<ThirdParty> result = ThirdParty{};
     launch(
         [&]() -> QCoro::Task<> {
-            result = co_await showNewThirdPartyDialog(page, api, u"tok-1"_s, u"supplier"_s, u"BE"_s);
+            result = co_await showNewThirdPartyDialog(page, api, DossierToken{u"tok-1"_s}, u"supplier"_s, u"BE"_s);
             done = true;
         },
         u"test"_s);

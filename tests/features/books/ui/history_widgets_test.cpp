@@ -77,7 +77,7 @@ TEST_F(HistoryWidgetsTest, ATilesTitleFoldAndRevert)
     HistoryRevision bare;
     bare.subjectType = u"payroll_runs"_s;
     bare.subjectId = 42;
-    RevisionTile plain(bare, api, u"AB"_s, {}, true, UserTime::defaultZone());
+    RevisionTile plain(bare, api, DossierToken{u"AB"_s}, {}, true, UserTime::defaultZone());
     EXPECT_EQ(plain.findChild<QLabel*>(u"subjectType"_s)->text(), u"payroll runs "_s);
     EXPECT_EQ(plain.findChild<ElidedLabel*>(u"subjectLabel"_s)->fullText(), u"#42"_s);
     EXPECT_FALSE(plain.expandable());
@@ -93,7 +93,7 @@ TEST_F(HistoryWidgetsTest, ATilesTitleFoldAndRevert)
     changed.version = 3;
     changed.changes = {HistoryChange{u"Actif"_s, Json(false), Json(true)},
                        HistoryChange{u"Ville"_s, std::nullopt, Json("Liège")}};
-    RevisionTile tile(changed, api, u"AB"_s, {}, false, UserTime::defaultZone());
+    RevisionTile tile(changed, api, DossierToken{u"AB"_s}, {}, false, UserTime::defaultZone());
     EXPECT_EQ(tile.findChild<ElidedLabel*>(u"subjectLabel"_s)->fullText(), QString());
     EXPECT_EQ(tile.findChild<ElidedLabel*>(u"changedFields"_s)->fullText(), u"Actif, Ville"_s);
     EXPECT_TRUE(tile.revertButton()->isEnabled());

@@ -48,7 +48,7 @@ protected:
         signIn(seed().admin.email, QSize(1280, 900));
         company = QString::fromStdString(seed().dossiers.at(0).publicToken);
         path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/integrations/winauditor";
-        page = new WinauditorPage(*api, company, nullptr, {});
+        page = new WinauditorPage(*api, DossierToken{company}, nullptr, {});
         nav->open(RouteKind::page, page, {});
         ASSERT_TRUE(kvtest::runUntil([&] { return page->model()->rowCount() > 0; }));
         settle();

@@ -191,9 +191,9 @@ class ZipRoadEngine : public DeviceExports {
 public:
     bool available() const override { return open; }
     bool serviceReachable() const override { return reachable; }
-    QCoro::Task<LocalZip> documentsZip(QString token, std::vector<std::int64_t> ids, QString format) override
+    QCoro::Task<LocalZip> documentsZip(DossierToken token, std::vector<std::int64_t> ids, QString format) override
     {
-        calls.push_back({token, ids, format});
+        calls.push_back({token.text(), ids, format});
         if (refuse)
             throw LocalExportDenied(u"lx.denied.outside"_s);
         LocalZip zip;
@@ -258,7 +258,8 @@ TEST(SelectedZipRoad, ServiceFirstDeviceWhenOutOfReach)
                 throw ApiException(u""_s, 422);
             co_return QByteArray("PK-served");
         };
-        const auto out = kvtest::run(selectedDocumentsZip(nullptr, service, u"tok"_s, {3, 5, 8}, u"pdf"_s));
+        const auto out =
+            kvtest::run(selectedDocumentsZip(nullptr, service, DossierToken{u"tok"_s}, {3, 5, 8}, u"pdf"_s));
         local_export::replaceDeviceExports(nullptr);
         EXPECT_EQ(serviceCalls, c.serviceCalls);
         switch (c.ends) {

@@ -72,7 +72,7 @@ TEST_F(WholeFilterServiceTest, AsksPageAfterPageOfTheFilter)
         args.from = QDate(2026, 1, 1);
         args.to = QDate(2026, 12, 31);
         args.sort = u"amount"_s; // the view's sort is not the collection's
-        auto out = kvtest::run(collectWholeFilterKeys(*api, token(), args));
+        auto out = kvtest::run(collectWholeFilterKeys(*api, DossierToken{token()}, args));
         ASSERT_TRUE(out.value);
         EXPECT_EQ(out.value->size(), c.keys);
         EXPECT_EQ(out.value->removeDuplicates(), 0);

@@ -46,7 +46,7 @@ class ExportUiOfflineEngine : public DeviceExports {
 public:
     bool available() const override { return true; }
     bool serviceReachable() const override { return false; }
-    QCoro::Task<LocalZip> documentsZip(QString, std::vector<std::int64_t> ids, QString) override
+    QCoro::Task<LocalZip> documentsZip(DossierToken, std::vector<std::int64_t> ids, QString) override
     {
         asked = ids;
         LocalZip zip;

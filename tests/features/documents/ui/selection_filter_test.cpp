@@ -71,7 +71,7 @@ protected:
         args.from = QDate(2026, 1, 1);
         args.to = QDate(2026, 12, 31);
         ApiClient* client = api.get();
-        const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        const DossierToken token{QString::fromStdString(seed().dossiers.at(0).publicToken)};
         return [client, token, args] { return collectWholeFilterKeys(*client, token, args); };
     }
     std::string documentsPath() const { return "/v1/companies/" + seed().dossiers.at(0).publicToken + "/documents"; }

@@ -92,7 +92,7 @@ protected:
 
     ExportJobInfo started(Json body)
     {
-        auto made = kvtest::run(jobs->start(company, std::move(body)));
+        auto made = kvtest::run(jobs->start(DossierToken{company}, std::move(body)));
         EXPECT_TRUE(made.value);
         settle();
         return made.value.value_or(ExportJobInfo());
@@ -167,7 +167,7 @@ TEST_F(ExportJobsTest, AJobStartedWhileAPollIsInFlightStaysListedAndIsDelivered)
     service().holdAnswers("/v1/me/export-jobs", std::chrono::minutes(5), 1);
     auto inFlight = jobs->refresh(false);
     ASSERT_TRUE(kvtest::runUntil([this] { return service().requestsTo("/v1/me/export-jobs").size() == 1; }));
-    auto made = jobs->start(company, exportBody());
+    auto made = jobs->start(DossierToken{company}, exportBody());
     ASSERT_TRUE(kvtest::runUntil([this] { return !jobs->jobs().empty(); }));
     const std::int64_t id = jobs->jobs().front().id();
     service().releaseDelays();

@@ -152,7 +152,7 @@ TEST(ExportPieces, TheAnnualAccountsButtonsShowTheirMarks)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         SCOPED_TRACE(theme.toStdString());
         useTheme(theme);
-        AnnualAccountsExportBar bar({.company = u"c"_s,
+        AnnualAccountsExportBar bar({.company = DossierToken{u"c"_s},
                                      .fiscalYearId = 1,
                                      .fiscalYearCode = u"2025"_s,
                                      .yearEnd = QDate(2025, 12, 31),
@@ -217,7 +217,7 @@ TEST_F(ExportFlowTest, TheServicesPreviewOpensFromThePrivateFolder)
     const auto read = kvtest::run(api->companies().company(DossierToken{company}));
     ASSERT_TRUE(read.value);
     ExportRequest request;
-    request.company = company;
+    request.company = DossierToken{company};
     request.code = u"trial-balance"_s;
     request.label = u"Balance"_s;
     request.fiscalYearId = read.value->fiscalYears.front().id;
@@ -394,7 +394,8 @@ TEST_F(ExportFlowTest, ALongStepTakesTwoLinesAtMostAndKeepsItsWholeTextInItsTip)
 TEST_F(ExportFlowTest, ACancelledDeviceExportSaysSoAndSavesNothing)
 {
     // The device's part of the flow ends cancelled: "lx.cancelled", no file.
-    LocalExportRequest request{u"AB"_s, u"accounts"_s, u"csv"_s, std::nullopt, std::nullopt, std::nullopt, {}};
+    LocalExportRequest request{DossierToken{u"AB"_s}, u"accounts"_s, u"csv"_s, std::nullopt,
+                               std::nullopt,          std::nullopt,  {}};
     bool saved = true;
     launch(
         [&]() -> QCoro::Task<void> {

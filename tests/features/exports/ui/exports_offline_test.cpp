@@ -206,7 +206,7 @@ TEST_F(ExportsOfflineTest, ACachedPreviewIsMadeAgainOnTheDeviceWithItsNote)
     ASSERT_TRUE(hub->isOnline());
 
     ExportRequest request;
-    request.company = token;
+    request.company = DossierToken{token};
     request.code = u"accounts"_s;
     request.label = u"Plan comptable"_s;
     request.fiscalYearId = fiscalYear.id;

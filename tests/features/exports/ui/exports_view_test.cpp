@@ -372,17 +372,18 @@ TEST_F(ExportsViewTest, Pictures)
     open();
     auto* dock = new ExportJobsDock(jobs.get(), window.get());
     // A running job, a ready one and one that failed.
+    kvtest::run(jobs->start(DossierToken{token},
+                            exports_rules::exportJobBody(*view->catalog()->byCode(u"general-ledger"_s),
+                                                         u"Grand livre"_s, u"pdf"_s, fiscalYear.id, std::nullopt, {})));
+    kvtest::run(jobs->start(DossierToken{token}, exports_rules::exportJobBody(
+                                                     *view->catalog()->byCode(u"annual-accounts"_s),
+                                                     u"Comptes annuels"_s, u"pdf"_s, fiscalYear.id, std::nullopt, {})));
+    clock.advance(ExportJobs::kPollInterval);
+    kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
+    clock.advance(ExportJobs::kPollInterval);
+    kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
     kvtest::run(
-        jobs->start(token, exports_rules::exportJobBody(*view->catalog()->byCode(u"general-ledger"_s), u"Grand livre"_s,
-                                                        u"pdf"_s, fiscalYear.id, std::nullopt, {})));
-    kvtest::run(jobs->start(token, exports_rules::exportJobBody(*view->catalog()->byCode(u"annual-accounts"_s),
-                                                                u"Comptes annuels"_s, u"pdf"_s, fiscalYear.id,
-                                                                std::nullopt, {})));
-    clock.advance(ExportJobs::kPollInterval);
-    kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-    clock.advance(ExportJobs::kPollInterval);
-    kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-    kvtest::run(jobs->start(token, exports_rules::dossierJobBody(Strings::of(u"xj.dossier"_s), fiscalYear.id)));
+        jobs->start(DossierToken{token}, exports_rules::dossierJobBody(Strings::of(u"xj.dossier"_s), fiscalYear.id)));
     hold = true;
     view->download(*view->catalog()->byCode(u"journals"_s), u"pdf"_s, true);
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->busyKeys().isEmpty(); }));

@@ -265,7 +265,7 @@ TEST_F(GraphViewTest, APartysSheetOpensTheGraphOnItsParty)
     ASSERT_TRUE(parties.value && !parties.value->empty());
     const ThirdParty party = parties.value->front();
     ThirdPartySheetArgs args;
-    args.companyToken = token;
+    args.companyToken = DossierToken{token};
     args.countryPack = dossier.countryPack;
     args.kind = party.type;
     args.company = dossier;

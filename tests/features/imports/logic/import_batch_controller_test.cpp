@@ -31,7 +31,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, device, adminToken());
-        controller = std::make_unique<ImportBatchController>(*api, token(), clock.factory());
+        controller = std::make_unique<ImportBatchController>(*api, DossierToken{token()}, clock.factory());
         QObject::connect(controller.get(), &ImportBatchController::changed, [this] { ++notifications; });
     }
     void TearDown() override

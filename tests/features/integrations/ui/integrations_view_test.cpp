@@ -412,7 +412,7 @@ TEST_F(IntegrationsViewTest, TheWingsPackIsSavedUnderItsServedNameCleanedInTheCh
 TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime)
 {
     open();
-    auto* panel = new IntegrationOverviewPanel(*api, token, u"winauditor"_s, {}, u"Europe/Brussels"_s);
+    auto* panel = new IntegrationOverviewPanel(*api, DossierToken{token}, u"winauditor"_s, {}, u"Europe/Brussels"_s);
     nav->open(RouteKind::page, panel, {});
     nav->finishAnimations();
     ASSERT_TRUE(kvtest::runUntil([&] { return panel->query() && panel->query()->value().has_value(); }));
@@ -638,7 +638,7 @@ TEST_F(IntegrationsViewTest, Pictures)
             // As its hosts show it: in a scrolling area.
             auto* page = new QScrollArea;
             page->setWidgetResizable(true);
-            auto* panel = new IntegrationOverviewPanel(*api, token, slug, {}, u"Europe/Brussels"_s);
+            auto* panel = new IntegrationOverviewPanel(*api, DossierToken{token}, slug, {}, u"Europe/Brussels"_s);
             page->setWidget(panel);
             nav->open(RouteKind::page, page, {});
             nav->finishAnimations();

@@ -166,7 +166,7 @@ TEST_F(CustomerInvoice, DockTitle)
 {
     EXPECT_EQ(dockTitle(u"Acme"_s), u"Facture de vente · Acme"_s);
     EXPECT_EQ(dockTitle(QString()), u"Facture de vente"_s);
-    EXPECT_EQ(dockId(u"tok"_s), u"customer_invoice:tok:new"_s);
+    EXPECT_EQ(dockId(DossierToken{u"tok"_s}), u"customer_invoice:tok:new"_s);
 }
 
 } // namespace

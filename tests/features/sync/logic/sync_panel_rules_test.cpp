@@ -32,7 +32,7 @@ std::shared_ptr<PendingMutation> syncRulesChange(QString id, QString status, QSt
 SyncConflict syncRulesConflict(int fields)
 {
     SyncConflict c;
-    c.company = u"c1"_s;
+    c.company = DossierToken{u"c1"_s};
     c.resource = u"third-parties"_s;
     c.conflictId = 7;
     c.clientMutationId = u"m-1"_s;
@@ -314,7 +314,7 @@ TEST_F(SyncPanelRulesTest, AvailabilityTileWordsAndEnablesTheDownload)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AvailabilityInputs in;
-        in.token = u"c1"_s;
+        in.token = DossierToken{u"c1"_s};
         in.runningHere = c.runningHere;
         in.progress = c.progress;
         if (c.downloaded)

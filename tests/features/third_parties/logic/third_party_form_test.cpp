@@ -189,8 +189,8 @@ TEST(ThirdPartyDraft, RoundTripsAndRefusesBadValues)
 TEST(ThirdPartyDock, IdAndTitle)
 {
     AppLocale::instance().code.set(u"fr"_s);
-    EXPECT_EQ(thirdPartyDockId(u"tok"_s, 42, u"customer"_s), u"third_party:tok:42"_s);
-    EXPECT_EQ(thirdPartyDockId(u"tok"_s, std::nullopt, u"supplier"_s), u"third_party:tok:new-supplier"_s);
+    EXPECT_EQ(thirdPartyDockId(DossierToken{u"tok"_s}, 42, u"customer"_s), u"third_party:tok:42"_s);
+    EXPECT_EQ(thirdPartyDockId(DossierToken{u"tok"_s}, std::nullopt, u"supplier"_s), u"third_party:tok:new-supplier"_s);
     EXPECT_EQ(thirdPartyDockTitle(true, u"supplier"_s, u" Brasserie "_s), u"Nouveau fournisseur · Brasserie"_s);
     EXPECT_EQ(thirdPartyDockTitle(false, u"supplier"_s, u"Brasserie"_s), u"Tiers · Brasserie"_s);
 }

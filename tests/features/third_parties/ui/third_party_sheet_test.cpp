@@ -108,7 +108,7 @@ protected:
     ThirdPartySheetView* open(std::optional<ThirdParty> p, const QString& kind = u"customer"_s)
     {
         ThirdPartySheetArgs args;
-        args.companyToken = token;
+        args.companyToken = DossierToken{token};
         args.countryPack = company.countryPack;
         args.kind = p ? p->type : kind;
         args.company = company;
@@ -631,7 +631,7 @@ TEST_F(ThirdPartySheetTest, TheCompanySheetSlotsRefreshAsksOverUnsavedInput)
     const std::int64_t id = books().firstCustomer;
     std::function<QCoro::Task<void>()> refresh;
     std::int64_t cardParty = 0;
-    card = [&](ApiClient&, QString, std::int64_t partyId, int, std::function<QCoro::Task<void>()> action,
+    card = [&](ApiClient&, DossierToken, std::int64_t partyId, int, std::function<QCoro::Task<void>()> action,
                QWidget* parent) -> QWidget* {
         cardParty = partyId;
         refresh = std::move(action);
@@ -1090,7 +1090,7 @@ TEST_F(ThirdPartySheetTest, AnEntryFormsNewPartyComesBackSaved)
     bool done = false;
     launch(
         [](QWidget* c, ApiClient* a, QString t, std::optional<ThirdParty>* out, bool* fin) -> QCoro::Task<void> {
-            *out = co_await showNewThirdPartyDialog(c, *a, t, u"supplier"_s, u"BE"_s);
+            *out = co_await showNewThirdPartyDialog(c, *a, DossierToken{t}, u"supplier"_s, u"BE"_s);
             *fin = true;
         }(nav, api.get(), token, &created, &done),
         u"test new party"_s);
@@ -1116,7 +1116,7 @@ TEST_F(ThirdPartySheetTest, CategoriesEnterFollowsTheAddButton)
     bool done = false;
     launch(
         [](QWidget* c, ApiClient* a, QString t, bool* out, bool* fin) -> QCoro::Task<void> {
-            *out = co_await showThirdPartyCategoriesDialog(c, *a, t);
+            *out = co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
             *fin = true;
         }(nav, api.get(), token, &changed, &done),
         u"test categories"_s);
@@ -1156,7 +1156,7 @@ TEST_F(ThirdPartySheetTest, ALongCategoryListShowsAPageAtATime)
     service().forceAnswer(path("/third-parties/categories"), {.status = 200, .body = Json{{"data", data}}}, 1);
     launch(
         [](QWidget* c, ApiClient* a, QString t) -> QCoro::Task<void> {
-            co_await showThirdPartyCategoriesDialog(c, *a, t);
+            co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
         }(nav, api.get(), token),
         u"test categories"_s);
     ThirdPartyCategoriesPanel* panel = nullptr;
@@ -1196,7 +1196,7 @@ TEST_F(ThirdPartySheetTest, AnUnreadableCategoryAnswerEndsTheCallAndReadsTheList
     bool done = false;
     launch(
         [](QWidget* c, ApiClient* a, QString t, bool* out, bool* fin) -> QCoro::Task<void> {
-            *out = co_await showThirdPartyCategoriesDialog(c, *a, t);
+            *out = co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
             *fin = true;
         }(nav, api.get(), token, &changed, &done),
         u"test categories"_s);

@@ -17,26 +17,26 @@ TEST(BiztaxDoneMarks, KeptPerDossierAndYearAcrossARestart)
     const QString file = dir.filePath(u"preferences.json"_s);
     {
         Preferences store(file);
-        BiztaxDoneMarks first(store, u"tokA"_s, 7);
+        BiztaxDoneMarks first(store, DossierToken{u"tokA"_s}, 7);
         first.toggle(u"1001"_s);
         first.toggle(u"1002"_s, true);
         first.toggle(u"1001"_s, true); // already ticked: stays once
-        BiztaxDoneMarks otherYear(store, u"tokA"_s, 8);
+        BiztaxDoneMarks otherYear(store, DossierToken{u"tokA"_s}, 8);
         otherYear.toggle(u"9999"_s);
-        BiztaxDoneMarks otherDossier(store, u"tokB"_s, 7);
+        BiztaxDoneMarks otherDossier(store, DossierToken{u"tokB"_s}, 7);
         otherDossier.toggle(u"1003"_s);
         otherDossier.toggle(u"1003"_s); // flipped back off
     }
     Preferences reopened(file);
-    BiztaxDoneMarks again(reopened, u"tokA"_s, 7);
+    BiztaxDoneMarks again(reopened, DossierToken{u"tokA"_s}, 7);
     // A tick after the restart adds to the stored ones instead of replacing them.
     again.toggle(u"2000"_s);
     EXPECT_EQ(again.keys(), (QStringList{u"1001"_s, u"1002"_s, u"2000"_s}));
-    EXPECT_EQ(BiztaxDoneMarks(reopened, u"tokA"_s, 7).keys(), again.keys());
-    EXPECT_EQ(BiztaxDoneMarks::storeKey(u"tokA"_s, 7), u"biztax_done_tokA_7"_s);
+    EXPECT_EQ(BiztaxDoneMarks(reopened, DossierToken{u"tokA"_s}, 7).keys(), again.keys());
+    EXPECT_EQ(BiztaxDoneMarks::storeKey(DossierToken{u"tokA"_s}, 7), u"biztax_done_tokA_7"_s);
 
-    EXPECT_TRUE(BiztaxDoneMarks(reopened, u"tokB"_s, 7).keys().isEmpty());
-    EXPECT_EQ(BiztaxDoneMarks(reopened, u"tokA"_s, 8).keys(), QStringList{u"9999"_s});
+    EXPECT_TRUE(BiztaxDoneMarks(reopened, DossierToken{u"tokB"_s}, 7).keys().isEmpty());
+    EXPECT_EQ(BiztaxDoneMarks(reopened, DossierToken{u"tokA"_s}, 8).keys(), QStringList{u"9999"_s});
 
     // A reset leaves the key with an empty list.
     again.reset();

@@ -224,7 +224,7 @@ TEST_F(BiztaxViewTest, TicksAreKeptPerDossierAndYearAndClearedOnlyWhenConfirmed)
     open();
     row(u"disallowed:1029"_s)->findChild<QCheckBox*>(u"bzDone"_s)->click();
     row(u"prepayments:1811"_s)->findChild<QCheckBox*>(u"bzDone"_s)->click();
-    const QString key = BiztaxDoneMarks::storeKey(token, year.id);
+    const QString key = BiztaxDoneMarks::storeKey(DossierToken{token}, year.id);
     EXPECT_EQ(prefs.value(key), (nlohmann::ordered_json{"disallowed:1029", "prepayments:1811"}));
 
     // Reopened: the ticks are back; another year of the dossier has none.
@@ -233,7 +233,7 @@ TEST_F(BiztaxViewTest, TicksAreKeptPerDossierAndYearAndClearedOnlyWhenConfirmed)
     kvtest::drainEvents();
     open();
     EXPECT_EQ(view->doneKeys().size(), 2);
-    EXPECT_TRUE(BiztaxDoneMarks(prefs, token, year.id + 1000).keys().isEmpty());
+    EXPECT_TRUE(BiztaxDoneMarks(prefs, DossierToken{token}, year.id + 1000).keys().isEmpty());
 
     button(u"bzReset"_s)->click();
     answer(u"cancel"_s);

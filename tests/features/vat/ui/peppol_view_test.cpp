@@ -393,7 +393,7 @@ TEST_F(PeppolViewTest, LongDocumentListsShowAPageAtATime)
         types.push_back(type);
     }
     service().forceAnswer(path("/peppol/document-types"), {.status = 200, .body = Json{{"document_types", rows}}}, 1);
-    launch(showPeppolCatalogue(view, *api, token, {}), u"test catalogue"_s);
+    launch(showPeppolCatalogue(view, *api, DossierToken{token}, {}), u"test catalogue"_s);
     waitDialog(u"peppolCatalogueDialog"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !topDialog()->findChildren<QWidget*>(u"peppolCatalogueRow"_s).isEmpty(); }));
     const PeppolDocumentTable table(types);

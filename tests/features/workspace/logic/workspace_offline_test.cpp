@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 
 using namespace Qt::StringLiterals;
+using kv::DossierToken;
 using kv::Json;
 using kv::workspace::WorkspaceOffline;
 
@@ -93,8 +94,8 @@ TEST_F(WorkspaceOfflineTest, TheOpenDossierIsKnownUntilItClosesAndItsViewFollows
     const QDateTime stored(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     hub->noteServedFromCache(stored);
     int rebuilds = 0;
-    auto first = std::make_unique<WorkspaceOffline>(hub.get(), u"AB"_s, [&] { ++rebuilds; });
-    EXPECT_EQ(hub->engine().activeCompany(), u"AB"_s);
+    auto first = std::make_unique<WorkspaceOffline>(hub.get(), DossierToken{u"AB"_s}, [&] { ++rebuilds; });
+    EXPECT_EQ(hub->engine().activeCompany(), DossierToken{u"AB"_s});
     EXPECT_FALSE(hub->cacheNotice());
 
     hub->bumpLocalDataVersion();
@@ -105,16 +106,16 @@ TEST_F(WorkspaceOfflineTest, TheOpenDossierIsKnownUntilItClosesAndItsViewFollows
 
     // Another workspace opened meanwhile keeps its dossier when the first one closes.
     int otherRebuilds = 0;
-    WorkspaceOffline second(hub.get(), u"CD"_s, [&] { ++otherRebuilds; });
+    WorkspaceOffline second(hub.get(), DossierToken{u"CD"_s}, [&] { ++otherRebuilds; });
     hub->noteServedFromCache(stored);
     first->close();
-    EXPECT_EQ(hub->engine().activeCompany(), u"CD"_s);
+    EXPECT_EQ(hub->engine().activeCompany(), DossierToken{u"CD"_s});
     EXPECT_FALSE(hub->cacheNotice());
     hub->bumpLocalDataVersion();
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(otherRebuilds, 1);
     first.reset(); // closing twice changes nothing
-    EXPECT_EQ(hub->engine().activeCompany(), u"CD"_s);
+    EXPECT_EQ(hub->engine().activeCompany(), DossierToken{u"CD"_s});
 
     second.close();
     EXPECT_FALSE(hub->engine().activeCompany());
@@ -122,7 +123,7 @@ TEST_F(WorkspaceOfflineTest, TheOpenDossierIsKnownUntilItClosesAndItsViewFollows
 
 TEST_F(WorkspaceOfflineTest, AStaleDossierKeptOfflineDownloadsOnceLoaded)
 {
-    WorkspaceOffline open(hub.get(), u"AB"_s, [] {});
+    WorkspaceOffline open(hub.get(), DossierToken{u"AB"_s}, [] {});
     // Demo mode and a dossier not kept offline start nothing.
     EXPECT_FALSE(open.afterLoad(company, std::nullopt, true, true));
     EXPECT_FALSE(open.afterLoad(company, std::nullopt, false, false));
@@ -146,11 +147,11 @@ TEST_F(WorkspaceOfflineTest, AStaleDossierKeptOfflineDownloadsOnceLoaded)
 TEST_F(WorkspaceOfflineTest, NothingStartsWhileUnreachableOrWithoutAHub)
 {
     hub->engine().reportUnreachable();
-    WorkspaceOffline open(hub.get(), u"AB"_s, [] {});
+    WorkspaceOffline open(hub.get(), DossierToken{u"AB"_s}, [] {});
     EXPECT_FALSE(open.afterLoad(company, std::nullopt, false, true));
     EXPECT_EQ(answers->requests, 0);
 
-    WorkspaceOffline without(nullptr, u"AB"_s, [] {});
+    WorkspaceOffline without(nullptr, DossierToken{u"AB"_s}, [] {});
     without.tabChanged();
     EXPECT_FALSE(without.afterLoad(company, std::nullopt, false, true));
     without.close();

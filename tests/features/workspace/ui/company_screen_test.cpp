@@ -131,7 +131,8 @@ protected:
 
     CompanyScreen* open(const QString& t, std::optional<QString> tab = std::nullopt, bool wait = true)
     {
-        auto* screen = new CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, t, tab);
+        auto* screen =
+            new CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, kv::DossierToken{t}, tab);
         nav->open(kv::RouteKind::page, screen, {});
         nav->finishAnimations();
         if (wait)
@@ -931,13 +932,13 @@ TEST(WorkspaceBarRules, FormerAccessRowAndDates)
     const kv::Json answer{{"items", kv::Json::array({"not an object", kv::Json{{"company_token", 7}},
                                                      kv::Json{{"company_token", "tok"}, {"cutoff_at", "garbage"}},
                                                      kv::Json{{"company_token", "tok"}, {"n", 2}}})}};
-    const auto row = ws::formerAccessRow(answer, u"tok"_s);
+    const auto row = ws::formerAccessRow(answer, kv::DossierToken{u"tok"_s});
     ASSERT_TRUE(row);
     const QString brussels = u"Europe/Brussels"_s;
     EXPECT_EQ(ws::formerAccessDate(*row, "cutoff_at", brussels), QString());  // not a date
     EXPECT_EQ(ws::formerAccessDate(*row, "expires_at", brussels), QString()); // absent
-    EXPECT_FALSE(ws::formerAccessRow(answer, u"other"_s));
-    EXPECT_FALSE(ws::formerAccessRow(kv::Json{{"items", "x"}}, u"tok"_s));
+    EXPECT_FALSE(ws::formerAccessRow(answer, kv::DossierToken{u"other"_s}));
+    EXPECT_FALSE(ws::formerAccessRow(kv::Json{{"items", "x"}}, kv::DossierToken{u"tok"_s}));
     const kv::Json dated{{"expires_at", "2025-12-31T23:30:00Z"}};
     EXPECT_EQ(ws::formerAccessDate(dated, "expires_at", brussels), u"01/01/2026"_s); // Brussels is ahead of UTC
 }

@@ -200,9 +200,9 @@ public:
         std::function<void(QList<QxHit>)> done;
     };
     void setOnStats(std::function<void(const QxOfflineStats&)> onStats) override { stats = std::move(onStats); }
-    void search(const QString& query, const QString& dossier, std::function<void(QList<QxHit>)> done) override
+    void search(const QString& query, const kv::DossierToken& dossier, std::function<void(QList<QxHit>)> done) override
     {
-        searches.push_back({query, dossier, std::move(done)});
+        searches.push_back({query, dossier.text(), std::move(done)});
     }
     void readFile(qint64 rowId, std::function<void(std::optional<QByteArray>)> done) override
     {

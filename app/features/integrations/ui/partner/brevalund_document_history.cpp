@@ -189,7 +189,7 @@ QWidget* historyRowWidget(const HistoryRow& row, QWidget* parent)
 
 } // namespace
 
-BrevalundDocumentHistory::BrevalundDocumentHistory(ApiClient& api, QString companyToken, std::int64_t documentId,
+BrevalundDocumentHistory::BrevalundDocumentHistory(ApiClient& api, DossierToken companyToken, std::int64_t documentId,
                                                    const QString& label, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_documentId(documentId)
 {
@@ -277,11 +277,11 @@ QCoro::Task<void> BrevalundDocumentHistory::load(std::uint64_t generation)
 {
     QPointer<BrevalundDocumentHistory> self(this);
     ApiClientQxSync* sync = &m_api.qxSync();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const std::int64_t id = m_documentId;
     std::optional<HistoryAnswer> answer;
     try {
-        const Json read = co_await sync->brevalundDocumentHistory(DossierToken{token}, id);
+        const Json read = co_await sync->brevalundDocumentHistory(token, id);
         answer = readHistory(read);
     } catch (const std::exception&) {
         // Whatever went wrong, the notice says Brevalund did not answer: the service's words are
@@ -337,7 +337,7 @@ QCoro::Task<void> partner::showBrevalundDocumentHistory(QWidget* context, ApiCli
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* content = new BrevalundDocumentHistory(api, dossier.text(), documentId, label);
+    auto* content = new BrevalundDocumentHistory(api, dossier, documentId, label);
     const QSize room = navigator->size() - QSize(2 * Insets::dialogH, 2 * Insets::dialogV);
     content->setFixedSize(std::min(kHistoryWidth, std::max(room.width(), 320)),
                           std::min(kHistoryHeight, std::max(room.height(), 240)));

@@ -17,7 +17,7 @@ class ApiClient;
 class BrevalundDocumentHistory : public QWidget {
     Q_OBJECT
 public:
-    BrevalundDocumentHistory(ApiClient& api, QString companyToken, std::int64_t documentId, const QString& label,
+    BrevalundDocumentHistory(ApiClient& api, DossierToken companyToken, std::int64_t documentId, const QString& label,
                              QWidget* parent = nullptr);
     ~BrevalundDocumentHistory() override;
 
@@ -33,7 +33,7 @@ private:
     QCoro::Task<void> load(std::uint64_t generation);
     void showBody(QWidget* body);
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     std::int64_t m_documentId;
     std::uint64_t m_generation = 0;
     bool m_loading = false;

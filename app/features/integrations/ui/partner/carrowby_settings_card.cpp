@@ -47,7 +47,7 @@ QString typeLabel(const QString& type) { return Strings::of(u"documents.type."_s
 
 } // namespace
 
-CarrowbySettingsCard::CarrowbySettingsCard(ApiClient& api, QString companyToken, QWidget* parent)
+CarrowbySettingsCard::CarrowbySettingsCard(ApiClient& api, DossierToken companyToken, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken))
 {
     setObjectName(u"carrowbyCard"_s);
@@ -100,11 +100,11 @@ QCoro::Task<void> CarrowbySettingsCard::load()
     m_error.clear();
     rebuild();
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     std::optional<CarrowbySettings> read;
     QString failure;
     try {
-        const Json record = co_await integrations->carrowbyConfig(DossierToken{token});
+        const Json record = co_await integrations->carrowbyConfig(token);
         read = readCarrowby(record);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -138,10 +138,10 @@ QCoro::Task<void> CarrowbySettingsCard::save()
     m_saving = true;
     partner_ui::showBusy(m_save, true, makeIcon(icon::save, PaletteRole::onAccent));
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_token;
+    const DossierToken token = m_token;
     const Json body = carrowbyBody(m_settings);
     try {
-        const Json answer = co_await integrations->updateCarrowbyConfig(DossierToken{token}, body);
+        const Json answer = co_await integrations->updateCarrowbyConfig(token, body);
         if (self) {
             // Only the switch follows the answer: the rest stays as the user set it.
             const Json* enabled = json::at(answer, "enabled");

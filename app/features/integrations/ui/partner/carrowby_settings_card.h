@@ -23,7 +23,7 @@ class ApiClient;
 class CarrowbySettingsCard : public QWidget {
     Q_OBJECT
 public:
-    CarrowbySettingsCard(ApiClient& api, QString companyToken, QWidget* parent = nullptr);
+    CarrowbySettingsCard(ApiClient& api, DossierToken companyToken, QWidget* parent = nullptr);
     ~CarrowbySettingsCard() override;
 
     QCoro::Task<void> load();
@@ -39,7 +39,7 @@ private:
     void rebuild();
     void addRule(partner::CarrowbyRule rule);
     ApiClient& m_api;
-    QString m_token;
+    DossierToken m_token;
     std::uint64_t m_generation = 0;
     bool m_loading = true;
     bool m_saving = false;

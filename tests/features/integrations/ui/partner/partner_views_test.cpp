@@ -293,7 +293,7 @@ TEST_F(PartnerViewsTest, TheHistoryFollowsTheNewestLoadAndNeverShowsTheServicesW
     const std::int64_t document = books(kLinked).documents.at(2);
     const std::string history = "/documents/" + std::to_string(document) + "/brevalund-history";
     service().addDelay(path(history), std::chrono::minutes(1), 1);
-    auto* view = new BrevalundDocumentHistory(*api, token, document, u"FA-2025-001"_s);
+    auto* view = new BrevalundDocumentHistory(*api, DossierToken{token}, document, u"FA-2025-001"_s);
     view->resize(720, 640);
     show(view);
     ASSERT_TRUE(kvtest::runUntil([&] { return count(history) == 1; }));
@@ -321,7 +321,7 @@ TEST_F(PartnerViewsTest, TheHistoryFollowsTheNewestLoadAndNeverShowsTheServicesW
 TEST_F(PartnerViewsTest, TheSharingCardSavesTheFormAndARefusalKeepsEveryEntry)
 {
     company(kLinked);
-    auto* card = show(new CarrowbySettingsCard(*api, token));
+    auto* card = show(new CarrowbySettingsCard(*api, DossierToken{token}));
     ASSERT_TRUE(kvtest::runUntil([&] { return !card->isLoading(); }));
     kvtest::drainEvents();
     partner::CarrowbySettings read = card->settings();
@@ -357,7 +357,7 @@ TEST_F(PartnerViewsTest, TheSharingCardSavesTheFormAndARefusalKeepsEveryEntry)
 TEST_F(PartnerViewsTest, TheSharingCardFollowsALanguageChangeAndKeepsWhatWasTyped)
 {
     company(kLinked);
-    auto* card = show(new CarrowbySettingsCard(*api, token));
+    auto* card = show(new CarrowbySettingsCard(*api, DossierToken{token}));
     ASSERT_TRUE(kvtest::runUntil([&] { return !card->isLoading(); }));
     kvtest::drainEvents();
     card->emailEdit(0)->setText(u"tapee@vandamme-fidu.test"_s);
@@ -622,14 +622,14 @@ TEST_F(PartnerViewsTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         {"activation", [&]() -> QWidget* { return group()->parentWidget(); }},
         {"history",
          [&]() -> QWidget* {
-             auto* view = new BrevalundDocumentHistory(*api, token, document, u"FA-2025-001"_s);
+             auto* view = new BrevalundDocumentHistory(*api, DossierToken{token}, document, u"FA-2025-001"_s);
              view->resize(720, 640);
              show(view);
              EXPECT_TRUE(kvtest::runUntil([&] { return !view->isLoading(); }));
              return view;
          }},
         {"sharing card", [&]() -> QWidget* {
-             auto* card = show(new CarrowbySettingsCard(*api, token));
+             auto* card = show(new CarrowbySettingsCard(*api, DossierToken{token}));
              EXPECT_TRUE(kvtest::runUntil([&] { return !card->isLoading(); }));
              return card;
          }}};
@@ -715,7 +715,7 @@ TEST_F(PartnerViewsTest, Pictures)
         // Back to no invitation for the next theme.
         kvtest::run(api->zorv().revokeBrevalundActivation(DossierToken{token}));
 
-        auto* history = new BrevalundDocumentHistory(*api, token, document, u"FA-2025-001"_s);
+        auto* history = new BrevalundDocumentHistory(*api, DossierToken{token}, document, u"FA-2025-001"_s);
         history->resize(720, 640);
         show(history);
         ASSERT_TRUE(kvtest::runUntil([&] { return !history->isLoading(); }));
@@ -723,7 +723,7 @@ TEST_F(PartnerViewsTest, Pictures)
         nav->topmost()->close();
         nav->finishAnimations();
 
-        auto* card = show(new CarrowbySettingsCard(*api, token));
+        auto* card = show(new CarrowbySettingsCard(*api, DossierToken{token}));
         ASSERT_TRUE(kvtest::runUntil([&] { return !card->isLoading(); }));
         save(u"carrowby"_s);
         nav->topmost()->close();
