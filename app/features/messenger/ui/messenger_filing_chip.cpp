@@ -317,8 +317,7 @@ QCoro::Task<void> MessengerFilingChip::review()
             DocumentImportListOptions options;
             options.brevalundDocumentId = *document;
             options.perPage = 1;
-            const auto page =
-                co_await m_api.documentImports().documentImports(m_options.company, options);
+            const auto page = co_await m_api.documentImports().documentImports(m_options.company, options);
             imported = !page.data.empty();
         } catch (...) {
             // Without the imports the link leads to the cloud documents.

@@ -212,8 +212,8 @@ void MessengerPeoplePicker::rebuildRows()
         qCDebug(lcUi).noquote() << "messenger people shown" << m_rows->count() - 1;
 }
 
-QCoro::Task<std::optional<std::vector<std::int64_t>>> MessengerPeoplePicker::pick(Navigator& navigator,
-                                                                                 ApiClient& api, DossierToken company)
+QCoro::Task<std::optional<std::vector<std::int64_t>>> MessengerPeoplePicker::pick(Navigator& navigator, ApiClient& api,
+                                                                                  DossierToken company)
 {
     auto* picker = new MessengerPeoplePicker(api, std::move(company));
     DialogOptions options;

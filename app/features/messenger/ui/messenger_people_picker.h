@@ -34,7 +34,7 @@ public:
 
     // The chosen user ids, or none when the picker was cancelled or dismissed.
     static QCoro::Task<std::optional<std::vector<std::int64_t>>> pick(Navigator& navigator, ApiClient& api,
-                                                                     DossierToken company);
+                                                                      DossierToken company);
 
     const messenger::PeopleChoice& choice() const { return m_choice; }
     bool loaded() const { return m_people.has_value() || !m_error.isEmpty(); }

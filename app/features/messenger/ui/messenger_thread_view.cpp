@@ -1010,8 +1010,8 @@ QCoro::Task<void> MessengerThreadView::poll()
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
-        Json got = co_await m_api.messenger().messengerPoll(m_options.company, m_thread.pollCursor(),
-                                                            m_options.conversation);
+        Json got =
+            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.pollCursor(), m_options.conversation);
         answer.emplace(std::move(got));
     } catch (...) {
         failure = std::current_exception();
@@ -1081,8 +1081,7 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
     std::exception_ptr failure;
     const int offset = static_cast<int>(m_thread.messages().size());
     try {
-        const Json page =
-            co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
+        const Json page = co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
         if (self) {
             QScrollBar* bar = m_scroll->verticalScrollBar();
             if (!m_jumped)
@@ -1420,8 +1419,8 @@ QCoro::Task<void> MessengerThreadView::send()
         };
     try {
         const Json answer =
-            co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files,
-                                                     mentions, message, progress, attempt.replyTo, attempt.mutationId);
+            co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files, mentions,
+                                                     message, progress, attempt.replyTo, attempt.mutationId);
         if (self) {
             const Json* stored = json::at(answer, "message");
             const MessengerThread::Change change = m_thread.appendSent(stored ? *stored : Json());
@@ -1656,8 +1655,7 @@ void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)
             ApiClient& api = self->m_api;
             const DossierToken company = self->m_options.company;
             try {
-                const Json answer =
-                    co_await api.messenger().messengerCorrectFiling(company, attachment, u"auto"_s);
+                const Json answer = co_await api.messenger().messengerCorrectFiling(company, attachment, u"auto"_s);
                 if (!self)
                     co_return;
                 if (const Json* filing = json::at(answer, "filing"); filing && filing->is_object())
