@@ -186,7 +186,7 @@ void BM_ThreadFirstPaint(benchmark::State& state)
         state, "BM_ThreadFirstPaint",
         [](QWidget* window) {
             MessengerThreadView::Options options;
-            options.company = u"bench"_s;
+            options.company = DossierToken{u"bench"_s};
             options.dossierName = u"Atelier Bench"_s;
             options.tickers = kvbench::stillTickers();
             auto* view = new MessengerThreadView(*env().api, options, window);

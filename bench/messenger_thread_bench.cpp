@@ -192,7 +192,7 @@ struct ThreadWindow {
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         MessengerThreadView::Options options;
-        options.company = u"bench"_s;
+        options.company = DossierToken{u"bench"_s};
         options.dossierName = u"Atelier Bench"_s;
         options.tickers = kvbench::stillTickers();
         // The whole thread in one answer: a thread that grew this long page by page.

@@ -626,7 +626,7 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
         {u"messenger-people"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
              if (kv::Navigator* navigator = kv::Navigator::of(over))
-                 co_await kv::MessengerPeoplePicker::pick(*navigator, client, company->publicToken);
+                 co_await kv::MessengerPeoplePicker::pick(*navigator, client, company->token());
          }},
         {u"duplicate-pairs"_s,
          [&](QWidget* over) -> QCoro::Task<void> { co_await kv::showDuplicatePairsDialog(over, client, *company); }},

@@ -111,7 +111,7 @@ TEST_F(MobileThreadPageTest, AConversationOpensOnOnePageThatEveryWayBackLeaves)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         ASSERT_NO_FATAL_FAILURE(openThread());
-        EXPECT_EQ(pane->threadView()->company(), token());
+        EXPECT_EQ(pane->threadView()->company().text(), token());
         EXPECT_EQ(page->findChild<MessengerInboxScreen*>(), nullptr) << "not the firm's inbox";
         EXPECT_EQ(topContent(), page) << "nothing opened over the conversation's page";
         EXPECT_EQ(nav->depth(), 2);

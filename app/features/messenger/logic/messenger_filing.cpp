@@ -90,7 +90,7 @@ std::optional<QString> filingDocumentId(const Json& filing)
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
-QString filingReviewLink(const QString& company, const Json& filing, bool hasImport)
+QString filingReviewLink(const DossierToken& company, const Json& filing, bool hasImport)
 {
     QStringList query;
     const auto document = filingDocumentId(filing);
@@ -101,7 +101,7 @@ QString filingReviewLink(const QString& company, const Json& filing, bool hasImp
     // "&", "#" and "+" occur in document numbers: every reserved character is encoded.
     if (const QString search = filingSearchText(filing); !search.isEmpty())
         query << u"q="_s + QString::fromUtf8(QUrl::toPercentEncoding(search));
-    return u"kestravon://open/company/"_s + QString::fromUtf8(QUrl::toPercentEncoding(company)) + u'?'
+    return u"kestravon://open/company/"_s + QString::fromUtf8(QUrl::toPercentEncoding(company.text())) + u'?'
            + query.join(u'&');
 }
 

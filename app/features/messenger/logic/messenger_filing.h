@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "l10n/strings.h"
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 
 namespace kv::messenger {
@@ -39,7 +40,7 @@ FilingLine filingLine(const Json& filing, bool settling, bool canWrite, bool has
 
 // The link that opens the document a filing produced: its documents tab when the dossier has
 // an import of it, else the cloud documents; searched by number or supplier.
-QString filingReviewLink(const QString& company, const Json& filing, bool hasImport);
+QString filingReviewLink(const DossierToken& company, const Json& filing, bool hasImport);
 // The text the cloud search is opened with: the document's number, else its supplier.
 QString filingSearchText(const Json& filing);
 // The document of the sibling product that the filing produced, when it names one.

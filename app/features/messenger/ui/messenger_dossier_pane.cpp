@@ -126,9 +126,9 @@ MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWid
 
     // Only the latest refresh's answer counts: a slow earlier one never brings back an old list.
     ApiClient* client = &m_api;
-    const QString company = m_options.company;
+    const DossierToken company = m_options.company;
     m_query = std::make_unique<LiveQuery<Json>>([client, company]() -> QCoro::Task<Json> {
-        co_return co_await client->messenger().messengerConversations(DossierToken{company});
+        co_return co_await client->messenger().messengerConversations(company);
     });
     connect(m_query.get(), &LiveQueryBase::changed, this, [this] {
         if (m_query->value())
@@ -346,13 +346,13 @@ void MessengerDossierPane::newPrivate()
             if (!navigator)
                 co_return;
             ApiClient& api = self->m_api;
-            const QString company = self->m_options.company;
+            const DossierToken company = self->m_options.company;
             const auto ids = co_await MessengerPeoplePicker::pick(*navigator, api, company);
             if (!self || !ids || ids->empty() || self->m_options.company != company)
                 co_return;
             const std::vector<std::int64_t> people = *ids;
             ActionStep step = [&]() -> QCoro::Task<void> {
-                const Json answer = co_await api.messenger().messengerOpenPrivate(DossierToken{company}, people);
+                const Json answer = co_await api.messenger().messengerOpenPrivate(company, people);
                 if (!self || self->m_options.company != company)
                     co_return;
                 const Json* conversation = json::at(answer, "conversation");

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "features/messenger/logic/messenger_lists.h"
+#include "models/dossier_token.h"
 #include "util/clock.h"
 #include "util/live_query.h"
 
@@ -31,7 +32,7 @@ class MessengerDossierPane : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString company;
+        DossierToken company;
         QString dossierName;
         std::function<void()> onChanged;
         std::function<void(const QString&)> onOpenFiled;

@@ -65,7 +65,7 @@ void registerMessengerFeature(FeatureRegistry& registry)
                          // The workspace's search of its cloud documents, while it is there.
                          QPointer<WorkspaceContext> workspace(&context);
                          return new MessengerDossierPane(api,
-                                                         {.company = context.company().publicToken,
+                                                         {.company = context.company().token(),
                                                           .dossierName = context.company().name,
                                                           .onOpenFiled =
                                                               [workspace](const QString& search) {
@@ -91,9 +91,10 @@ void registerMessengerFeature(FeatureRegistry& registry)
     registry.addScreen(screen_names::messengerDossier,
                        [](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
                            Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;
-                           return new MessengerDossierPane(api, {.company = arguments.company.value_or(QString()),
-                                                                 .dossierName = arguments.name.value_or(QString()),
-                                                                 .session = session});
+                           return new MessengerDossierPane(
+                               api, {.company = DossierToken{arguments.company.value_or(QString())},
+                                     .dossierName = arguments.name.value_or(QString()),
+                                     .session = session});
                        });
     // The panel's link to the inbox.
     registry.addLinkRoute({.pattern = u"messenger"_s, .handle = [](const LinkScope& scope, const QxPanelTarget&) {

@@ -219,7 +219,7 @@ QCoro::Task<void> MessengerFilingChip::ask(std::int64_t generation)
     QPointer<MessengerFilingChip> self(this);
     const std::vector<std::int64_t> ids{m_watch.attachmentId()};
     try {
-        const Json answer = co_await m_api.messenger().messengerFilings(DossierToken{m_options.company}, ids);
+        const Json answer = co_await m_api.messenger().messengerFilings(m_options.company, ids);
         if (!self || !m_watch.applyAnswer(generation, answer))
             co_return;
         took();
@@ -237,7 +237,7 @@ QCoro::Task<void> MessengerFilingChip::choose(bool retry)
         const std::int64_t generation = m_watch.askOutside();
         const std::vector<std::int64_t> ids{m_watch.attachmentId()};
         try {
-            const Json answer = co_await m_api.messenger().messengerFilings(DossierToken{m_options.company}, ids);
+            const Json answer = co_await m_api.messenger().messengerFilings(m_options.company, ids);
             if (!self)
                 co_return;
             if (m_watch.applyAnswer(generation, answer))
@@ -267,7 +267,7 @@ QCoro::Task<void> MessengerFilingChip::correct(QString cls)
     show();
     const std::int64_t id = m_watch.attachmentId();
     try {
-        const Json answer = co_await m_api.messenger().messengerCorrectFiling(DossierToken{m_options.company}, id, cls);
+        const Json answer = co_await m_api.messenger().messengerCorrectFiling(m_options.company, id, cls);
         if (!self)
             co_return;
         if (const Json* filing = json::at(answer, "filing"); filing && filing->is_object()) {
@@ -317,8 +317,7 @@ QCoro::Task<void> MessengerFilingChip::review()
             DocumentImportListOptions options;
             options.brevalundDocumentId = *document;
             options.perPage = 1;
-            const auto page =
-                co_await m_api.documentImports().documentImports(DossierToken{m_options.company}, options);
+            const auto page = co_await m_api.documentImports().documentImports(m_options.company, options);
             imported = !page.data.empty();
         } catch (...) {
             // Without the imports the link leads to the cloud documents.

@@ -12,6 +12,7 @@
 
 #include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/logic/messenger_filing.h"
+#include "models/dossier_token.h"
 #include "util/clock.h"
 
 class QLabel;
@@ -29,7 +30,7 @@ class MessengerFilingChip : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString company;
+        DossierToken company;
         bool canWrite = false;
         std::function<void(const QString&)> onOpen;
         TickerFactory tickers;

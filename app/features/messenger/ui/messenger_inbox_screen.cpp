@@ -116,13 +116,13 @@ void MessengerInboxScreen::refresh() { m_query->run(); }
 
 void MessengerInboxScreen::open(const Json& row)
 {
-    const QString company = text(row, "company");
+    const DossierToken company{text(row, "company")};
     if (Responsive::isPhone(this)) {
         openOnPage(company, text(row, "name"));
         return;
     }
-    const bool same = m_selected == company && m_pane;
-    m_selected = company;
+    const bool same = m_selected == company.text() && m_pane;
+    m_selected = company.text();
     if (!same) {
         if (m_pane)
             m_pane->deleteLater();
@@ -132,7 +132,7 @@ void MessengerInboxScreen::open(const Json& row)
     rebuild();
 }
 
-MessengerDossierPane* MessengerInboxScreen::makePane(const QString& company, const QString& name, QWidget* parent)
+MessengerDossierPane* MessengerInboxScreen::makePane(const DossierToken& company, const QString& name, QWidget* parent)
 {
     // The pane tells the inbox of every change in its conversation, also from a page pushed
     // over it, so the counts follow reading and sending without waiting for the timer.
@@ -150,7 +150,7 @@ MessengerDossierPane* MessengerInboxScreen::makePane(const QString& company, con
                                     parent);
 }
 
-void MessengerInboxScreen::openOnPage(const QString& company, const QString& name)
+void MessengerInboxScreen::openOnPage(const DossierToken& company, const QString& name)
 {
     Navigator* nav = Navigator::of(this);
     if (!nav)

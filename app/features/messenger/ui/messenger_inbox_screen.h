@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "features/messenger/logic/messenger_lists.h"
+#include "models/dossier_token.h"
 #include "util/clock.h"
 #include "util/live_query.h"
 
@@ -48,8 +49,8 @@ private:
     void rebuild();
     void applyLayout();
     void leave();
-    MessengerDossierPane* makePane(const QString& company, const QString& name, QWidget* parent);
-    void openOnPage(const QString& company, const QString& name);
+    MessengerDossierPane* makePane(const DossierToken& company, const QString& name, QWidget* parent);
+    void openOnPage(const DossierToken& company, const QString& name);
 
     ApiClient& m_api;
     QPointer<Session> m_session;

@@ -42,7 +42,7 @@ constexpr int kListMaxHeight = 360;
 
 } // namespace
 
-MessengerPeoplePicker::MessengerPeoplePicker(ApiClient& api, QString company, QWidget* parent)
+MessengerPeoplePicker::MessengerPeoplePicker(ApiClient& api, DossierToken company, QWidget* parent)
     : AlertDialog(parent), m_api(api), m_company(std::move(company))
 {
     setObjectName(u"messengerPeoplePicker"_s);
@@ -115,9 +115,9 @@ QCoro::Task<void> MessengerPeoplePicker::load()
 {
     QPointer<MessengerPeoplePicker> self(this);
     ApiClient& api = m_api;
-    const QString company = m_company;
+    const DossierToken company = m_company;
     try {
-        const Json answer = co_await api.messenger().messengerPeople(DossierToken{company});
+        const Json answer = co_await api.messenger().messengerPeople(company);
         if (!self)
             co_return;
         m_people = objects(answer, "people");
@@ -212,8 +212,8 @@ void MessengerPeoplePicker::rebuildRows()
         qCDebug(lcUi).noquote() << "messenger people shown" << m_rows->count() - 1;
 }
 
-QCoro::Task<std::optional<std::vector<std::int64_t>>> MessengerPeoplePicker::pick(Navigator& navigator,
-                                                                                 ApiClient& api, QString company)
+QCoro::Task<std::optional<std::vector<std::int64_t>>> MessengerPeoplePicker::pick(Navigator& navigator, ApiClient& api,
+                                                                                  DossierToken company)
 {
     auto* picker = new MessengerPeoplePicker(api, std::move(company));
     DialogOptions options;

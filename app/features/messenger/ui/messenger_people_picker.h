@@ -11,6 +11,7 @@
 
 #include "features/messenger/logic/messenger_lists.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 
 class QLabel;
@@ -29,11 +30,11 @@ class Spinner;
 class MessengerPeoplePicker : public AlertDialog {
     Q_OBJECT
 public:
-    MessengerPeoplePicker(ApiClient& api, QString company, QWidget* parent = nullptr);
+    MessengerPeoplePicker(ApiClient& api, DossierToken company, QWidget* parent = nullptr);
 
     // The chosen user ids, or none when the picker was cancelled or dismissed.
     static QCoro::Task<std::optional<std::vector<std::int64_t>>> pick(Navigator& navigator, ApiClient& api,
-                                                                     QString company);
+                                                                      DossierToken company);
 
     const messenger::PeopleChoice& choice() const { return m_choice; }
     bool loaded() const { return m_people.has_value() || !m_error.isEmpty(); }
@@ -43,7 +44,7 @@ private:
     void rebuildRows();
 
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     std::optional<std::vector<Json>> m_people; // none while loading
     QString m_error;
     messenger::PeopleChoice m_choice;

@@ -404,10 +404,10 @@ void MessengerThreadView::buildReady(QLabel* loading)
     column->addWidget(m_hits, 1);
     ApiClient* client = &m_api;
     m_search = std::make_unique<LiveQuery<Json>>([this, client]() -> QCoro::Task<Json> {
-        const QString company = m_options.company;
+        const DossierToken company = m_options.company;
         const QString textNow = m_searchText;
         const auto conversation = m_options.conversation;
-        co_return co_await client->messenger().messengerSearch(DossierToken{company}, textNow, conversation);
+        co_return co_await client->messenger().messengerSearch(company, textNow, conversation);
     });
     connect(m_search.get(), &LiveQueryBase::changed, this, [this] {
         // Only an answer changes the hits: rows made again while the next one is asked would
@@ -962,12 +962,12 @@ void MessengerThreadView::toBottom()
 QCoro::Task<void> MessengerThreadView::load()
 {
     QPointer<MessengerThreadView> self(this);
-    const QString company = m_options.company;
+    const DossierToken company = m_options.company;
     const auto conversation = m_options.conversation;
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
-        Json got = co_await m_api.messenger().messengerThread(DossierToken{company}, conversation);
+        Json got = co_await m_api.messenger().messengerThread(company, conversation);
         answer.emplace(std::move(got));
     } catch (...) {
         failure = std::current_exception();
@@ -1010,8 +1010,8 @@ QCoro::Task<void> MessengerThreadView::poll()
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
-        Json got = co_await m_api.messenger().messengerPoll(DossierToken{m_options.company}, m_thread.pollCursor(),
-                                                            m_options.conversation);
+        Json got =
+            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.pollCursor(), m_options.conversation);
         answer.emplace(std::move(got));
     } catch (...) {
         failure = std::current_exception();
@@ -1081,8 +1081,7 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
     std::exception_ptr failure;
     const int offset = static_cast<int>(m_thread.messages().size());
     try {
-        const Json page =
-            co_await m_api.messenger().messengerThread(DossierToken{m_options.company}, m_options.conversation, offset);
+        const Json page = co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
         if (self) {
             QScrollBar* bar = m_scroll->verticalScrollBar();
             if (!m_jumped)
@@ -1127,12 +1126,12 @@ void MessengerThreadView::onInput()
     if (!m_typingNotice.shouldSend(now))
         return;
     ApiClient* api = &m_api;
-    const QString company = m_options.company;
+    const DossierToken company = m_options.company;
     const auto conversation = m_options.conversation;
     launch(
         [api, company, conversation]() -> QCoro::Task<void> {
             try {
-                co_await api->messenger().messengerTyping(DossierToken{company}, conversation);
+                co_await api->messenger().messengerTyping(company, conversation);
             } catch (...) {
                 // Only a hint to the other side: a lost one is not worth a word.
             }
@@ -1420,8 +1419,8 @@ QCoro::Task<void> MessengerThreadView::send()
         };
     try {
         const Json answer =
-            co_await m_api.messenger().messengerSend(DossierToken{m_options.company}, m_options.conversation, files,
-                                                     mentions, message, progress, attempt.replyTo, attempt.mutationId);
+            co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files, mentions,
+                                                     message, progress, attempt.replyTo, attempt.mutationId);
         if (self) {
             const Json* stored = json::at(answer, "message");
             const MessengerThread::Change change = m_thread.appendSent(stored ? *stored : Json());
@@ -1593,7 +1592,7 @@ void MessengerThreadView::deleteMessage(std::int64_t id)
                 || !self)
                 co_return;
             try {
-                co_await self->m_api.messenger().messengerDeleteMessage(DossierToken{self->m_options.company}, id);
+                co_await self->m_api.messenger().messengerDeleteMessage(self->m_options.company, id);
                 if (!self)
                     co_return;
                 if (self->m_thread.markDeleted(id))
@@ -1620,7 +1619,7 @@ void MessengerThreadView::removeFile(std::int64_t id, std::int64_t attachment)
                 || !self)
                 co_return;
             ApiClient& api = self->m_api;
-            const DossierToken company{self->m_options.company};
+            const DossierToken company = self->m_options.company;
             try {
                 co_await api.messenger().messengerDeleteAttachment(company, attachment);
             } catch (const std::exception& e) {
@@ -1654,10 +1653,9 @@ void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)
             if (!self)
                 co_return;
             ApiClient& api = self->m_api;
-            const QString company = self->m_options.company;
+            const DossierToken company = self->m_options.company;
             try {
-                const Json answer =
-                    co_await api.messenger().messengerCorrectFiling(DossierToken{company}, attachment, u"auto"_s);
+                const Json answer = co_await api.messenger().messengerCorrectFiling(company, attachment, u"auto"_s);
                 if (!self)
                     co_return;
                 if (const Json* filing = json::at(answer, "filing"); filing && filing->is_object())

@@ -21,6 +21,7 @@
 #include "features/messenger/logic/messenger_tips.h"
 #include "features/messenger/logic/typing_notice.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
+#include "models/dossier_token.h"
 #include "util/async.h"
 #include "util/clock.h"
 #include "util/live_query.h"
@@ -52,7 +53,7 @@ class MessengerThreadView : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString company;
+        DossierToken company;
         std::optional<QString> conversation; // none: the dossier's group conversation
         QString dossierName;
         std::function<void()> onChanged;
@@ -111,7 +112,7 @@ public:
     const messenger::MentionMenuState& mentionMenu() const { return m_mentions; }
     QString timeOf(const QString& value) const;
     QString dayOf(const QString& value) const;
-    const QString& company() const { return m_options.company; }
+    const DossierToken& company() const { return m_options.company; }
     // The pictures of this conversation's people, each loaded once while the view lives.
     MessengerAvatarPictures* pictures() const { return m_pictures; }
     ApiClient& api() const { return m_api; }

@@ -236,7 +236,7 @@ TEST(MessengerFilingChoice, EntriesInTheServicesOrder)
 TEST(MessengerFilingReview, LinkReadBackByThePanel)
 {
     const Json record = filing("filed", {{"link", {{"document_id", "987"}}}, {"summary", {{"number", "A&B #1"}}}});
-    const auto imported = links::parsePanel(filingReviewLink(u"acme-1"_s, record, true));
+    const auto imported = links::parsePanel(filingReviewLink(DossierToken{u"acme-1"_s}, record, true));
     ASSERT_TRUE(imported);
     EXPECT_EQ(imported->company, u"acme-1"_s);
     EXPECT_EQ(imported->tab, u"documents"_s);
@@ -244,7 +244,7 @@ TEST(MessengerFilingReview, LinkReadBackByThePanel)
     EXPECT_EQ(imported->query, u"A&B #1"_s);
     const Json bySupplier =
         filing("filed", {{"link", {{"document_id", "987"}}}, {"summary", {{"supplier", "Dupont + fils"}}}});
-    const auto cloud = links::parsePanel(filingReviewLink(u"acme-1"_s, bySupplier, false));
+    const auto cloud = links::parsePanel(filingReviewLink(DossierToken{u"acme-1"_s}, bySupplier, false));
     ASSERT_TRUE(cloud);
     EXPECT_EQ(cloud->tab, u"cloud"_s);
     EXPECT_EQ(cloud->documentId, std::nullopt);

@@ -56,7 +56,7 @@ protected:
     MessengerDossierPane* openPane(ApiClient& client)
     {
         auto* pane = new MessengerDossierPane(
-            client, {.company = QString::fromStdString(seed().dossiers.at(0).publicToken),
+            client, {.company = DossierToken{QString::fromStdString(seed().dossiers.at(0).publicToken)},
                      .dossierName = u"Dossier"_s,
                      .tickers = clock.factory()});
         nav->open(RouteKind::page, pane, {});

@@ -106,7 +106,7 @@ protected:
     MessengerDossierPane* openPaneOf(ApiClient& client, const QString& token)
     {
         auto* pane = new MessengerDossierPane(
-            client, {.company = token, .dossierName = u"Dossier"_s, .tickers = clock.factory()});
+            client, {.company = DossierToken{token}, .dossierName = u"Dossier"_s, .tickers = clock.factory()});
         nav->open(RouteKind::page, pane, {});
         nav->finishAnimations();
         EXPECT_TRUE(kvtest::runUntil([&] { return loaded(pane->threadView()); }));
@@ -1145,7 +1145,7 @@ TEST_F(MessengerViewTest, ANarrowInboxOpensADossierOnAPageOfItsOwn)
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(kvtest::runUntil([&] { return loaded(pane->threadView()); }));
     settle();
-    EXPECT_EQ(pane->threadView()->company(), company());
+    EXPECT_EQ(pane->threadView()->company().text(), company());
     EXPECT_EQ(inbox->pane(), nullptr) << "nothing opens beside the list";
     shots(u"narrow-page"_s);
     leavePushed();
