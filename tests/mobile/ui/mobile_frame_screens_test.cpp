@@ -140,6 +140,17 @@ protected:
         ASSERT_TRUE(*kvtest::run(l.setEnabled()).value);
         (void)kvtest::run(l.writeSetting(u"pin_length"_s, u"4"_s));
     }
+    // The accounts saved on the device (their stored text), Anne's open, read by the frame.
+    void loadAccounts(const char* stored)
+    {
+        vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(stored));
+        prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+        kvtest::run(frame->accounts().load());
+    }
+    static constexpr const char* kThreeAccounts = R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be","firm":"Fidu Nord"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"},
+        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])";
     // Anne's account saved and open, as the lock's scope says.
     void withOpenAccount()
     {
@@ -438,12 +449,10 @@ TEST_F(MobileFrameScreensTest, ThePanelListsTheOtherAccountsLatestFirst)
     kvtest::MemorySecretStore apiVault;
     DeviceIdentity identity{apiVault, prefs};
     ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
-    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+    loadAccounts(R"([
         {"id":"7","name":"Anne de Vries","email":"anne@example.be","firm":"Fidu Nord","last_used":"2026-05-01T08:00:00.000"},
         {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud","last_used":"2026-05-03T08:00:00.000"},
-        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])"));
-    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
-    kvtest::run(frame->accounts().load());
+        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])");
     MobileUserPanel panel(*frame, api);
     QStringList rows;
     for (QWidget* row : panel.findChildren<QWidget*>(QRegularExpression(u"^mobileAccountRow_"_s)))
@@ -459,12 +468,7 @@ TEST_F(MobileFrameScreensTest, ThePanelAndTheAttachSheetKeepNoColourOfTheFormerT
     kvtest::MemorySecretStore apiVault;
     DeviceIdentity identity{apiVault, prefs};
     ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
-    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
-        {"id":"7","name":"Anne de Vries","email":"anne@example.be","firm":"Fidu Nord"},
-        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"},
-        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])"));
-    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
-    kvtest::run(frame->accounts().load());
+    loadAccounts(kThreeAccounts);
     const std::function<QWidget*()> sheets[] = {
         [&]() -> QWidget* { return new MobileUserPanel(*frame, api); },
         []() -> QWidget* { return new AttachSheet([](const QString&) {}); },
@@ -488,11 +492,9 @@ TEST_F(MobileFrameScreensTest, ThePanelFollowsTheUnreadTotalWithoutMakingItsRows
     kvtest::MemorySecretStore apiVault;
     DeviceIdentity identity{apiVault, prefs};
     ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
-    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+    loadAccounts(R"([
         {"id":"7","name":"Anne de Vries","email":"anne@example.be"},
-        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be"}])"));
-    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
-    kvtest::run(frame->accounts().load());
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be"}])");
     kvtest::MobileTestHub hub([](kvtest::MobileFakeSource& s) {
         s.inboxBody = Json{{"items", Json::array()}, {"unread_total", 0}};
     });
@@ -698,12 +700,7 @@ TEST_F(MobileFrameScreensTest, ThePanelOffersTheFirmsOfAUserWithSeveralAndThePro
     EXPECT_TRUE(panel.isVisible());
 
     firm.set(std::nullopt);
-    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
-        {"id":"7","name":"Anne de Vries","email":"anne@example.be","firm":"Fidu Nord"},
-        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"},
-        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])"));
-    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
-    kvtest::run(frame->accounts().load());
+    loadAccounts(kThreeAccounts);
     shoot(u"panel"_s, [&]() -> QWidget* { return new MobileUserPanel(*frame, api, {.firm = &firm, .data = nullptr}); });
     ApiClientTestAccess::setUser(api, std::nullopt);
 }
