@@ -37,6 +37,7 @@
 #include "security/secret_store.h"
 #include "util/async.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 #include "util/preferences.h"
 #include "util/url_query.h"
 
@@ -896,13 +897,14 @@ public:
         st.bind(1, storageKey);
         if (!st.step())
             return std::nullopt;
-        // Read where SQLite holds it, until the statement goes: the body is copied out once.
+        // Read where SQLite holds it, until the statement goes: the body is copied out once,
+        // with the room past its end that lets every later reading of it read it there.
         const std::string_view text = st.view(0);
         CacheText out;
         if (const auto parts = splitEntry(text)) {
             if (!readEntryMeta(parseJson(parts->second), out.storedAt, out.etag))
                 return std::nullopt;
-            out.body.assign(parts->first);
+            out.body = paddedJsonText(parts->first);
             return out;
         }
         Json entry = parseJson(text);

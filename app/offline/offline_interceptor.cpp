@@ -16,6 +16,7 @@
 #include "services/offline_access.h"
 #include "services/sync_paths.h"
 #include "util/async.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -91,7 +92,8 @@ std::optional<HttpBody> hookBodyFromBytes(const QByteArray& bytes, ResponseType 
         break;
     case ResponseType::Json: {
         const JsonFault fault =
-            body.setJsonText(std::string(bytes.constData(), std::size_t(bytes.size())), kJsonMaxAnswerBytes);
+            body.setJsonText(paddedJsonText(std::string_view(bytes.constData(), std::size_t(bytes.size()))),
+                             kJsonMaxAnswerBytes);
         if (fault == JsonFault::TooDeep || fault == JsonFault::TooLarge)
             return std::nullopt;
         if (fault != JsonFault::None) {

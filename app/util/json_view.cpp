@@ -380,9 +380,19 @@ Json JsonView::toJson() const
     }
 }
 
+static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING);
+
+std::string paddedJsonText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + kJsonPadding);
+    out.assign(text);
+    return out;
+}
+
 namespace jsonview {
 
-JsonFault read(std::string_view text, std::size_t maxBytes, const Reading& reading)
+JsonFault read(std::string_view text, bool padded, std::size_t maxBytes, const Reading& reading)
 {
     if (maxBytes > 0 && text.size() > maxBytes)
         return JsonFault::TooLarge;
@@ -410,7 +420,9 @@ JsonFault read(std::string_view text, std::size_t maxBytes, const Reading& readi
 
     cursors.forget();
     simdjson::dom::element root;
-    if (!p.parser.parse(text.data(), text.size(), true).get(root)) {
+    // A padded text is read where it lies: copying it into the parser's buffer first costs as
+    // much as a page of it read from the store.
+    if (!p.parser.parse(text.data(), text.size(), !padded).get(root)) {
         const JsonView view = JsonDocumentAccess::root(p.parser.doc);
         if (Admission(text).admits(view)) {
             reading.inPlace(reading.reader, view);

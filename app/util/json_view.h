@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <concepts>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -201,6 +203,14 @@ private:
 // rather than reading a converted value.
 static_assert(!std::is_constructible_v<Json, JsonView>);
 
+// The bytes the parser may read past a text's end. A text whose buffer runs that far past it
+// is read where it lies; any other is first copied into the parser's own padded buffer.
+inline constexpr std::size_t kJsonPadding = 64;
+
+// `text` in a string whose buffer runs kJsonPadding bytes past its end: what a text kept to be
+// read (a cached or received answer) is made as, so that no reading of it copies it again.
+std::string paddedJsonText(std::string_view text);
+
 namespace jsonview {
 // The two ways a text reaches its reader: in place, or (the rare text simdjson reads
 // otherwise than nlohmann, or refuses) through the tree nlohmann makes of it.
@@ -209,14 +219,11 @@ struct Reading {
     void (*inPlace)(void* reader, JsonView root);
     void (*fromTree)(void* reader, const Json& root);
 };
-JsonFault read(std::string_view text, std::size_t maxBytes, const Reading& reading);
-} // namespace jsonview
+// `padded`: the text's buffer runs kJsonPadding bytes past its end.
+JsonFault read(std::string_view text, bool padded, std::size_t maxBytes, const Reading& reading);
 
-// Reads `text` and hands its root to `read`, which the records' readers implement for a
-// JsonView and a `const Json&` alike (one generic reader); its answer, or none when the text
-// is no JSON (the fault as parseJson gives it). What `read` throws passes through.
 template <typename F>
-auto readJsonText(std::string_view text, F&& read, JsonFault* fault = nullptr, std::size_t maxBytes = 0)
+auto readText(std::string_view text, bool padded, F& read, JsonFault* fault, std::size_t maxBytes)
     -> std::optional<std::invoke_result_t<F&, JsonView>>
 {
     using Result = std::invoke_result_t<F&, JsonView>;
@@ -227,9 +234,29 @@ auto readJsonText(std::string_view text, F&& read, JsonFault* fault = nullptr, s
     const jsonview::Reading reading{
         &context, [](void* c, JsonView root) { static_cast<Context*>(c)->out.emplace(static_cast<Context*>(c)->read(root)); },
         [](void* c, const Json& root) { static_cast<Context*>(c)->out.emplace(static_cast<Context*>(c)->read(root)); }};
-    const JsonFault why = jsonview::read(text, maxBytes, reading);
+    const JsonFault why = jsonview::read(text, padded, maxBytes, reading);
     if (fault)
         *fault = why;
     return std::move(context.out);
+}
+} // namespace jsonview
+
+// Reads `text` and hands its root to `read`, which the records' readers implement for a
+// JsonView and a `const Json&` alike (one generic reader); its answer, or none when the text
+// is no JSON (the fault as parseJson gives it). What `read` throws passes through.
+template <typename F>
+auto readJsonText(std::string_view text, F&& read, JsonFault* fault = nullptr, std::size_t maxBytes = 0)
+    -> std::optional<std::invoke_result_t<F&, JsonView>>
+{
+    return jsonview::readText(text, false, read, fault, maxBytes);
+}
+
+// The same for a string: one with room past its end (paddedJsonText) is read where it lies.
+template <typename S, typename F>
+    requires std::same_as<S, std::string>
+auto readJsonText(const S& text, F&& read, JsonFault* fault = nullptr, std::size_t maxBytes = 0)
+    -> std::optional<std::invoke_result_t<F&, JsonView>>
+{
+    return jsonview::readText(text, text.capacity() - text.size() >= kJsonPadding, read, fault, maxBytes);
 }
 } // namespace kv

@@ -332,6 +332,42 @@ TEST(JsonInPlace, TextsThatAreNoJsonFailAsParseJsonFails)
     EXPECT_EQ(fault, JsonFault::TooLarge);
 }
 
+// A string with room past its end is read where it lies, its spare bytes unread: it answers
+// as the same text copied first, values, refusals and faults alike, whatever those bytes hold.
+TEST(JsonInPlace, ATextWithRoomPastItsEndReadsAsTheTextAlone)
+{
+    std::vector<std::string> texts{kDocument, kEntry, "", "{", "[1,", "nul", "\"ab", "12", "\"\xC3\"", "1 2",
+                                   R"({"id":1,"id":2})", R"({"id":-0})"};
+    for (const char* value : kHardValues)
+        texts.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "]}");
+    // What the spare bytes hold would end or lengthen every text above, were they read.
+    std::string spare;
+    while (spare.size() < 2 * kJsonPadding)
+        spare += "34\"]}e5 true,";
+    const auto reading = [](const std::string& text) {
+        JsonFault fault = JsonFault::None;
+        const auto read = readJsonText(
+            text,
+            [](const auto& root) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>)
+                    return std::pair(true, dumpJson(root.toJson()));
+                else
+                    return std::pair(false, dumpJson(root));
+            },
+            &fault);
+        return std::pair(read, fault);
+    };
+    for (const std::string& text : texts) {
+        std::string roomy = text + spare;
+        roomy.resize(text.size());
+        ASSERT_GE(roomy.capacity() - roomy.size(), kJsonPadding);
+        const std::string tight(text); // a copy holds no room past its end
+        ASSERT_LT(tight.capacity() - tight.size(), kJsonPadding) << text;
+        EXPECT_EQ(reading(roomy), reading(tight)) << text;
+        EXPECT_EQ(reading(paddedJsonText(text)), reading(tight)) << text;
+    }
+}
+
 // A reader that reads a text of its own while it reads another keeps both: the inner text
 // takes a parser of its own instead of the one the outer view stands in.
 TEST(JsonInPlace, AReadingInsideAReadingKeepsTheOuterText)

@@ -25,6 +25,7 @@
 #include "support/run_task.h"
 #include "support/sqlite_db.h"
 #include "util/async.h"
+#include "util/json_view.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -375,6 +376,9 @@ TEST_F(LocalStoreTest, AnswersComeBackExactlyWhateverTheyHold)
         EXPECT_EQ(alone->body, texts[0].second.body) << c.name;
         EXPECT_EQ(alone->etag, c.etag) << c.name;
         EXPECT_EQ(alone->storedAt, at) << c.name;
+        // Both come with room past their end, so that no reading of them copies them again.
+        EXPECT_GE(alone->body.capacity() - alone->body.size(), kv::kJsonPadding) << c.name;
+        EXPECT_GE(texts[0].second.body.capacity() - texts[0].second.body.size(), kv::kJsonPadding) << c.name;
 
         // A body handed over as its text is stored as the tree's would be, byte for byte.
         const QString copy = key + u" as text"_s;

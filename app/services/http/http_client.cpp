@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include "util/json_view.h"
+
 Q_LOGGING_CATEGORY(lcHttp, "kv.http")
 
 namespace kv {
@@ -538,7 +540,8 @@ HttpBody decodeBody(const QByteArray& data, ResponseType type, JsonFault* refuse
         if (data.trimmed().isEmpty())
             break;
         const JsonFault fault =
-            body.setJsonText(std::string(data.constData(), std::size_t(data.size())), kJsonMaxAnswerBytes);
+            body.setJsonText(paddedJsonText(std::string_view(data.constData(), std::size_t(data.size()))),
+                             kJsonMaxAnswerBytes);
         if (fault == JsonFault::TooDeep || fault == JsonFault::TooLarge) {
             *refused = fault;
         } else if (fault != JsonFault::None) {
