@@ -211,8 +211,8 @@ void usePalette(const QString& theme)
 // made from the colour the role had then keeps the former theme's colour.
 TEST_F(SmallControlsTest, BadgeInARoleFollowsTheThemeChosenWhileItShows)
 {
-    for (const PaletteRole role : {PaletteRole::inkMuted, PaletteRole::accent, PaletteRole::success,
-                                   PaletteRole::warning, PaletteRole::error}) {
+    for (const PaletteRole role :
+         {PaletteRole::inkMuted, PaletteRole::accent, PaletteRole::success, PaletteRole::warning, PaletteRole::error}) {
         SCOPED_TRACE(int(role));
         usePalette(u"papier"_s);
         const QColor former = roleColour(Palette::current(), role);

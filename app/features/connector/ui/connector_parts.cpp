@@ -62,7 +62,8 @@ QColor roleColour(Role role) { return kv::roleColour(Palette::current(), palette
 StatusBadge* statusPill(const AccountStatus& status)
 {
     const PaletteRole role = paletteRoleOf(status.role);
-    return new StatusBadge(Strings::of(status.labelKey), role, status.icon.isEmpty() ? QIcon() : makeIcon(status.icon, role));
+    return new StatusBadge(Strings::of(status.labelKey), role,
+                           status.icon.isEmpty() ? QIcon() : makeIcon(status.icon, role));
 }
 
 void connectorSnack(QWidget* context, const QString& text, bool error)

@@ -86,8 +86,8 @@ QWidget* categoryLine(const QString& category)
 
 StatusBadge* soonPill()
 {
-    auto* pill = new StatusBadge(Strings::of(u"fi.soon"_s), PaletteRole::inkMuted,
-                                 makeIcon(u"schedule", PaletteRole::inkMuted));
+    auto* pill =
+        new StatusBadge(Strings::of(u"fi.soon"_s), PaletteRole::inkMuted, makeIcon(u"schedule", PaletteRole::inkMuted));
     pill->setToolTip(Strings::of(u"fcat.soon_tooltip"_s));
     return pill;
 }

@@ -429,8 +429,8 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
             auto* line = new QHBoxLayout(row);
             const QString word = delivery.status();
             const PaletteRole colour = word == u"success"   ? PaletteRole::success
-                                  : word == u"pending" ? PaletteRole::warning
-                                                       : PaletteRole::error;
+                                       : word == u"pending" ? PaletteRole::warning
+                                                            : PaletteRole::error;
             line->addWidget(new StatusBadge(Strings::of(u"dev.deliveries.status."_s + word), colour));
             if (delivery.httpStatus)
                 line->addWidget(new StatusBadge(QString::number(*delivery.httpStatus), colour, {}, true));

@@ -623,8 +623,8 @@ private:
         if (d.accountingSoftware) {
             const SoftwareBadge sb = softwareBadge(*d.accountingSoftware, userZone(m_state));
             const BadgeInk ink = sb.tone ? BadgeInk(toneColour(*sb.tone)) : BadgeInk(PaletteRole::accent);
-            auto* badge = new StatusBadge(sb.label, ink, makeIcon(sb.applied ? icon::sync : icon::menuBook, ink.colour()),
-                                          false, party);
+            auto* badge = new StatusBadge(
+                sb.label, ink, makeIcon(sb.applied ? icon::sync : icon::menuBook, ink.colour()), false, party);
             badge->setObjectName(u"softwareBadge"_s);
             badge->setToolTip(sb.tooltip());
             pl->addSpacing(kBadgeGap);

@@ -462,9 +462,8 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
         score->setObjectName(u"scoreBadge"_s);
         badges->addWidget(score);
         if (candidate->brevalundDocumentId) {
-            auto* pushed =
-                new StatusBadge(Strings::of(u"imports.duplicate.pushed_brevalund"_s), PaletteRole::accent,
-                                makeIcon(u"sync", PaletteRole::accent), false, box);
+            auto* pushed = new StatusBadge(Strings::of(u"imports.duplicate.pushed_brevalund"_s), PaletteRole::accent,
+                                           makeIcon(u"sync", PaletteRole::accent), false, box);
             pushed->setObjectName(u"pushedBadge"_s);
             badges->addWidget(pushed);
         }

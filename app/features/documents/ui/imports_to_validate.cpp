@@ -275,8 +275,7 @@ QString pendingDuplicateTip(const DocumentImport& imp)
 class PendingDuplicateBadge : public StatusBadge {
 public:
     PendingDuplicateBadge(const QString& label, std::function<void()> compare, QWidget* parent)
-        : StatusBadge(label, PaletteRole::warning, makeIcon(u"difference", PaletteRole::warning), false,
-                      parent),
+        : StatusBadge(label, PaletteRole::warning, makeIcon(u"difference", PaletteRole::warning), false, parent),
           m_compare(std::move(compare))
     {
         setCursor(Qt::PointingHandCursor);

@@ -1474,7 +1474,8 @@ void MailReportDialog::showHistory()
         title->setFont(TextStyles::titleSmall());
         title->setFullText(line.title);
         top->addWidget(title, 1);
-        const BadgeInk tone = line.statusMuted ? BadgeInk(PaletteRole::inkMuted) : BadgeInk(toneColour(line.statusTone));
+        const BadgeInk tone =
+            line.statusMuted ? BadgeInk(PaletteRole::inkMuted) : BadgeInk(toneColour(line.statusTone));
         auto* status = new StatusBadge(line.statusText, tone);
         status->setObjectName(u"mailReportHistoryStatus"_s);
         top->addWidget(status);

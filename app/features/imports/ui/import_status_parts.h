@@ -20,7 +20,8 @@ class StatusBadge;
 
 // The icon name of an import status or phase.
 QStringView importPhaseIcon(const QString& status);
-// Its palette role, and that colour in the theme in force; a duplicate is a warning only at a probable or possible level.
+// Its palette role, and that colour in the theme in force; a duplicate is a warning only at a
+// probable or possible level.
 PaletteRole importPhaseRole(const QString& status, const std::optional<QString>& level = std::nullopt);
 QColor importPhaseColor(const QString& status, const std::optional<QString>& level = std::nullopt);
 // "imports.status.<status>" in the status's colour, with its icon.

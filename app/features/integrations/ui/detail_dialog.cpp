@@ -238,10 +238,11 @@ QWidget* DetailDialog::buildContent()
     badges->setSpacing(8);
     const StatusBadgeRule rule = statusBadgeOf(m_integration);
     const BadgeInk ink = badgeInk(rule.colour);
-    badges->addWidget(new StatusBadge(Strings::of(rule.labelKey), ink, makeIcon(rule.icon, ink.colour()), false, content));
-    badges->addWidget(new StatusBadge(wordText(u"integration.category."_s, m_integration.category), PaletteRole::inkMuted,
-                                      makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false,
-                                      content));
+    badges->addWidget(
+        new StatusBadge(Strings::of(rule.labelKey), ink, makeIcon(rule.icon, ink.colour()), false, content));
+    badges->addWidget(
+        new StatusBadge(wordText(u"integration.category."_s, m_integration.category), PaletteRole::inkMuted,
+                        makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false, content));
     badges->addStretch(1);
     titles->addLayout(badges);
     head->addLayout(titles, 1);

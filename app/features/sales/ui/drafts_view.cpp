@@ -280,8 +280,8 @@ QWidget* DraftsView::card(const Json& draft)
     middle->addWidget(line);
     auto* badges = new QWidget;
     auto* badgeRow = new FlowLayout(Spacing::tight * 2, badges);
-    badgeRow->addWidget(
-        new StatusBadge(Strings::of(u"drafts.reason."_s + json::textOf(json::at(draft, "reason"))), PaletteRole::warning));
+    badgeRow->addWidget(new StatusBadge(Strings::of(u"drafts.reason."_s + json::textOf(json::at(draft, "reason"))),
+                                        PaletteRole::warning));
     if (const Json* lock = json::at(draft, "lock"); lock && lock->is_object())
         badgeRow->addWidget(
             new StatusBadge(drafts::lockLabel(*lock), PaletteRole::error, makeIcon(icon::lock, PaletteRole::error)));

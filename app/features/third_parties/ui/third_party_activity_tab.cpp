@@ -312,7 +312,9 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
 
     const bool inactive = check.status == u"inactive";
     const bool active = check.status == u"active";
-    const PaletteRole statusColour = inactive ? PaletteRole::warning : active ? PaletteRole::success : PaletteRole::inkMuted;
+    const PaletteRole statusColour = inactive ? PaletteRole::warning
+                                     : active ? PaletteRole::success
+                                              : PaletteRole::inkMuted;
     auto* status = new StatusBadge(actStatus(check.status), statusColour,
                                    makeIcon(inactive ? icon::warningAmber
                                             : active ? icon::check
