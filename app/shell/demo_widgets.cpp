@@ -60,8 +60,8 @@ void DemoBadge::rebuild()
 {
     if (m_badge)
         m_badge->deleteLater();
-    const QColor accent = Palette::current().accent();
-    m_badge = new StatusBadge(Strings::of(u"demo.badge"_s), accent, makeIcon(icon::science, accent), false, this);
+    m_badge = new StatusBadge(Strings::of(u"demo.badge"_s), PaletteRole::accent,
+                              makeIcon(icon::science, PaletteRole::accent), false, this);
     layout()->addWidget(m_badge);
     setToolTip(Strings::of(u"demo.banner"_s));
 }

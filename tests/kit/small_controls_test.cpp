@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,6 +18,8 @@
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "theme/palette_role.h"
+#include "theme/theme.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -176,6 +180,54 @@ TEST_F(SmallControlsTest, PrimaryButtonWithoutActionIsDisabled)
 }
 
 // Pictures for a look by eye; not an assertion of pixels.
+// The colour most of a badge's painted pixels have (its pill), drawn on nothing.
+QRgb dominantColour(StatusBadge& badge)
+{
+    badge.resize(badge.sizeHint());
+    QImage image(badge.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    badge.render(&image, {}, {}, QWidget::DrawChildren);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb px = image.pixel(x, y); qAlpha(px) > 0)
+                ++counts[px];
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            best = it.key(), most = it.value();
+    return best;
+}
+
+void usePalette(const QString& theme)
+{
+    Palette pal = ThemeHub::instance().palette();
+    pal.roles = ThemeSpec::byId(theme);
+    ThemeHub::instance().setPalette(pal);
+}
+
+// A badge in a palette role made while one theme shows paints in the next theme chosen; one
+// made from the colour the role had then keeps the former theme's colour.
+TEST_F(SmallControlsTest, BadgeInARoleFollowsTheThemeChosenWhileItShows)
+{
+    for (const PaletteRole role :
+         {PaletteRole::inkMuted, PaletteRole::accent, PaletteRole::success, PaletteRole::warning, PaletteRole::error}) {
+        SCOPED_TRACE(int(role));
+        usePalette(u"papier"_s);
+        const QColor former = roleColour(Palette::current(), role);
+        StatusBadge followed(u"BROUILLON"_s, role);
+        StatusBadge kept(u"BROUILLON"_s, former);
+        usePalette(u"encre"_s);
+        const QColor now = roleColour(Palette::current(), role);
+        ASSERT_NE(former, now) << "the two themes must differ in this role";
+        StatusBadge fresh(u"BROUILLON"_s, now);
+        EXPECT_EQ(followed.colour(), now);
+        EXPECT_EQ(dominantColour(followed), dominantColour(fresh));
+        EXPECT_NE(dominantColour(kept), dominantColour(fresh));
+    }
+}
+
 TEST_F(SmallControlsTest, Pictures)
 {
     const QString dir = shotDir();

@@ -363,8 +363,10 @@ void KpiRow::resizeEvent(QResizeEvent*) { place(width(), true); }
 
 // ---- Badges and chips ------------------------------------------------------------------------
 
-StatusBadge::StatusBadge(const QString& label, const QColor& colour, const QIcon& icon, bool tabular, QWidget* parent)
-    : QWidget(parent), m_label(label), m_colour(colour), m_icon(icon), m_tabular(tabular)
+QColor BadgeInk::colour() const { return m_role ? roleColour(Palette::current(), *m_role) : m_tone; }
+
+StatusBadge::StatusBadge(const QString& label, const BadgeInk& ink, const QIcon& icon, bool tabular, QWidget* parent)
+    : QWidget(parent), m_label(label), m_ink(ink), m_icon(icon), m_tabular(tabular)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     repaintOnTheme(this);
@@ -431,11 +433,12 @@ QSize StatusBadge::sizeHint() const
 void StatusBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintStatusBadge(p, rect(), m_label, m_colour, statusBadgeFont(m_tabular), m_icon, devicePixelRatioF());
+    paintStatusBadge(p, rect(), m_label, m_ink.colour(), statusBadgeFont(m_tabular), m_icon, devicePixelRatioF());
 }
 
-void StatusBadge::paintInCell(QPainter& painter, const QRect& cell, const QString& label, const QColor& colour)
+void StatusBadge::paintInCell(QPainter& painter, const QRect& cell, const QString& label, const BadgeInk& ink)
 {
+    const QColor colour = ink.colour();
     const QFont font = statusBadgeFont(false);
     const QFontMetrics fm(font);
     const QString shown = fm.elidedText(label, Qt::ElideRight, std::max(0, cell.width() - 2 * kBadgePad));

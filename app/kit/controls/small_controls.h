@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "theme/palette_role.h"
 #include "util/appearance.h"
 
 class QLabel;
@@ -109,24 +110,40 @@ private:
 
 // ---- Badges and chips ------------------------------------------------------------------------
 
+// What a badge is painted in: a fixed tone, the same in every theme, or a role of the palette,
+// taken from the theme in force each time the badge paints (a colour read from the palette when
+// the badge is made would keep that theme after the user chose another).
+class BadgeInk {
+public:
+    BadgeInk(const QColor& tone) : m_tone(tone) {}
+    BadgeInk(PaletteRole role) : m_role(role) {}
+    QColor colour() const;
+    std::optional<PaletteRole> role() const { return m_role; }
+
+private:
+    QColor m_tone;
+    std::optional<PaletteRole> m_role;
+};
+
 class StatusBadge : public QWidget {
     Q_OBJECT
 public:
-    StatusBadge(const QString& label, const QColor& colour, const QIcon& icon = {}, bool tabular = false,
+    StatusBadge(const QString& label, const BadgeInk& ink, const QIcon& icon = {}, bool tabular = false,
                 QWidget* parent = nullptr);
     QString label() const { return m_label; }
-    QColor colour() const { return m_colour; }
+    // The colour it paints in now: a role's in the theme in force.
+    QColor colour() const { return m_ink.colour(); }
     QSize sizeHint() const override;
     // The same badge drawn into a cell that is no widget (a grid's): at the cell's left, centred
     // in its height, its label cut to the cell's width.
-    static void paintInCell(QPainter& painter, const QRect& cell, const QString& label, const QColor& colour);
+    static void paintInCell(QPainter& painter, const QRect& cell, const QString& label, const BadgeInk& ink);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QString m_label;
-    QColor m_colour;
+    BadgeInk m_ink;
     QIcon m_icon;
     bool m_tabular;
 };

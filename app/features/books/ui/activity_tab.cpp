@@ -150,8 +150,9 @@ QWidget* ActivityTab::row(const ActivityItem& item)
     line->addWidget(whatBox, 1);
 
     if (!text.badge.isEmpty()) {
-        auto* badge = new StatusBadge(text.badge, text.offlineBadge ? kit::warningTone() : mutedInk(),
-                                      text.offlineBadge ? makeIcon(icon::cloudSync, kit::warningTone()) : QIcon());
+        auto* badge = new StatusBadge(
+            text.badge, text.offlineBadge ? BadgeInk(kit::warningTone()) : BadgeInk(PaletteRole::inkMuted),
+            text.offlineBadge ? makeIcon(icon::cloudSync, kit::warningTone()) : QIcon());
         badge->setObjectName(u"activityOrigin"_s);
         line->addWidget(badge);
     }

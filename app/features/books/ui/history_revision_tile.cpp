@@ -79,7 +79,7 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToke
     badgeBox->setFixedWidth(HistoryWidths::actionBadge);
     auto* badgeLayout = new QHBoxLayout(badgeBox);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* badge = new StatusBadge(actionLabel(m_revision.action), actionColour(actionTone(m_revision.action)));
+    auto* badge = new StatusBadge(actionLabel(m_revision.action), actionRole(actionTone(m_revision.action)));
     badge->setObjectName(u"actionBadge"_s);
     badgeLayout->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(badgeBox);

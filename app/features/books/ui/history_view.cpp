@@ -271,7 +271,7 @@ QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
     }
     if (const QString origin = originLabel(first.origin); !origin.isEmpty()) {
         const bool offline = first.origin == u"offline_sync";
-        auto* badge = new StatusBadge(origin, offline ? kit::warningTone() : mutedInk(),
+        auto* badge = new StatusBadge(origin, offline ? BadgeInk(kit::warningTone()) : BadgeInk(PaletteRole::inkMuted),
                                       offline ? makeIcon(icon::cloudSync, kit::warningTone()) : QIcon());
         badge->setObjectName(u"originBadge"_s);
         row->addWidget(badge);

@@ -49,22 +49,21 @@ ToneLabel* mutedLabel(const QString& text, const QString& objectName, TextStyle 
     return label;
 }
 
-QColor actionColour(ActionTone tone)
+PaletteRole actionRole(ActionTone tone)
 {
-    const Palette& palette = ThemeHub::instance().palette();
     switch (tone) {
     case ActionTone::success:
-        return roleColour(palette, PaletteRole::success);
+        return PaletteRole::success;
     case ActionTone::error:
-        return roleColour(palette, PaletteRole::error);
+        return PaletteRole::error;
     case ActionTone::warning:
-        return roleColour(palette, PaletteRole::warning);
+        return PaletteRole::warning;
     case ActionTone::muted:
-        return roleColour(palette, PaletteRole::inkMuted);
+        return PaletteRole::inkMuted;
     case ActionTone::accent:
         break;
     }
-    return roleColour(palette, PaletteRole::accent);
+    return PaletteRole::accent;
 }
 
 // ---- card -------------------------------------------------------------------------------------

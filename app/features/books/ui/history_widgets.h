@@ -20,6 +20,7 @@
 #include "features/books/logic/history_labels.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/status_parts.h"
+#include "theme/palette_role.h"
 #include "theme/theme.h"
 #include "util/date_ranges.h"
 
@@ -53,8 +54,8 @@ struct HistoryWidths {
 QToolButton* refreshButton(const QString& objectName);
 // A plain-text label in the muted ink, in `style`.
 ToneLabel* mutedLabel(const QString& text, const QString& objectName = {}, TextStyle style = TextStyle::bodyMedium);
-// The colour of an action badge in the theme in force.
-QColor actionColour(ActionTone tone);
+// The palette role of an action badge.
+PaletteRole actionRole(ActionTone tone);
 QColor mutedInk();
 
 // The rounded surface card that holds a list's rows, each row followed by a thin rule.

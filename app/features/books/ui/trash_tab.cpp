@@ -222,7 +222,7 @@ QWidget* TrashTab::row(const TrashItem& item)
     typeBox->setFixedWidth(HistoryWidths::trashType);
     auto* typeLayout = new QHBoxLayout(typeBox);
     typeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* badge = new StatusBadge(resourceLabel(item.type), mutedInk());
+    auto* badge = new StatusBadge(resourceLabel(item.type), PaletteRole::inkMuted);
     badge->setObjectName(u"trashType"_s);
     typeLayout->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(typeBox);

@@ -43,9 +43,9 @@ constexpr int kContentWidth = 720;
 constexpr int kListMaxHeight = 460;
 constexpr auto kSnack = std::chrono::seconds(4);
 
-QColor badgeColour(std::int64_t score)
+PaletteRole badgeRole(std::int64_t score)
 {
-    return pairTone(score) == DuplicateLevelTone::error ? Palette::current().error() : Palette::current().warning();
+    return pairTone(score) == DuplicateLevelTone::error ? PaletteRole::error : PaletteRole::warning;
 }
 
 } // namespace
@@ -159,10 +159,10 @@ void DuplicatePairsDialog::showState()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(12);
-        auto* badge = new StatusBadge(pairScoreText(pair.score), badgeColour(pair.score), {}, true);
+        auto* badge = new StatusBadge(pairScoreText(pair.score), badgeRole(pair.score), {}, true);
         badge->setObjectName(u"pairScore"_s);
         // Every badge as wide as the widest score, so the document lines start together.
-        badge->setFixedWidth(StatusBadge(pairScoreText(100), badgeColour(100), {}, true).sizeHint().width());
+        badge->setFixedWidth(StatusBadge(pairScoreText(100), badgeRole(100), {}, true).sizeHint().width());
         layout->addWidget(badge, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

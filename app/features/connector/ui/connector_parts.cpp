@@ -38,31 +38,32 @@ constexpr int kQuestionWidth = 460;
 
 } // namespace
 
-QColor roleColour(Role role)
+PaletteRole paletteRoleOf(Role role)
 {
-    const Palette& palette = Palette::current();
     switch (role) {
     case Role::ink:
-        return palette.ink();
+        return PaletteRole::ink;
     case Role::accent:
-        return palette.accent();
+        return PaletteRole::accent;
     case Role::success:
-        return palette.success();
+        return PaletteRole::success;
     case Role::warning:
-        return palette.warning();
+        return PaletteRole::warning;
     case Role::error:
-        return palette.error();
+        return PaletteRole::error;
     case Role::muted:
         break;
     }
-    return palette.inkMuted();
+    return PaletteRole::inkMuted;
 }
+
+QColor roleColour(Role role) { return kv::roleColour(Palette::current(), paletteRoleOf(role)); }
 
 StatusBadge* statusPill(const AccountStatus& status)
 {
-    const QColor colour = roleColour(status.role);
-    return new StatusBadge(Strings::of(status.labelKey), colour,
-                           status.icon.isEmpty() ? QIcon() : makeIcon(status.icon, colour));
+    const PaletteRole role = paletteRoleOf(status.role);
+    return new StatusBadge(Strings::of(status.labelKey), role,
+                           status.icon.isEmpty() ? QIcon() : makeIcon(status.icon, role));
 }
 
 void connectorSnack(QWidget* context, const QString& text, bool error)

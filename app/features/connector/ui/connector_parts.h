@@ -13,6 +13,7 @@
 #include "features/connector/logic/connector_rules.h"
 #include "features/connector/logic/firm_catalogue.h"
 #include "kit/controls/kit_style.h"
+#include "theme/palette_role.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -23,6 +24,8 @@ namespace kv {
 class Session;
 class StatusBadge;
 
+// The palette role a connector's role is shown in, and its colour in the theme in force.
+PaletteRole paletteRoleOf(connector::Role role);
 QColor roleColour(connector::Role role);
 StatusBadge* statusPill(const connector::AccountStatus& status);
 void connectorSnack(QWidget* context, const QString& text, bool error = false);

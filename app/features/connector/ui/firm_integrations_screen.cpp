@@ -86,8 +86,8 @@ QWidget* categoryLine(const QString& category)
 
 StatusBadge* soonPill()
 {
-    auto* pill = new StatusBadge(Strings::of(u"fi.soon"_s), Palette::current().inkMuted(),
-                                 makeIcon(u"schedule", PaletteRole::inkMuted));
+    auto* pill =
+        new StatusBadge(Strings::of(u"fi.soon"_s), PaletteRole::inkMuted, makeIcon(u"schedule", PaletteRole::inkMuted));
     pill->setToolTip(Strings::of(u"fcat.soon_tooltip"_s));
     return pill;
 }
@@ -246,7 +246,7 @@ QWidget* FirmIntegrationsScreen::entryCard(const QString& slug)
         if (const auto count = visibleDossiers(mapOf(json::at(*m_winauditor, "state"))))
             bottom->addWidget(
                 new StatusBadge(Strings::plural(u"fi.dossiers"_s, *count, {{u"n"_s, QString::number(*count)}}),
-                                Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
+                                PaletteRole::accent, makeIcon(u"folder", PaletteRole::accent)));
     bottom->addStretch(1);
     if (entry->live) {
         auto* configure =

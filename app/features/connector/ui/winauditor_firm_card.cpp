@@ -143,7 +143,7 @@ void WinauditorFirmCard::rebuild()
     if (const auto count = visibleDossiers(s))
         titleLine->addWidget(
             new StatusBadge(Strings::plural(u"fi.dossiers"_s, *count, {{u"n"_s, QString::number(*count)}}),
-                            Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
+                            PaletteRole::accent, makeIcon(u"folder", PaletteRole::accent)));
     titleLine->addStretch(1);
     titles->addLayout(titleLine);
     titles->addWidget(textLabel(Strings::of(u"fi.wa_desc"_s), {.wrap = true, .tone = TextTone::muted}));

@@ -690,12 +690,11 @@ QWidget* WinauditorPage::connectionCard(const Json& answer)
                   {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
     title->setObjectName(u"connectionTitle"_s);
     head->addWidget(title);
-    const Palette& palette = Palette::current();
     if (!isTrue(at(connection, "send_enabled")))
-        head->addWidget(new StatusBadge(Strings::of(u"wav.send_off"_s), palette.warning(),
+        head->addWidget(new StatusBadge(Strings::of(u"wav.send_off"_s), PaletteRole::warning,
                                         makeIcon(u"block", PaletteRole::warning)));
     else if (isTrue(at(connection, "auto_send")))
-        head->addWidget(new StatusBadge(Strings::of(u"wav.auto_on"_s), palette.success(),
+        head->addWidget(new StatusBadge(Strings::of(u"wav.auto_on"_s), PaletteRole::success,
                                         makeIcon(u"schedule", PaletteRole::success)));
     head->addStretch(1);
     column->addLayout(head);
@@ -1081,12 +1080,12 @@ QWidget* WinauditorPage::detailPanel(const Json& row, std::function<void()> clos
     column->addLayout(head);
     auto* pills = new QHBoxLayout;
     pills->addWidget(new StatusBadge(isKnownCategory(category) ? Strings::of(u"wav.cat."_s + category) : category,
-                                     roleColour(categoryRole(category)),
-                                     makeIcon(categoryIcon(category), roleColour(categoryRole(category)))));
+                                     paletteRoleOf(categoryRole(category)),
+                                     makeIcon(categoryIcon(category), paletteRoleOf(categoryRole(category)))));
     if (hasDuplicate(row))
-        pills->addWidget(new StatusBadge(Strings::of(u"wav.cat.duplicate"_s), roleColour(Role::warning)));
+        pills->addWidget(new StatusBadge(Strings::of(u"wav.cat.duplicate"_s), PaletteRole::warning));
     if (ignored)
-        pills->addWidget(new StatusBadge(Strings::of(u"wav.cat.ignored"_s), roleColour(Role::muted)));
+        pills->addWidget(new StatusBadge(Strings::of(u"wav.cat.ignored"_s), PaletteRole::inkMuted));
     pills->addStretch(1);
     column->addLayout(pills);
     if (isKnownCategory(category) && category != u"duplicate" && category != u"ignored")

@@ -423,15 +423,14 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
             rows->addWidget(textLabel(Strings::of(u"dev.deliveries.empty"_s), {.wrap = true, .tone = TextTone::muted}));
             return;
         }
-        const Palette& palette = Palette::current();
         for (const WebhookDelivery& delivery : *state->deliveries) {
             auto* row = new QWidget;
             row->setObjectName(u"deliveryRow"_s);
             auto* line = new QHBoxLayout(row);
             const QString word = delivery.status();
-            const QColor colour = word == u"success"   ? palette.success()
-                                  : word == u"pending" ? palette.warning()
-                                                       : palette.error();
+            const PaletteRole colour = word == u"success"   ? PaletteRole::success
+                                       : word == u"pending" ? PaletteRole::warning
+                                                            : PaletteRole::error;
             line->addWidget(new StatusBadge(Strings::of(u"dev.deliveries.status."_s + word), colour));
             if (delivery.httpStatus)
                 line->addWidget(new StatusBadge(QString::number(*delivery.httpStatus), colour, {}, true));

@@ -66,14 +66,13 @@ QToolButton* iconButton(const QString& name, QStringView icon, PaletteRole role,
     return button;
 }
 
-QColor abilityColour(const QString& ability)
+PaletteRole abilityRole(const QString& ability)
 {
-    const Palette& palette = Palette::current();
     if (ability == u"write")
-        return palette.warning();
+        return PaletteRole::warning;
     if (ability == u"sync")
-        return palette.accent();
-    return palette.success();
+        return PaletteRole::accent;
+    return PaletteRole::success;
 }
 
 QString abilityLabel(const QString& ability)
@@ -219,7 +218,7 @@ QWidget* DevelopersSection::blockState(std::exception_ptr failure, bool loaded, 
     if (notEnabledFailure(failure)) {
         auto* box = stateBox(u"comingSoon"_s);
         auto* line = new QHBoxLayout(box);
-        line->addWidget(new StatusBadge(Strings::of(u"dev.soon"_s), Palette::current().accent(),
+        line->addWidget(new StatusBadge(Strings::of(u"dev.soon"_s), PaletteRole::accent,
                                         makeIcon(u"schedule", PaletteRole::accent)));
         line->addWidget(textLabel(Strings::of(u"dev.soon_hint"_s), {.wrap = true, .tone = TextTone::muted}), 1);
         return box;
@@ -294,7 +293,7 @@ QWidget* DevelopersSection::tokenRow(const IntegrationToken& token)
     name->setObjectName(u"tokenName"_s);
     top->addWidget(name);
     for (const QString& ability : token.abilities)
-        top->addWidget(new StatusBadge(abilityLabel(ability), abilityColour(ability)));
+        top->addWidget(new StatusBadge(abilityLabel(ability), abilityRole(ability)));
     top->addStretch(1);
     texts->addLayout(top);
     auto* detail = textLabel(token.detail(now, Session::zoneOf(m_session)),
@@ -372,10 +371,9 @@ QWidget* DevelopersSection::webhookRow(const FirmWebhook& webhook)
     url->setFont(mono);
     texts->addWidget(url);
     auto* under = new QHBoxLayout;
-    const Palette& palette = Palette::current();
     under->addWidget(
         new StatusBadge(Strings::of(webhook.isActive ? u"dev.webhooks.active"_s : u"dev.webhooks.inactive"_s),
-                        webhook.isActive ? palette.success() : palette.inkMuted()));
+                        webhook.isActive ? PaletteRole::success : PaletteRole::inkMuted));
     auto* events = textLabel(Strings::plural(u"dev.webhooks.events_count"_s, webhook.events.size(),
                                              {{u"n"_s, QString::number(webhook.events.size())}}),
                              {.wrap = true, .tone = TextTone::muted});

@@ -45,15 +45,14 @@ namespace {
 constexpr int kViewWidth = 900;
 constexpr int kMcpTokenDialogWidth = 460;
 
-QColor levelColour(const QString& level)
+PaletteRole levelRole(const QString& level)
 {
-    const Palette& palette = Palette::current();
     const QString known = knownLevel(level);
     if (known == u"write")
-        return palette.warning();
+        return PaletteRole::warning;
     if (known == u"read")
-        return palette.success();
-    return palette.inkMuted();
+        return PaletteRole::success;
+    return PaletteRole::inkMuted;
 }
 
 // A framed card: icon, bold title, muted hint, an optional control at the right, then the body.
@@ -197,7 +196,7 @@ QWidget* McpView::loadState(std::exception_ptr failure, bool present, std::funct
         auto* box = new QWidget;
         box->setObjectName(u"comingSoon"_s);
         auto* line = new QHBoxLayout(box);
-        line->addWidget(new StatusBadge(Strings::of(u"dev.soon"_s), Palette::current().accent(),
+        line->addWidget(new StatusBadge(Strings::of(u"dev.soon"_s), PaletteRole::accent,
                                         makeIcon(u"schedule", PaletteRole::accent)));
         line->addWidget(textLabel(Strings::of(u"mcp.soon"_s), {.wrap = true, .tone = TextTone::muted}), 1);
         return box;
@@ -289,7 +288,6 @@ QWidget* McpView::statusCard()
         return c.frame;
     }
     const McpStatus status = readStatus(*m_status->value(), m_firm, ApiClientMcp::demoServerUrl());
-    const Palette& palette = Palette::current();
     if (status.firms.empty())
         c.body->addWidget(textLabel(Strings::of(u"mcp.status.no_firm"_s),
                                     {.name = u"noFirm"_s, .wrap = true, .tone = TextTone::muted}));
@@ -299,9 +297,9 @@ QWidget* McpView::statusCard()
         auto* column = new QVBoxLayout(row);
         auto* top = new QHBoxLayout;
         top->addWidget(textLabel(firm.name, {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
-        top->addWidget(firm.enabled ? new StatusBadge(Strings::of(u"mcp.status.enabled"_s), palette.success(),
+        top->addWidget(firm.enabled ? new StatusBadge(Strings::of(u"mcp.status.enabled"_s), PaletteRole::success,
                                                       makeIcon(u"check_circle", PaletteRole::success))
-                                    : new StatusBadge(Strings::of(u"mcp.status.disabled"_s), palette.inkMuted(),
+                                    : new StatusBadge(Strings::of(u"mcp.status.disabled"_s), PaletteRole::inkMuted,
                                                       makeIcon(u"do_not_disturb_on", PaletteRole::inkMuted)));
         top->addStretch(1);
         column->addLayout(top);
@@ -311,7 +309,7 @@ QWidget* McpView::statusCard()
                                         {.wrap = true, .tone = TextTone::muted}));
         const QString level = firm.shownLevel();
         second->addWidget(new StatusBadge(
-            Strings::of(u"mcp.status.level"_s, {{u"level"_s, Strings::of(levelKey(level))}}), levelColour(level)));
+            Strings::of(u"mcp.status.level"_s, {{u"level"_s, Strings::of(levelKey(level))}}), levelRole(level)));
         second->addStretch(1);
         column->addLayout(second);
         if (!firm.enabled)
@@ -387,7 +385,7 @@ QWidget* McpView::tokensCard(bool apps)
                                  {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
         top->addWidget(
             new StatusBadge(Strings::of(token.canWrite() ? u"mcp.tokens.scope_write"_s : u"mcp.tokens.scope_read"_s),
-                            levelColour(token.canWrite() ? u"write"_s : u"read"_s)));
+                            levelRole(token.canWrite() ? u"write"_s : u"read"_s)));
         top->addStretch(1);
         texts->addLayout(top);
         QStringList parts;
@@ -611,7 +609,7 @@ void McpPolicyCard::rebuild()
         auto* top = new QHBoxLayout;
         top->addWidget(textLabel(member.name.isEmpty() ? member.email : member.name,
                                  {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
-        top->addWidget(new StatusBadge(Strings::of(levelKey(member.effective, true)), levelColour(member.effective)));
+        top->addWidget(new StatusBadge(Strings::of(levelKey(member.effective, true)), levelRole(member.effective)));
         top->addStretch(1);
         texts->addLayout(top);
         QStringList under;

@@ -176,7 +176,7 @@ QWidget* typeChip(const ImportedDocument& d, QWidget* parent)
 QWidget* duplicatesBadge(DocumentsState& state, DocumentActions& actions, const ImportedDocument& d, bool tooltip,
                          QWidget* parent)
 {
-    auto* badge = new StatusBadge(Strings::of(u"documents.duplicates.badge"_s), Palette::current().warning(),
+    auto* badge = new StatusBadge(Strings::of(u"documents.duplicates.badge"_s), PaletteRole::warning,
                                   makeIcon(icon::difference, PaletteRole::warning));
     std::function<void()> open;
     if (state.busyId() != d.id) {
@@ -196,7 +196,7 @@ QWidget* duplicatesBadge(DocumentsState& state, DocumentActions& actions, const 
 
 QWidget* linksBadge(const ImportedDocument& d, bool tooltip, QWidget* parent)
 {
-    auto* badge = new StatusBadge(Strings::of(u"documents.links_badge"_s), Palette::current().accent(),
+    auto* badge = new StatusBadge(Strings::of(u"documents.links_badge"_s), PaletteRole::accent,
                                   makeIcon(icon::link, PaletteRole::accent), false, parent);
     badge->setObjectName(u"linksBadge"_s);
     if (tooltip)
@@ -622,9 +622,9 @@ private:
         }
         if (d.accountingSoftware) {
             const SoftwareBadge sb = softwareBadge(*d.accountingSoftware, userZone(m_state));
-            const QColor colour = sb.tone ? toneColour(*sb.tone) : Palette::current().accent();
-            auto* badge = new StatusBadge(sb.label, colour, makeIcon(sb.applied ? icon::sync : icon::menuBook, colour),
-                                          false, party);
+            const BadgeInk ink = sb.tone ? BadgeInk(toneColour(*sb.tone)) : BadgeInk(PaletteRole::accent);
+            auto* badge = new StatusBadge(
+                sb.label, ink, makeIcon(sb.applied ? icon::sync : icon::menuBook, ink.colour()), false, party);
             badge->setObjectName(u"softwareBadge"_s);
             badge->setToolTip(sb.tooltip());
             pl->addSpacing(kBadgeGap);
@@ -766,7 +766,7 @@ private:
         wrap->addWidget(DocumentActions::statusBadge(d.status, badges));
         if (d.isCreatedByFirm()) {
             auto* firm = new StatusBadge(
-                Strings::of(u"imports.created_by_firm"_s), Palette::current().accent(),
+                Strings::of(u"imports.created_by_firm"_s), PaletteRole::accent,
                 makeIcon(d.accountantLocked ? icon::lock : icon::lockOpen, PaletteRole::accent), false, badges);
             firm->setObjectName(u"createdByFirmBadge"_s);
             wrap->addWidget(firm);

@@ -285,8 +285,9 @@ QWidget* DuplicateResolverDialog::buildHeader()
     }
     row->addLayout(titles, 1);
     if (!level.isEmpty()) {
-        auto* badge = new StatusBadge(Strings::of(u"imports.duplicate.level."_s + level), tone,
-                                      makeIcon(u"difference", tone), false, header);
+        const PaletteRole role = duplicateToneRole(duplicateLevelColor(level));
+        auto* badge = new StatusBadge(Strings::of(u"imports.duplicate.level."_s + level), role,
+                                      makeIcon(u"difference", role), false, header);
         badge->setObjectName(u"levelBadge"_s);
         row->addWidget(badge);
     }
@@ -457,13 +458,12 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
         badges->setSpacing(6);
         auto* score = new StatusBadge(
             Strings::of(u"imports.duplicate.score"_s, {{u"score"_s, QString::number(candidate->score)}}),
-            duplicateToneColour(duplicateLevelColor(candidate->level)), {}, true, box);
+            duplicateToneRole(duplicateLevelColor(candidate->level)), {}, true, box);
         score->setObjectName(u"scoreBadge"_s);
         badges->addWidget(score);
         if (candidate->brevalundDocumentId) {
-            auto* pushed =
-                new StatusBadge(Strings::of(u"imports.duplicate.pushed_brevalund"_s), Palette::current().accent(),
-                                makeIcon(u"sync", PaletteRole::accent), false, box);
+            auto* pushed = new StatusBadge(Strings::of(u"imports.duplicate.pushed_brevalund"_s), PaletteRole::accent,
+                                           makeIcon(u"sync", PaletteRole::accent), false, box);
             pushed->setObjectName(u"pushedBadge"_s);
             badges->addWidget(pushed);
         }

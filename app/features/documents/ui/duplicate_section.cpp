@@ -94,7 +94,7 @@ QWidget* dupScoreBadge(const DuplicateCandidate& candidate, QWidget* parent)
 {
     auto* badge =
         new StatusBadge(Strings::of(u"imports.duplicate.score"_s, {{u"score"_s, QString::number(candidate.score)}}),
-                        duplicateToneColour(duplicateLevelColor(candidate.level)), {}, true, parent);
+                        duplicateToneRole(duplicateLevelColor(candidate.level)), {}, true, parent);
     badge->setObjectName(u"scoreBadge"_s);
     return badge;
 }

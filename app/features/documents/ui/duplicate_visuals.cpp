@@ -218,10 +218,12 @@ QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options)
     return panel;
 }
 
-QColor duplicateToneColour(DuplicateLevelTone tone)
+PaletteRole duplicateToneRole(DuplicateLevelTone tone)
 {
-    return tone == DuplicateLevelTone::error ? Palette::current().error() : Palette::current().warning();
+    return tone == DuplicateLevelTone::error ? PaletteRole::error : PaletteRole::warning;
 }
+
+QColor duplicateToneColour(DuplicateLevelTone tone) { return roleColour(Palette::current(), duplicateToneRole(tone)); }
 
 DuplicateLevelTile::DuplicateLevelTile(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
 {

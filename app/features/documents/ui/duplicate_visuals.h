@@ -10,6 +10,7 @@
 
 #include "features/documents/logic/duplicate_comparison.h"
 #include "features/documents/logic/duplicate_labels.h"
+#include "theme/palette_role.h"
 
 namespace kv {
 
@@ -25,6 +26,7 @@ QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options);
 void traceDuplicatePlace(QWidget* widget, const QString& what);
 
 // The palette's error or warning colour in the theme in force.
+PaletteRole duplicateToneRole(DuplicateLevelTone tone);
 QColor duplicateToneColour(DuplicateLevelTone tone);
 
 // A square tile with the "difference" icon in the level's colour on a tint of it.

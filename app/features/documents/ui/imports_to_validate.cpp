@@ -275,8 +275,7 @@ QString pendingDuplicateTip(const DocumentImport& imp)
 class PendingDuplicateBadge : public StatusBadge {
 public:
     PendingDuplicateBadge(const QString& label, std::function<void()> compare, QWidget* parent)
-        : StatusBadge(label, Palette::current().warning(), makeIcon(u"difference", PaletteRole::warning), false,
-                      parent),
+        : StatusBadge(label, PaletteRole::warning, makeIcon(u"difference", PaletteRole::warning), false, parent),
           m_compare(std::move(compare))
     {
         setCursor(Qt::PointingHandCursor);
@@ -428,16 +427,15 @@ QWidget* pendingDuplicateBadge(DocumentsState& state, QPointer<QWidget> host, co
 }
 
 // The status badge's label and colour, the same in the rows and the grid.
-std::pair<QString, QColor> pendingStatusLook(const DocumentImport& imp)
+std::pair<QString, PaletteRole> pendingStatusLook(const DocumentImport& imp)
 {
-    const Palette& pal = Palette::current();
-    QColor colour = pal.inkMuted();
+    PaletteRole colour = PaletteRole::inkMuted;
     if (imp.status == u"error"_s)
-        colour = pal.error();
+        colour = PaletteRole::error;
     else if (imp.hasBlockingDuplicate())
-        colour = pal.warning();
+        colour = PaletteRole::warning;
     else if (imp.status == u"ready"_s)
-        colour = pal.success();
+        colour = PaletteRole::success;
     QString label = pendingStatusText(imp);
     // The level still shows when it holds nothing back.
     if (const std::optional<QString> level = imp.effectiveDuplicateLevel(); level && !imp.hasBlockingDuplicate())

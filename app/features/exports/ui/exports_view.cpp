@@ -521,10 +521,9 @@ QWidget* ExportsView::makeHeader()
     title->setFont(big);
     flow->addWidget(title);
     const bool closed = m_fiscalYear.isClosed;
-    const Palette& palette = Palette::current();
     auto* badge = new StatusBadge(
         Strings::of(closed ? u"exports.status_final"_s : u"exports.status_provisional"_s),
-        closed ? palette.success() : palette.warning(),
+        closed ? PaletteRole::success : PaletteRole::warning,
         makeIcon(closed ? u"lock" : u"edit", closed ? PaletteRole::success : PaletteRole::warning), false, line);
     badge->setObjectName(u"exportsStatus"_s);
     flow->addWidget(badge);

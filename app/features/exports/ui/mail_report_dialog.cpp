@@ -1020,7 +1020,7 @@ void MailReportDialog::fillRecipientList()
         const Json* group = json::at(recipient, "group");
         const QString pill = Strings::of(mailreport::groupLabelKey(group ? *group : Json())) + u" · "_s
                              + mailWord(recipient, "role_label");
-        line->addWidget(new StatusBadge(pill, Palette::current().inkMuted()));
+        line->addWidget(new StatusBadge(pill, PaletteRole::inkMuted));
         column->addWidget(row);
     }
     applySearch();
@@ -1224,7 +1224,7 @@ void MailReportDialog::showPreview()
             flow->setContentsMargins(0, 0, 0, 0);
             for (const QString& name : attachments)
                 flow->addWidget(
-                    new StatusBadge(name, Palette::current().accent(), makeIcon(u"attach_file", PaletteRole::accent)));
+                    new StatusBadge(name, PaletteRole::accent, makeIcon(u"attach_file", PaletteRole::accent)));
             m_previewExtras->layout()->addWidget(chips);
         }
         for (const QString& warning :
@@ -1474,7 +1474,8 @@ void MailReportDialog::showHistory()
         title->setFont(TextStyles::titleSmall());
         title->setFullText(line.title);
         top->addWidget(title, 1);
-        const QColor tone = line.statusMuted ? Palette::current().inkMuted() : toneColour(line.statusTone);
+        const BadgeInk tone =
+            line.statusMuted ? BadgeInk(PaletteRole::inkMuted) : BadgeInk(toneColour(line.statusTone));
         auto* status = new StatusBadge(line.statusText, tone);
         status->setObjectName(u"mailReportHistoryStatus"_s);
         top->addWidget(status);
@@ -1491,7 +1492,7 @@ void MailReportDialog::showHistory()
             for (const Json& recipient : recipients) {
                 const bool failed = mailWord(recipient, "status") == u"failed"_s;
                 flow->addWidget(new StatusBadge(
-                    mailWord(recipient, "email"), failed ? Palette::current().error() : Palette::current().success(),
+                    mailWord(recipient, "email"), failed ? PaletteRole::error : PaletteRole::success,
                     makeIcon(failed ? u"error" : u"check_circle", failed ? PaletteRole::error : PaletteRole::success)));
             }
             inside->addWidget(chips);

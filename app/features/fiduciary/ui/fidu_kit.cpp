@@ -268,7 +268,7 @@ FiduTabbedView::FiduTabbedView(const QString& title, const QString& subtitle, st
     auto* heading = weightedLabel(styledLabel(title, TextStyle::titleLarge), QFont::DemiBold);
     heading->setObjectName(u"fiduViewTitle"_s);
     flow->addWidget(heading);
-    flow->addWidget(new StatusBadge(Strings::of(u"fd.beta.badge"_s), Palette::current().warning(),
+    flow->addWidget(new StatusBadge(Strings::of(u"fd.beta.badge"_s), PaletteRole::warning,
                                     makeIcon(u"science", PaletteRole::warning)));
     column->addWidget(head);
     auto* sub = styledLabel(subtitle, TextStyle::bodySmall);

@@ -203,7 +203,7 @@ void LinkRequestsSection::rebuild()
     QFont bold = TextStyles::titleSmall();
     bold.setBold(true);
     titleRow->addWidget(styledLabel(Strings::of(u"lr.title"_s), bold, {.wrap = true, .tone = TextTone::ink}));
-    auto* count = new StatusBadge(QString::number(n), Palette::current().accent());
+    auto* count = new StatusBadge(QString::number(n), PaletteRole::accent);
     count->setObjectName(u"count"_s);
     titleRow->addWidget(count);
     titleRow->addStretch(1);

@@ -307,8 +307,8 @@ QWidget* ImportReviewDialog::buildHeader()
 
     const QString statusKey = u"imports.status."_s + imp.status;
     const QString statusText = revTr(statusKey);
-    row->addWidget(new StatusBadge(statusText == statusKey ? imp.status : statusText, Palette::current().inkMuted(), {},
-                                   false, header));
+    row->addWidget(
+        new StatusBadge(statusText == statusKey ? imp.status : statusText, PaletteRole::inkMuted, {}, false, header));
 
     m_minimize =
         new MinimizeButton([this] { minimizeSheet(); }, Shortcuts::display(u"minimize"_s).value_or(QString()), header);
@@ -629,7 +629,7 @@ void ImportReviewDialog::rebuildBanners()
         }
         if (s.imp().engine)
             line->addWidget(
-                new StatusBadge(pendingimports::engineLabel(*s.imp().engine), palette.inkMuted(), {}, true, row));
+                new StatusBadge(pendingimports::engineLabel(*s.imp().engine), PaletteRole::inkMuted, {}, true, row));
         column->addWidget(row);
     }
 

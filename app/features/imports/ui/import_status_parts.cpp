@@ -58,20 +58,24 @@ QStringView importPhaseIcon(const QString& status)
     return icon::hourglassEmpty;
 }
 
+PaletteRole importPhaseRole(const QString& status, const std::optional<QString>& level)
+{
+    if (status == u"ready" || status == u"validated")
+        return PaletteRole::success;
+    if (status == u"needs_review")
+        return PaletteRole::warning;
+    if (status == u"error")
+        return PaletteRole::error;
+    if (status == u"duplicate")
+        return level && (*level == u"probable" || *level == u"possible") ? PaletteRole::warning : PaletteRole::error;
+    if (status == u"merged")
+        return PaletteRole::inkMuted;
+    return PaletteRole::accent;
+}
+
 QColor importPhaseColor(const QString& status, const std::optional<QString>& level)
 {
-    const Palette& pal = ThemeHub::instance().palette();
-    if (status == u"ready" || status == u"validated")
-        return pal.success();
-    if (status == u"needs_review")
-        return pal.warning();
-    if (status == u"error")
-        return pal.error();
-    if (status == u"duplicate")
-        return level && (*level == u"probable" || *level == u"possible") ? pal.warning() : pal.error();
-    if (status == u"merged")
-        return pal.inkMuted();
-    return pal.accent();
+    return roleColour(ThemeHub::instance().palette(), importPhaseRole(status, level));
 }
 
 QString importWarningText(const QString& warning)
@@ -81,15 +85,19 @@ QString importWarningText(const QString& warning)
     return text == key ? warning : text;
 }
 
+PaletteRole duplicateLevelRole(const QString& level)
+{
+    return duplicateLevelColor(level) == DuplicateLevelTone::error ? PaletteRole::error : PaletteRole::warning;
+}
+
 QColor duplicateLevelColour(const QString& level)
 {
-    const Palette& pal = ThemeHub::instance().palette();
-    return duplicateLevelColor(level) == DuplicateLevelTone::error ? pal.error() : pal.warning();
+    return roleColour(ThemeHub::instance().palette(), duplicateLevelRole(level));
 }
 
 StatusBadge* makeImportStatusBadge(const QString& status, const std::optional<QString>& level, QWidget* parent)
 {
-    const QColor colour = importPhaseColor(status, level);
+    const PaletteRole colour = importPhaseRole(status, level);
     auto* badge = new StatusBadge(Strings::of(u"imports.status."_s + status), colour,
                                   makeIcon(importPhaseIcon(status), colour), false, parent);
     badge->setObjectName(u"importStatusBadge"_s);
@@ -99,7 +107,7 @@ StatusBadge* makeImportStatusBadge(const QString& status, const std::optional<QS
 
 StatusBadge* makeDuplicateBadge(const QString& level, QWidget* parent)
 {
-    const QColor colour = duplicateLevelColour(level);
+    const PaletteRole colour = duplicateLevelRole(level);
     auto* badge = new StatusBadge(
         Strings::of(level == u"exact" ? u"imports.duplicate.badge"_s : u"imports.duplicate.badge_probable"_s), colour,
         makeIcon(icon::difference, colour), false, parent);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "kit/controls/import_kind_tile.h"
+#include "theme/palette_role.h"
 
 class QVariantAnimation;
 
@@ -19,14 +20,17 @@ class StatusBadge;
 
 // The icon name of an import status or phase.
 QStringView importPhaseIcon(const QString& status);
-// Its colour in the theme in force; a duplicate is a warning only at a probable or possible level.
+// Its palette role, and that colour in the theme in force; a duplicate is a warning only at a
+// probable or possible level.
+PaletteRole importPhaseRole(const QString& status, const std::optional<QString>& level = std::nullopt);
 QColor importPhaseColor(const QString& status, const std::optional<QString>& level = std::nullopt);
 // "imports.status.<status>" in the status's colour, with its icon.
 StatusBadge* makeImportStatusBadge(const QString& status, const std::optional<QString>& level,
                                    QWidget* parent = nullptr);
 // "imports.duplicate.badge" for an exact duplicate, else the probable one.
 StatusBadge* makeDuplicateBadge(const QString& level, QWidget* parent = nullptr);
-// The colour a duplicate level is shown in.
+// The palette role a duplicate level is shown in, and that colour in the theme in force.
+PaletteRole duplicateLevelRole(const QString& level);
 QColor duplicateLevelColour(const QString& level);
 // A warning of the analysis in words: the service sends known warnings as codes
 // ("totals_mismatch"), which read as "imports.warning.<code>"; any other text stands as sent.

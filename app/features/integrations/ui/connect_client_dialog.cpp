@@ -188,20 +188,20 @@ void ConnectClientDialog::refresh()
     } else {
         const ConnectState s = state();
         QString label;
-        QColor colour;
+        PaletteRole colour = PaletteRole::inkMuted;
         QString iconName;
         switch (s.badge) {
         case ConnectBadge::connected:
-            label = u"disc.int.status_connected"_s, colour = pal.success(), iconName = u"check_circle_outline"_s;
+            label = u"disc.int.status_connected"_s, colour = PaletteRole::success, iconName = u"check_circle_outline"_s;
             break;
         case ConnectBadge::notConnected:
-            label = u"disc.int.status_not_connected"_s, colour = pal.inkMuted(), iconName = u"link_off"_s;
+            label = u"disc.int.status_not_connected"_s, colour = PaletteRole::inkMuted, iconName = u"link_off"_s;
             break;
         case ConnectBadge::error:
-            label = u"disc.int.status_error"_s, colour = pal.error(), iconName = u"link_off"_s;
+            label = u"disc.int.status_error"_s, colour = PaletteRole::error, iconName = u"link_off"_s;
             break;
         case ConnectBadge::pending:
-            label = u"disc.int.status_pending"_s, colour = pal.warning(), iconName = u"hourglass_empty"_s;
+            label = u"disc.int.status_pending"_s, colour = PaletteRole::warning, iconName = u"hourglass_empty"_s;
             break;
         }
         auto* statusRow = new QHBoxLayout;

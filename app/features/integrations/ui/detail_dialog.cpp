@@ -58,20 +58,19 @@ constexpr int kNumberWidth = 120;
 constexpr int kDateWidth = 86;
 constexpr int kTimeWidth = 130;
 
-QColor colourOf(StatusColour colour)
+PaletteRole roleOf(StatusColour colour)
 {
-    const Palette& pal = Palette::current();
     switch (colour) {
     case StatusColour::success:
-        return pal.success();
+        return PaletteRole::success;
     case StatusColour::error:
-        return pal.error();
+        return PaletteRole::error;
     case StatusColour::warning:
-        return pal.warning();
+        return PaletteRole::warning;
     case StatusColour::muted:
-        return pal.inkMuted();
+        return PaletteRole::inkMuted;
     }
-    return pal.inkMuted();
+    return PaletteRole::inkMuted;
 }
 
 QWidget* section(const QString& title, QWidget* trailing, QWidget* parent)
@@ -219,7 +218,6 @@ DetailDialog::~DetailDialog() { m_runs->dispose(); }
 
 QWidget* DetailDialog::buildContent()
 {
-    const Palette& pal = Palette::current();
     const DetailSections sections = detailSections(m_integration);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -239,11 +237,12 @@ QWidget* DetailDialog::buildContent()
     auto* badges = new QHBoxLayout;
     badges->setSpacing(8);
     const StatusBadgeRule rule = statusBadgeOf(m_integration);
-    const QColor badgeInk = badgeColour(rule.colour);
-    badges->addWidget(new StatusBadge(Strings::of(rule.labelKey), badgeInk, makeIcon(rule.icon, badgeInk), false, content));
-    badges->addWidget(new StatusBadge(wordText(u"integration.category."_s, m_integration.category), pal.inkMuted(),
-                                      makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false,
-                                      content));
+    const BadgeInk ink = badgeInk(rule.colour);
+    badges->addWidget(
+        new StatusBadge(Strings::of(rule.labelKey), ink, makeIcon(rule.icon, ink.colour()), false, content));
+    badges->addWidget(
+        new StatusBadge(wordText(u"integration.category."_s, m_integration.category), PaletteRole::inkMuted,
+                        makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false, content));
     badges->addStretch(1);
     titles->addLayout(badges);
     head->addLayout(titles, 1);
@@ -297,7 +296,7 @@ QWidget* DetailDialog::connectionSection()
     const IntegrationConnection& c = *m_integration.connection;
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    const QColor colour = colourOf(connectionColour(c.status));
+    const PaletteRole colour = roleOf(connectionColour(c.status));
     const QString iconName = c.status == u"connected" ? u"link"_s : c.status == u"error" ? u"error_outline"_s : u"link_off"_s;
     auto* badge = new StatusBadge(wordText(u"integrations.connection."_s, c.status), colour,
                                   makeIcon(iconName, colour), false, box);
@@ -397,8 +396,7 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
                 const QString remote = cell(h, "remote_number");
                 rows.push_back({cell(h, "number"), cell(h, "date"), remote.isEmpty() ? cell(h, "email_to") : remote});
                 const auto [key, colour] = depositStatus(cell(h, "status"));
-                const QColor ink = colourOf(colour);
-                badges.push_back(new StatusBadge(Strings::of(key), ink, {}, false));
+                badges.push_back(new StatusBadge(Strings::of(key), roleOf(colour), {}, false));
             }
             column->addWidget(table(rows, badges, box));
         }
@@ -590,7 +588,7 @@ QWidget* DetailDialog::runRow(const IntegrationRun& run)
     when->setWordWrap(false);
     when->setFixedWidth(kTimeWidth);
     line->addWidget(when, 0, Qt::AlignTop);
-    const QColor colour = colourOf(runColour(run.status));
+    const PaletteRole colour = roleOf(runColour(run.status));
     const QString iconName = run.status == u"success" ? u"check_circle"_s
                              : run.status == u"error" ? u"error_outline"_s
                              : run.status == u"running" ? u"hourglass_empty"_s

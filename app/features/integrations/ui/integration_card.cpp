@@ -70,20 +70,19 @@ QString controlName(CardControl control)
 
 } // namespace
 
-QColor badgeColour(StatusBadgeRule::Colour colour)
+BadgeInk badgeInk(StatusBadgeRule::Colour colour)
 {
-    const Palette& pal = Palette::current();
     switch (colour) {
     case StatusBadgeRule::Colour::violet:
         return toneColour(Tone::violet);
     case StatusBadgeRule::Colour::success:
-        return pal.success();
+        return PaletteRole::success;
     case StatusBadgeRule::Colour::warning:
-        return pal.warning();
+        return PaletteRole::warning;
     case StatusBadgeRule::Colour::muted:
-        return pal.inkMuted();
+        return PaletteRole::inkMuted;
     }
-    return pal.inkMuted();
+    return PaletteRole::inkMuted;
 }
 
 // ---- IntegrationLogo ----------------------------------------------------------------------------
@@ -210,7 +209,7 @@ IntegrationCard::IntegrationCard(Integration integration, Options options, CardH
     }
     QWidget* interest = nullptr;
     if (m_integration.isComingSoon() && m_options.interested) {
-        interest = new StatusBadge(Strings::of(u"integrations.interest_registered"_s), Palette::current().accent(),
+        interest = new StatusBadge(Strings::of(u"integrations.interest_registered"_s), PaletteRole::accent,
                                    makeIcon(icon::notificationsActive, PaletteRole::accent), false, this);
         interest->setObjectName(u"interestBadge"_s);
     }
@@ -296,8 +295,8 @@ QWidget* IntegrationCard::header()
         row->addWidget(spinner, 0, Qt::AlignTop);
     } else {
         const StatusBadgeRule rule = statusBadgeOf(m_integration);
-        const QColor colour = badgeColour(rule.colour);
-        auto* badge = new StatusBadge(Strings::of(rule.labelKey), colour, makeIcon(rule.icon, colour), false, box);
+        const BadgeInk ink = badgeInk(rule.colour);
+        auto* badge = new StatusBadge(Strings::of(rule.labelKey), ink, makeIcon(rule.icon, ink.colour()), false, box);
         badge->setObjectName(u"statusBadge"_s);
         row->addWidget(badge, 0, Qt::AlignTop);
     }

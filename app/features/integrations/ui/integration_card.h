@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "features/integrations/logic/integration_rules.h"
+#include "kit/controls/small_controls.h"
 #include "models/integration.h"
 
 class QPushButton;
@@ -39,8 +40,8 @@ private:
     bool m_remoteFailed = false;
 };
 
-// The colour of a badge rule in the theme in force.
-QColor badgeColour(integrations::StatusBadgeRule::Colour colour);
+// The ink of a badge rule: a fixed tone, or a palette role taken from the theme in force.
+BadgeInk badgeInk(integrations::StatusBadgeRule::Colour colour);
 
 struct CardHandlers {
     std::function<void()> details, activate, configure, sync, open, deactivate, disconnectClient, connectClient,

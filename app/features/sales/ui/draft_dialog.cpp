@@ -287,7 +287,7 @@ private:
         }
         if (const Json* lock = json::at(draft, "lock"); lock && lock->is_object()) {
             auto* badge =
-                new StatusBadge(drafts::lockLabel(*lock), palette.error(), makeIcon(icon::lock, PaletteRole::error));
+                new StatusBadge(drafts::lockLabel(*lock), PaletteRole::error, makeIcon(icon::lock, PaletteRole::error));
             badge->setObjectName(u"draft-lock"_s);
             inner->addWidget(badge, 0, Qt::AlignLeft);
         }

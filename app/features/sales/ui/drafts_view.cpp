@@ -214,7 +214,7 @@ void DraftsView::rebuild()
         auto* levels = new QWidget;
         auto* levelRow = new FlowLayout(Spacing::tight * 2, levels);
         for (const QString& level : drafts::grantedLevels(json::at(m_mandate, "levels"))) {
-            auto* badge = new StatusBadge(Strings::of(u"drafts.level."_s + level), palette.accent());
+            auto* badge = new StatusBadge(Strings::of(u"drafts.level."_s + level), PaletteRole::accent);
             badge->setObjectName(u"drafts-level-"_s + level);
             levelRow->addWidget(badge);
         }
@@ -280,11 +280,11 @@ QWidget* DraftsView::card(const Json& draft)
     middle->addWidget(line);
     auto* badges = new QWidget;
     auto* badgeRow = new FlowLayout(Spacing::tight * 2, badges);
-    badgeRow->addWidget(
-        new StatusBadge(Strings::of(u"drafts.reason."_s + json::textOf(json::at(draft, "reason"))), palette.warning()));
+    badgeRow->addWidget(new StatusBadge(Strings::of(u"drafts.reason."_s + json::textOf(json::at(draft, "reason"))),
+                                        PaletteRole::warning));
     if (const Json* lock = json::at(draft, "lock"); lock && lock->is_object())
         badgeRow->addWidget(
-            new StatusBadge(drafts::lockLabel(*lock), palette.error(), makeIcon(icon::lock, PaletteRole::error)));
+            new StatusBadge(drafts::lockLabel(*lock), PaletteRole::error, makeIcon(icon::lock, PaletteRole::error)));
     middle->addWidget(badges);
     layout->addLayout(middle, 1);
     const Json* amount = json::at(draft, "amount_ttc");

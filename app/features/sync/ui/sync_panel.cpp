@@ -478,7 +478,6 @@ std::optional<QString> SyncPanel::dossierName(const QString& token) const
 
 QWidget* SyncPanel::sectionTitle(const QString& icon, const QString& text, std::optional<int> count, QWidget* parent)
 {
-    const Palette& pal = Palette::current();
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -490,7 +489,7 @@ QWidget* SyncPanel::sectionTitle(const QString& icon, const QString& text, std::
     label->setWordWrap(false);
     layout->addWidget(label);
     if (count && *count > 0) {
-        auto* badge = new StatusBadge(QString::number(*count), pal.inkMuted(), {}, true, row);
+        auto* badge = new StatusBadge(QString::number(*count), PaletteRole::inkMuted, {}, true, row);
         badge->setObjectName(u"sectionBadge"_s);
         layout->addWidget(badge);
     }

@@ -312,7 +312,9 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
 
     const bool inactive = check.status == u"inactive";
     const bool active = check.status == u"active";
-    const QColor statusColour = inactive ? pal.warning() : active ? pal.success() : pal.inkMuted();
+    const PaletteRole statusColour = inactive ? PaletteRole::warning
+                                     : active ? PaletteRole::success
+                                              : PaletteRole::inkMuted;
     auto* status = new StatusBadge(actStatus(check.status), statusColour,
                                    makeIcon(inactive ? icon::warningAmber
                                             : active ? icon::check
@@ -322,7 +324,7 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
     status->setObjectName(u"tpActivityStatus"_s);
     line->addWidget(status);
     if (check.changed) {
-        auto* changed = new StatusBadge(actText(u"activity.changed_badge"_s), pal.accent(),
+        auto* changed = new StatusBadge(actText(u"activity.changed_badge"_s), PaletteRole::accent,
                                         makeIcon(icon::swapHoriz, PaletteRole::accent), false, row);
         changed->setObjectName(u"tpActivityChanged"_s);
         // A change says what the status was before it.
