@@ -346,16 +346,24 @@ TEST_F(TransferDialogTest, AfterAClaimTheCardsHoldTheirButtonsAndTheNoticeFollow
             nav->finishAnimations();
             kvtest::drainEvents();
             EXPECT_EQ(label(dialog, "notice"), kv::Strings::of(u"tr.code_ok"_s));
-            for (QWidget* c : dialog->requestCards()) {
-                SCOPED_TRACE(c->objectName().toStdString());
-                EXPECT_GE(c->height(), c->layout()->totalHeightForWidth(c->width()));
-                for (QPushButton* b : c->findChildren<QPushButton*>()) {
-                    const QRect at(b->mapTo(c, QPoint()), b->size());
-                    EXPECT_TRUE(c->rect().contains(at)) << b->objectName().toStdString();
-                    EXPECT_GE(b->height(), b->sizeHint().height());
-                    EXPECT_GE(b->width(), b->sizeHint().width());
+            // The list read after the claim may answer now and make the cards again: they are
+            // judged once laid out, and a card that never takes its room fails at the wait's end.
+            const auto cramped = [&] {
+                QStringList out;
+                for (QWidget* c : dialog->requestCards()) {
+                    if (c->height() < c->layout()->totalHeightForWidth(c->width()))
+                        out << c->objectName() + u" is lower than its lines"_s;
+                    for (QPushButton* b : c->findChildren<QPushButton*>()) {
+                        const QRect at(b->mapTo(c, QPoint()), b->size());
+                        if (!c->rect().contains(at) || b->height() < b->sizeHint().height()
+                            || b->width() < b->sizeHint().width())
+                            out << c->objectName() + u" cuts "_s + b->objectName();
+                    }
                 }
-            }
+                return out;
+            };
+            kvtest::runUntil([&] { return cramped().isEmpty(); });
+            EXPECT_TRUE(cramped().isEmpty()) << cramped().join(u"; "_s).toStdString();
         }
         shoot(u"transfers-claimed-"_s + QString::number(size.width()) + u"-papier"_s);
     }
