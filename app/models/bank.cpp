@@ -7,17 +7,19 @@ using namespace json;
 namespace {
 
 // The text form of `key` in the object under `outer`; none when `outer` holds no object.
-std::optional<QString> innerTextForm(const Json& json, std::string_view outer, std::string_view key)
+template <typename V>
+std::optional<QString> innerTextForm(const V& json, std::string_view outer, std::string_view key)
 {
-    const Json* o = at(json, outer);
+    const auto o = at(json, outer);
     if (!o || !o->is_object())
         return std::nullopt;
     return textFormOrNone(*o, key);
 }
 
-std::optional<JsonNumber> numOrNone(const Json& json, std::string_view key)
+template <typename V>
+std::optional<JsonNumber> numOrNone(const V& json, std::string_view key)
 {
-    const Json* v = at(json, key);
+    const auto v = at(json, key);
     if (!v)
         return std::nullopt;
     return num_(v);
@@ -25,7 +27,10 @@ std::optional<JsonNumber> numOrNone(const Json& json, std::string_view key)
 
 } // namespace
 
-MatchedEntryRef MatchedEntryRef::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+MatchedEntryRef readMatchedEntryRef(const V& json)
 {
     return json::readRecord("MatchedEntryRef", [&] {
         // "id" is not kept; "label" and "reference" are not kept either but must still be
@@ -40,13 +45,21 @@ MatchedEntryRef MatchedEntryRef::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+MatchedEntryRef MatchedEntryRef::fromJson(const Json& json) { return readMatchedEntryRef(json); }
+MatchedEntryRef MatchedEntryRef::fromJson(const JsonView& json) { return readMatchedEntryRef(json); }
+
 QString MatchedEntryRef::shortReference() const
 {
     const QString joined = journalCode.value_or(QString()) + u' ' + QString::number(number).rightJustified(6, u'0');
     return joined.trimmed();
 }
 
-LinkedDocumentRef LinkedDocumentRef::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+LinkedDocumentRef readLinkedDocumentRef(const V& json)
 {
     return json::readRecord("LinkedDocumentRef", [&] {
         // Not kept: "id", "type", "document_date", "status"; the strict ones are still read.
@@ -62,7 +75,15 @@ LinkedDocumentRef LinkedDocumentRef::fromJson(const Json& json)
     });
 }
 
-BankTransactionLink BankTransactionLink::fromJson(const Json& json)
+} // namespace
+
+LinkedDocumentRef LinkedDocumentRef::fromJson(const Json& json) { return readLinkedDocumentRef(json); }
+LinkedDocumentRef LinkedDocumentRef::fromJson(const JsonView& json) { return readLinkedDocumentRef(json); }
+
+namespace {
+
+template <typename V>
+BankTransactionLink readBankTransactionLink(const V& json)
 {
     return json::readRecord("BankTransactionLink", [&] {
         // Not kept: "id", "imported_document_id", "payload" (none can fail).
@@ -77,7 +98,15 @@ BankTransactionLink BankTransactionLink::fromJson(const Json& json)
     });
 }
 
-BankTransaction BankTransaction::fromJson(const Json& json)
+} // namespace
+
+BankTransactionLink BankTransactionLink::fromJson(const Json& json) { return readBankTransactionLink(json); }
+BankTransactionLink BankTransactionLink::fromJson(const JsonView& json) { return readBankTransactionLink(json); }
+
+namespace {
+
+template <typename V>
+BankTransaction readBankTransaction(const V& json)
 {
     return json::readRecord("BankTransaction", [&] {
         // "currency", "account_bank" and "matched_at" are not kept but are read by their
@@ -95,7 +124,7 @@ BankTransaction BankTransaction::fromJson(const Json& json)
         t.communication = textOrNone(json, "communication");
         t.description = textOrNone(json, "description");
         t.status = textOr(json, "status", QStringLiteral("pending"));
-        if (const Json* payload = at(json, "payload"); payload && payload->is_object())
+        if (const auto payload = at(json, "payload"); payload && payload->is_object())
             t.codaFileId = idOrNone(*payload, "coda_file_id");
         t.links = objectList<BankTransactionLink>(json, "links");
         t.matchedEntry = nestedOrNone<MatchedEntryRef>(json, "matched_entry");
@@ -109,12 +138,20 @@ BankTransaction BankTransaction::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+BankTransaction BankTransaction::fromJson(const Json& json) { return readBankTransaction(json); }
+BankTransaction BankTransaction::fromJson(const JsonView& json) { return readBankTransaction(json); }
+
 bool BankTransaction::hasProposal() const { return status == u"pending" && matchedEntry.has_value(); }
 bool BankTransaction::isIgnored() const { return status == u"ignored"; }
 bool BankTransaction::isBooked() const { return status == u"booked"; }
 bool BankTransaction::isJustified() const { return !links.empty(); }
 
-SkippedBankTransaction SkippedBankTransaction::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+SkippedBankTransaction readSkippedBankTransaction(const V& json)
 {
     return json::readRecord("SkippedBankTransaction", [&] {
         SkippedBankTransaction s;
@@ -124,7 +161,18 @@ SkippedBankTransaction SkippedBankTransaction::fromJson(const Json& json)
     });
 }
 
-BookMatchedResult BookMatchedResult::fromJson(const Json& json)
+} // namespace
+
+SkippedBankTransaction SkippedBankTransaction::fromJson(const Json& json) { return readSkippedBankTransaction(json); }
+SkippedBankTransaction SkippedBankTransaction::fromJson(const JsonView& json)
+{
+    return readSkippedBankTransaction(json);
+}
+
+namespace {
+
+template <typename V>
+BookMatchedResult readBookMatchedResult(const V& json)
 {
     return json::readRecord("BookMatchedResult", [&] {
         BookMatchedResult r;
@@ -134,7 +182,15 @@ BookMatchedResult BookMatchedResult::fromJson(const Json& json)
     });
 }
 
-CodaFile CodaFile::fromJson(const Json& json)
+} // namespace
+
+BookMatchedResult BookMatchedResult::fromJson(const Json& json) { return readBookMatchedResult(json); }
+BookMatchedResult BookMatchedResult::fromJson(const JsonView& json) { return readBookMatchedResult(json); }
+
+namespace {
+
+template <typename V>
+CodaFile readCodaFile(const V& json)
 {
     return json::readRecord("CodaFile", [&] {
         // Not kept: "external_id" (cannot fail) and "account_bank" (read strictly).
@@ -152,10 +208,15 @@ CodaFile CodaFile::fromJson(const Json& json)
         f.periodTo = strictDate(json, "period_to");
         f.transactionsCount = int_(at(json, "transactions_count"));
         f.status = textOr(json, "status", QStringLiteral("pending"));
-        const Json* storage = at(json, "storage_path");
+        const auto storage = at(json, "storage_path");
         f.hasFile = storage && !textOf(storage).isEmpty();
         return f;
     });
 }
+
+} // namespace
+
+CodaFile CodaFile::fromJson(const Json& json) { return readCodaFile(json); }
+CodaFile CodaFile::fromJson(const JsonView& json) { return readCodaFile(json); }
 
 } // namespace kv

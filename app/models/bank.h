@@ -22,6 +22,7 @@ struct MatchedEntryRef {
     std::optional<QString> thirdPartyName; // "third_party" -> "name"
 
     static MatchedEntryRef fromJson(const Json& json);
+    static MatchedEntryRef fromJson(const JsonView& json);
     // "BQ1 000042": the journal code and the number padded to six digits.
     QString shortReference() const;
 };
@@ -34,6 +35,7 @@ struct LinkedDocumentRef {
     std::optional<QString> pdfUrl;
 
     static LinkedDocumentRef fromJson(const Json& json);
+    static LinkedDocumentRef fromJson(const JsonView& json);
 };
 
 // One justification of a bank statement line.
@@ -48,6 +50,7 @@ struct BankTransactionLink {
     std::optional<LinkedDocumentRef> document;
 
     static BankTransactionLink fromJson(const Json& json);
+    static BankTransactionLink fromJson(const JsonView& json);
 };
 
 // One bank statement line.
@@ -74,6 +77,7 @@ struct BankTransaction {
     std::optional<MatchedEntryRef> journalEntry;
 
     static BankTransaction fromJson(const Json& json);
+    static BankTransaction fromJson(const JsonView& json);
 
     // Still pending and carrying the service's matching proposal.
     bool hasProposal() const;
@@ -89,6 +93,7 @@ struct SkippedBankTransaction {
     QString reason; // the service's wording
 
     static SkippedBankTransaction fromJson(const Json& json);
+    static SkippedBankTransaction fromJson(const JsonView& json);
 };
 
 // The answer of booking every matched line of a dossier.
@@ -97,6 +102,7 @@ struct BookMatchedResult {
     std::vector<SkippedBankTransaction> skipped;
 
     static BookMatchedResult fromJson(const Json& json);
+    static BookMatchedResult fromJson(const JsonView& json);
 };
 
 // One received CODA statement file.
@@ -119,6 +125,7 @@ struct CodaFile {
     bool hasFile = false;
 
     static CodaFile fromJson(const Json& json);
+    static CodaFile fromJson(const JsonView& json);
 };
 
 } // namespace kv

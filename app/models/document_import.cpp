@@ -11,7 +11,11 @@ using namespace json;
 
 namespace {
 
-std::optional<QString> strOf(const Json& obj, std::string_view key) { return strOrNull_(at(obj, key)); }
+template <typename V>
+std::optional<QString> strOf(const V& obj, std::string_view key)
+{
+    return strOrNull_(at(obj, key));
+}
 
 Json jsonTextOrNull(const std::optional<QString>& t) { return t ? Json(toUtf8(*t)) : Json(nullptr); }
 
@@ -32,21 +36,22 @@ Json dateOrNull(const std::optional<QDateTime>& dt)
 
 // Each warning as one text: an object's "message", else its "code"; any other
 // element in its text form. Empty texts are dropped.
-QStringList warningsOf(const Json& json)
+template <typename V>
+QStringList warningsOf(const V& json)
 {
     QStringList out;
-    const Json* list = listOrNone(json, "warnings");
+    const auto list = listOrNone(json, "warnings");
     if (!list)
         return out;
-    for (const Json& e : *list) {
+    for (const auto& e : *list) {
         QString text;
         if (e.is_object()) {
-            if (const Json* message = at(e, "message"))
+            if (const auto message = at(e, "message"))
                 text = textOf(message);
-            else if (const Json* code = at(e, "code"))
+            else if (const auto code = at(e, "code"))
                 text = textOf(code);
         } else {
-            text = textOf(&e);
+            text = textOf(e);
         }
         if (!text.isEmpty())
             out << text;
@@ -69,7 +74,10 @@ int levelRank(const QString& level)
 
 // ---- ExtractedCounterparty ----------------------------------------------------------
 
-ExtractedCounterparty ExtractedCounterparty::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ExtractedCounterparty readExtractedCounterparty(const V& json)
 {
     return json::readRecord("ExtractedCounterparty", [&] {
         ExtractedCounterparty r;
@@ -84,6 +92,11 @@ ExtractedCounterparty ExtractedCounterparty::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+ExtractedCounterparty ExtractedCounterparty::fromJson(const Json& json) { return readExtractedCounterparty(json); }
+ExtractedCounterparty ExtractedCounterparty::fromJson(const JsonView& json) { return readExtractedCounterparty(json); }
 
 Json ExtractedCounterparty::toJson() const
 {
@@ -111,12 +124,15 @@ ExtractedCounterparty ExtractedCounterparty::copyWith(const std::optional<QStrin
 
 // ---- ExtractedLine ------------------------------------------------------------------
 
-ExtractedLine ExtractedLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ExtractedLine readExtractedLine(const V& json)
 {
     return json::readRecord("ExtractedLine", [&] {
         ExtractedLine r;
         r.description = strOf(json, "description");
-        if (const Json* q = at(json, "quantity"))
+        if (const auto q = at(json, "quantity"))
             r.quantity = num_(q);
         r.unitPrice = num_(at(json, "unit_price"));
         r.vatRate = num_(at(json, "vat_rate"));
@@ -127,6 +143,11 @@ ExtractedLine ExtractedLine::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+ExtractedLine ExtractedLine::fromJson(const Json& json) { return readExtractedLine(json); }
+ExtractedLine ExtractedLine::fromJson(const JsonView& json) { return readExtractedLine(json); }
 
 Json ExtractedLine::toJson() const
 {
@@ -144,7 +165,10 @@ Json ExtractedLine::toJson() const
 
 // ---- ExtractedVatBreakdown / ExtractedTotals ----------------------------------------
 
-ExtractedVatBreakdown ExtractedVatBreakdown::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ExtractedVatBreakdown readExtractedVatBreakdown(const V& json)
 {
     return json::readRecord("ExtractedVatBreakdown", [&] {
         ExtractedVatBreakdown r;
@@ -155,6 +179,11 @@ ExtractedVatBreakdown ExtractedVatBreakdown::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+ExtractedVatBreakdown ExtractedVatBreakdown::fromJson(const Json& json) { return readExtractedVatBreakdown(json); }
+ExtractedVatBreakdown ExtractedVatBreakdown::fromJson(const JsonView& json) { return readExtractedVatBreakdown(json); }
+
 Json ExtractedVatBreakdown::toJson() const
 {
     Json j = Json::object();
@@ -164,7 +193,10 @@ Json ExtractedVatBreakdown::toJson() const
     return j;
 }
 
-ExtractedTotals ExtractedTotals::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ExtractedTotals readExtractedTotals(const V& json)
 {
     return json::readRecord("ExtractedTotals", [&] {
         ExtractedTotals r;
@@ -175,6 +207,11 @@ ExtractedTotals ExtractedTotals::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+ExtractedTotals ExtractedTotals::fromJson(const Json& json) { return readExtractedTotals(json); }
+ExtractedTotals ExtractedTotals::fromJson(const JsonView& json) { return readExtractedTotals(json); }
 
 Json ExtractedTotals::toJson() const
 {
@@ -191,31 +228,39 @@ Json ExtractedTotals::toJson() const
 
 // ---- ExtractedDocument --------------------------------------------------------------
 
-ExtractedDocument ExtractedDocument::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ExtractedDocument readExtractedDocument(const V& json)
 {
     return json::readRecord("ExtractedDocument", [&] {
         ExtractedDocument r;
-        const Json payment = mapOrEmpty(json, "payment");
+        const auto& payment = objectOrNothing(at(json, "payment"));
         r.iban = strOf(payment, "iban");
         r.bic = strOf(payment, "bic");
 
         r.documentType = strOf(json, "document_type").value_or(QStringLiteral("unknown"));
         r.direction = strOf(json, "direction");
-        r.counterparty = ExtractedCounterparty::fromJson(mapOrEmpty(json, "counterparty"));
+        r.counterparty = ExtractedCounterparty::fromJson(objectOrNothing(at(json, "counterparty")));
         r.number = strOf(json, "number");
         r.date = dateOrNull_(at(json, "date"));
         r.dueDate = dateOrNull_(at(json, "due_date"));
         r.structuredCommunication = strOf(json, "structured_communication");
         r.currency = strOf(json, "currency").value_or(QStringLiteral("EUR"));
         r.lines = skippingList<ExtractedLine>(json, "lines");
-        r.totals = ExtractedTotals::fromJson(mapOrEmpty(json, "totals"));
+        r.totals = ExtractedTotals::fromJson(objectOrNothing(at(json, "totals")));
         r.nature = strOf(json, "nature");
-        if (const Json* c = at(json, "confidence"))
+        if (const auto c = at(json, "confidence"))
             r.confidence = num_(c);
         r.language = strOf(json, "language");
         return r;
     });
 }
+
+} // namespace
+
+ExtractedDocument ExtractedDocument::fromJson(const Json& json) { return readExtractedDocument(json); }
+ExtractedDocument ExtractedDocument::fromJson(const JsonView& json) { return readExtractedDocument(json); }
 
 Json ExtractedDocument::toJson() const
 {
@@ -245,7 +290,10 @@ Json ExtractedDocument::toJson() const
 
 // ---- DocumentImport -----------------------------------------------------------------
 
-DocumentImport DocumentImport::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DocumentImport readDocumentImport(const V& json)
 {
     return json::readRecord("DocumentImport", [&] {
         DocumentImport r;
@@ -259,7 +307,7 @@ DocumentImport DocumentImport::fromJson(const Json& json)
         r.progress = std::clamp<std::int64_t>(int_(at(json, "progress")), 0, 100);
         r.step = strOf(json, "step");
         r.engine = strOf(json, "engine");
-        if (auto extracted = mapOrNull_(at(json, "extracted")))
+        if (const auto extracted = at(json, "extracted"); extracted && extracted->is_object())
             r.extracted = ExtractedDocument::fromJson(*extracted);
         r.warnings = warningsOf(json);
         r.error = strOf(json, "error");
@@ -282,6 +330,11 @@ DocumentImport DocumentImport::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+DocumentImport DocumentImport::fromJson(const Json& json) { return readDocumentImport(json); }
+DocumentImport DocumentImport::fromJson(const JsonView& json) { return readDocumentImport(json); }
 
 bool DocumentImport::isRunning() const { return status == u"queued" || status == u"analyzing"; }
 
@@ -378,7 +431,10 @@ QString DocumentImport::strongerLevel_(const QString& a, const QString& b)
 
 // ---- upload, engines, validation ----------------------------------------------------
 
-DocumentImportBatch DocumentImportBatch::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DocumentImportBatch readDocumentImportBatch(const V& json)
 {
     return json::readRecord("DocumentImportBatch", [&] {
         DocumentImportBatch r;
@@ -388,7 +444,15 @@ DocumentImportBatch DocumentImportBatch::fromJson(const Json& json)
     });
 }
 
-ImportEngine ImportEngine::fromJson(const Json& json)
+} // namespace
+
+DocumentImportBatch DocumentImportBatch::fromJson(const Json& json) { return readDocumentImportBatch(json); }
+DocumentImportBatch DocumentImportBatch::fromJson(const JsonView& json) { return readDocumentImportBatch(json); }
+
+namespace {
+
+template <typename V>
+ImportEngine readImportEngine(const V& json)
 {
     return json::readRecord("ImportEngine", [&] {
         ImportEngine r;
@@ -398,7 +462,15 @@ ImportEngine ImportEngine::fromJson(const Json& json)
     });
 }
 
-ImportBrevalundResult ImportBrevalundResult::fromJson(const Json& json)
+} // namespace
+
+ImportEngine ImportEngine::fromJson(const Json& json) { return readImportEngine(json); }
+ImportEngine ImportEngine::fromJson(const JsonView& json) { return readImportEngine(json); }
+
+namespace {
+
+template <typename V>
+ImportBrevalundResult readImportBrevalundResult(const V& json)
 {
     return json::readRecord("ImportBrevalundResult", [&] {
         ImportBrevalundResult r;
@@ -409,16 +481,32 @@ ImportBrevalundResult ImportBrevalundResult::fromJson(const Json& json)
     });
 }
 
-ImportValidationResult ImportValidationResult::fromJson(const Json& json)
+} // namespace
+
+ImportBrevalundResult ImportBrevalundResult::fromJson(const Json& json) { return readImportBrevalundResult(json); }
+ImportBrevalundResult ImportBrevalundResult::fromJson(const JsonView& json) { return readImportBrevalundResult(json); }
+
+namespace {
+
+template <typename V>
+ImportValidationResult readImportValidationResult(const V& json)
 {
     return json::readRecord("ImportValidationResult", [&] {
         ImportValidationResult r;
-        r.import = DocumentImport::fromJson(mapOrEmpty(json, "import"));
-        if (auto entry = mapOrNull_(at(json, "entry")))
+        r.import = DocumentImport::fromJson(objectOrNothing(at(json, "import")));
+        if (const auto entry = at(json, "entry"); entry && entry->is_object())
             r.entry = EntryRef::fromJson(*entry);
-        r.brevalund = ImportBrevalundResult::fromJson(mapOrEmpty(json, "brevalund"));
+        r.brevalund = ImportBrevalundResult::fromJson(objectOrNothing(at(json, "brevalund")));
         return r;
     });
+}
+
+} // namespace
+
+ImportValidationResult ImportValidationResult::fromJson(const Json& json) { return readImportValidationResult(json); }
+ImportValidationResult ImportValidationResult::fromJson(const JsonView& json)
+{
+    return readImportValidationResult(json);
 }
 
 } // namespace kv

@@ -29,6 +29,7 @@ struct ExtractedCounterparty {
     std::optional<QString> phone;
 
     static ExtractedCounterparty fromJson(const Json& json);
+    static ExtractedCounterparty fromJson(const JsonView& json);
     Json toJson() const;
     // Puts the party the user picked into the extracted data: the name is always the
     // one given; the VAT number only replaces the old one when a number is given.
@@ -48,6 +49,7 @@ struct ExtractedLine {
     std::optional<QString> accountSuggestion;
 
     static ExtractedLine fromJson(const Json& json);
+    static ExtractedLine fromJson(const JsonView& json);
     Json toJson() const;
 };
 
@@ -58,6 +60,7 @@ struct ExtractedVatBreakdown {
     JsonNumber amount;
 
     static ExtractedVatBreakdown fromJson(const Json& json);
+    static ExtractedVatBreakdown fromJson(const JsonView& json);
     Json toJson() const;
 };
 
@@ -69,6 +72,7 @@ struct ExtractedTotals {
     std::vector<ExtractedVatBreakdown> vatBreakdown;
 
     static ExtractedTotals fromJson(const Json& json);
+    static ExtractedTotals fromJson(const JsonView& json);
     Json toJson() const;
 };
 
@@ -93,6 +97,7 @@ struct ExtractedDocument {
     std::optional<QString> language;
 
     static ExtractedDocument fromJson(const Json& json);
+    static ExtractedDocument fromJson(const JsonView& json);
     // Every key, in the service's order; dates as YYYY-MM-DD of their own calendar day.
     Json toJson() const;
 };
@@ -133,6 +138,7 @@ struct DocumentImport {
     std::vector<MergeOption> mergeOptions;
 
     static DocumentImport fromJson(const Json& json);
+    static DocumentImport fromJson(const JsonView& json);
 
     bool isRunning() const;
     bool isPendingValidation() const;
@@ -167,6 +173,7 @@ struct DocumentImportBatch {
     std::vector<DocumentImport> imports;
 
     static DocumentImportBatch fromJson(const Json& json);
+    static DocumentImportBatch fromJson(const JsonView& json);
 };
 
 // One analysis engine that the dossier can use for imports.
@@ -175,6 +182,7 @@ struct ImportEngine {
     bool configured = false;
 
     static ImportEngine fromJson(const Json& json);
+    static ImportEngine fromJson(const JsonView& json);
 };
 
 // What became of the validated document in the maker's sibling product.
@@ -184,6 +192,7 @@ struct ImportBrevalundResult {
     bool locked = false;
 
     static ImportBrevalundResult fromJson(const Json& json);
+    static ImportBrevalundResult fromJson(const JsonView& json);
 };
 
 // The answer of the validation of an import.
@@ -193,6 +202,7 @@ struct ImportValidationResult {
     ImportBrevalundResult brevalund;
 
     static ImportValidationResult fromJson(const Json& json);
+    static ImportValidationResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

@@ -8,30 +8,36 @@ using namespace json;
 
 namespace {
 
-std::optional<QString> textAt(const Json& obj, std::string_view key) { return strOrNull_(at(obj, key)); }
+template <typename V>
+std::optional<QString> textAt(const V& obj, std::string_view key)
+{
+    return strOrNull_(at(obj, key));
+}
 
 bool hasContent(const std::optional<QString>& t) { return t && !t->isEmpty(); }
 
 // An amount sent flat ("amount_net") or inside "totals" ("net"); none when neither is.
-std::optional<JsonNumber> amountOf(const Json& json, std::string_view flatKey, std::string_view totalsKey)
+template <typename V>
+std::optional<JsonNumber> amountOf(const V& json, std::string_view flatKey, std::string_view totalsKey)
 {
-    if (const Json* flat = at(json, flatKey))
+    if (const auto flat = at(json, flatKey))
         return num_(flat);
-    if (const Json* totals = at(json, "totals"); totals && totals->is_object())
-        if (const Json* v = at(*totals, totalsKey))
+    if (const auto totals = at(json, "totals"); totals && totals->is_object())
+        if (const auto v = at(*totals, totalsKey))
             return num_(v);
     return std::nullopt;
 }
 
 // The reason codes in their text form; a value that is no list fails the read.
-QStringList reasonsOf(const Json& json)
+template <typename V>
+QStringList reasonsOf(const V& json)
 {
     QStringList out;
-    const Json* list = listOrNone(json, "reasons");
+    const auto list = listOrNone(json, "reasons");
     if (!list)
         return out;
-    for (const Json& e : *list) {
-        QString text = textOf(&e);
+    for (const auto& e : *list) {
+        QString text = textOf(e);
         if (!text.isEmpty())
             out << text;
     }
@@ -39,10 +45,11 @@ QStringList reasonsOf(const Json& json)
 }
 
 // Absent is nothing; a value that is no list fails the read under `key`.
-const Json* listValue(const Json* value, std::string_view key)
+template <typename P>
+P listValue(const P& value, std::string_view key)
 {
     if (absent(value))
-        return nullptr;
+        return P();
     if (!value->is_array())
         fail(key, "a list");
     return value;
@@ -52,7 +59,10 @@ const Json* listValue(const Json* value, std::string_view key)
 
 // ---- DuplicateCounterparty ----------------------------------------------------------
 
-DuplicateCounterparty DuplicateCounterparty::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DuplicateCounterparty readDuplicateCounterparty(const V& json)
 {
     return json::readRecord("DuplicateCounterparty", [&] {
         DuplicateCounterparty r;
@@ -63,9 +73,17 @@ DuplicateCounterparty DuplicateCounterparty::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+DuplicateCounterparty DuplicateCounterparty::fromJson(const Json& json) { return readDuplicateCounterparty(json); }
+DuplicateCounterparty DuplicateCounterparty::fromJson(const JsonView& json) { return readDuplicateCounterparty(json); }
+
 // ---- DuplicateCandidate -------------------------------------------------------------
 
-DuplicateCandidate DuplicateCandidate::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DuplicateCandidate readDuplicateCandidate(const V& json)
 {
     return json::readRecord("DuplicateCandidate", [&] {
         DuplicateCandidate r;
@@ -76,12 +94,12 @@ DuplicateCandidate DuplicateCandidate::fromJson(const Json& json)
         r.reasons = reasonsOf(json);
         r.label = textAt(json, "label");
         r.number = textAt(json, "number");
-        if (const Json* date = at(json, "date"))
+        if (const auto date = at(json, "date"))
             r.date = dateOrNull_(date);
         else
             r.date = dateOrNull_(at(json, "document_date"));
         r.dueDate = dateOrNull_(at(json, "due_date"));
-        if (auto party = mapOrNull_(at(json, "counterparty")))
+        if (const auto party = at(json, "counterparty"); party && party->is_object())
             r.counterparty = DuplicateCounterparty::fromJson(*party);
         else
             r.counterparty = DuplicateCounterparty{std::nullopt, textAt(json, "third_party_name"), std::nullopt};
@@ -92,9 +110,9 @@ DuplicateCandidate DuplicateCandidate::fromJson(const Json& json)
         r.communication = textAt(json, "communication");
         if (!r.communication)
             r.communication = textAt(json, "structured_communication");
-        if (const Json* count = at(json, "lines_count"))
+        if (const auto count = at(json, "lines_count"))
             r.linesCount = int_(count);
-        else if (const Json* lines = at(json, "lines"); lines && lines->is_array())
+        else if (const auto lines = at(json, "lines"); lines && lines->is_array())
             r.linesCount = static_cast<std::int64_t>(lines->size());
         r.status = textAt(json, "status");
         r.origin = textAt(json, "origin");
@@ -111,18 +129,37 @@ DuplicateCandidate DuplicateCandidate::fromJson(const Json& json)
     });
 }
 
-std::vector<DuplicateCandidate> DuplicateCandidate::listFromJson(const Json* value)
+} // namespace
+
+DuplicateCandidate DuplicateCandidate::fromJson(const Json& json) { return readDuplicateCandidate(json); }
+DuplicateCandidate DuplicateCandidate::fromJson(const JsonView& json) { return readDuplicateCandidate(json); }
+
+namespace {
+
+template <typename P>
+std::vector<DuplicateCandidate> readDuplicateCandidates(const P& value)
 {
     std::vector<DuplicateCandidate> out;
-    const Json* list = listValue(value, "duplicates");
+    const P list = listValue(value, "duplicates");
     if (!list)
         return out;
-    for (const Json& e : *list)
+    for (const auto& e : *list)
         if (e.is_object())
-            out.push_back(fromJson(e));
+            out.push_back(DuplicateCandidate::fromJson(e));
     std::stable_sort(out.begin(), out.end(),
                      [](const DuplicateCandidate& a, const DuplicateCandidate& b) { return a.score > b.score; });
     return out;
+}
+
+} // namespace
+
+std::vector<DuplicateCandidate> DuplicateCandidate::listFromJson(const Json* value)
+{
+    return readDuplicateCandidates(value);
+}
+std::vector<DuplicateCandidate> DuplicateCandidate::listFromJson(const JsonView& value)
+{
+    return readDuplicateCandidates(value);
 }
 
 DuplicateCandidate DuplicateCandidate::fromDocument(const ImportedDocument& document, int score,
@@ -185,7 +222,10 @@ QString DuplicateCandidate::shortLabel() const
 
 // ---- MergeOption --------------------------------------------------------------------
 
-MergeOption MergeOption::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+MergeOption readMergeOption(const V& json)
 {
     return json::readRecord("MergeOption", [&] {
         MergeOption r;
@@ -197,21 +237,34 @@ MergeOption MergeOption::fromJson(const Json& json)
     });
 }
 
-std::vector<MergeOption> MergeOption::listFromJson(const Json* value)
+} // namespace
+
+MergeOption MergeOption::fromJson(const Json& json) { return readMergeOption(json); }
+MergeOption MergeOption::fromJson(const JsonView& json) { return readMergeOption(json); }
+
+namespace {
+
+template <typename P>
+std::vector<MergeOption> readMergeOptions(const P& value)
 {
     std::vector<MergeOption> out;
-    const Json* list = listValue(value, "merge_options");
+    const P list = listValue(value, "merge_options");
     if (!list)
         return out;
-    for (const Json& e : *list) {
+    for (const auto& e : *list) {
         if (!e.is_object())
             continue;
-        MergeOption option = fromJson(e);
+        MergeOption option = MergeOption::fromJson(e);
         if (!option.strategy.isEmpty())
             out.push_back(std::move(option));
     }
     return out;
 }
+
+} // namespace
+
+std::vector<MergeOption> MergeOption::listFromJson(const Json* value) { return readMergeOptions(value); }
+std::vector<MergeOption> MergeOption::listFromJson(const JsonView& value) { return readMergeOptions(value); }
 
 std::vector<MergeOption> MergeOption::defaults()
 {
@@ -227,7 +280,10 @@ bool MergeOption::isDestructive() const { return strategy == u"replace_data"; }
 
 // ---- DuplicatesResponse / MergeResult -----------------------------------------------
 
-DuplicatesResponse DuplicatesResponse::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DuplicatesResponse readDuplicatesResponse(const V& json)
 {
     return json::readRecord("DuplicatesResponse", [&] {
         DuplicatesResponse r;
@@ -237,23 +293,36 @@ DuplicatesResponse DuplicatesResponse::fromJson(const Json& json)
     });
 }
 
-MergeResult MergeResult::fromJson(const Json& json)
+} // namespace
+
+DuplicatesResponse DuplicatesResponse::fromJson(const Json& json) { return readDuplicatesResponse(json); }
+DuplicatesResponse DuplicatesResponse::fromJson(const JsonView& json) { return readDuplicatesResponse(json); }
+
+namespace {
+
+template <typename V>
+MergeResult readMergeResult(const V& json)
 {
     return json::readRecord("MergeResult", [&] {
         MergeResult r;
-        if (auto import = mapOrNull_(at(json, "import")))
+        if (const auto import = at(json, "import"); import && import->is_object())
             r.import = DocumentImport::fromJson(*import);
-        if (auto document = mapOrNull_(at(json, "document")))
+        if (const auto document = at(json, "document"); document && document->is_object())
             r.document = ImportedDocument::fromJson(*document);
-        if (auto target = mapOrNull_(at(json, "target_import")))
+        if (const auto target = at(json, "target_import"); target && target->is_object())
             r.targetImport = DocumentImport::fromJson(*target);
-        if (const Json* push = at(json, "brevalund"); push && push->is_object()) {
+        if (const auto push = at(json, "brevalund"); push && push->is_object()) {
             r.brevalundStatus = textAt(*push, "status");
             r.brevalundError = textAt(*push, "error");
         }
         return r;
     });
 }
+
+} // namespace
+
+MergeResult MergeResult::fromJson(const Json& json) { return readMergeResult(json); }
+MergeResult MergeResult::fromJson(const JsonView& json) { return readMergeResult(json); }
 
 QString MergeResult::targetLabel() const
 {

@@ -21,6 +21,7 @@ struct MergeResult {
     std::optional<QString> brevalundError;
 
     static MergeResult fromJson(const Json& json);
+    static MergeResult fromJson(const JsonView& json);
     // The target's name for the message after a merge; empty when nothing names it.
     QString targetLabel() const;
 };

@@ -24,6 +24,7 @@ struct DuplicateCounterparty {
     std::optional<QString> vatNumber;
 
     static DuplicateCounterparty fromJson(const Json& json);
+    static DuplicateCounterparty fromJson(const JsonView& json);
 };
 
 // One record that a document or an import may duplicate, with the facts the
@@ -59,10 +60,12 @@ struct DuplicateCandidate {
     bool locked = false;
 
     static DuplicateCandidate fromJson(const Json& json);
+    static DuplicateCandidate fromJson(const JsonView& json);
     // Absent gives no candidates; a non-list fails the read; elements that are not
     // objects are skipped; the highest score comes first (ties keep the service's order).
     static std::vector<DuplicateCandidate> listFromJson(const Json* value);
     static std::vector<DuplicateCandidate> listFromJson(const Json& value) { return listFromJson(&value); }
+    static std::vector<DuplicateCandidate> listFromJson(const JsonView& value);
     // An existing document seen as a candidate, so two documents compare in the same
     // view as an import against a candidate.
     static DuplicateCandidate fromDocument(const ImportedDocument& document, int score = 0,
@@ -82,10 +85,12 @@ struct MergeOption {
     std::optional<QString> reason; // "document_booked", ...
 
     static MergeOption fromJson(const Json& json);
+    static MergeOption fromJson(const JsonView& json);
     // Absent gives no options; a non-list fails the read; elements that are not
     // objects and options without a strategy are dropped.
     static std::vector<MergeOption> listFromJson(const Json* value);
     static std::vector<MergeOption> listFromJson(const Json& value) { return listFromJson(&value); }
+    static std::vector<MergeOption> listFromJson(const JsonView& value);
     // The four strategies, each available, for when the service offers none.
     static std::vector<MergeOption> defaults();
 
@@ -101,6 +106,7 @@ struct DuplicatesResponse {
     std::vector<MergeOption> mergeOptions;
 
     static DuplicatesResponse fromJson(const Json& json);
+    static DuplicatesResponse fromJson(const JsonView& json);
 };
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/json_read.h"
@@ -89,6 +90,55 @@ const char* const kEntry = R"({"id":400001,"number":1,"entry_date":"2024-03-31",
 "match_value":3.0,"priority":null,"is_active":1,"direction":"purchase","code":"V6","rate":"6","nature":"reduced",
 "default_vat_code":null})";
 
+// An import as the analysis answers it, with the keys of the upload's, the validation's, the
+// merge's and the duplicate check's answers beside its own.
+const char* const kImport =
+    R"({"id":501,"batch_id":"b-7","original_name":"facture \u00e9t\u00e9.pdf","mime":"application/pdf",
+"size":"20480","kind":"pdf","status":"needs_review","progress":140,"step":"match","engine":"mistral",
+"extracted":{"document_type":"invoice","direction":"purchase","counterparty":{"name":"Stas","vat_number":"BE0812345603",
+"enterprise_number":null,"address":"Rue 1","iban":"BE71","bic":"GKCC","email":"","phone":12},"number":"F-1",
+"date":"2024-03-31","due_date":"2024-04-30T00:00:00+02:00","structured_communication":"+++1+++","currency":null,
+"lines":[{"description":"Farine","quantity":3.0,"unit_price":"2.50","vat_rate":6,"amount_net":7.5,"amount_vat":0.45,
+"amount_gross":"7.95","account_suggestion":"604000"},7,{"quantity":null}],"totals":{"net":7.5,"vat":"0.45","gross":7.95,
+"vat_breakdown":[{"rate":6,"base":7.5,"amount":0.45},"x"]},"payment":{"iban":"BE71","bic":null},"nature":"receipt",
+"confidence":0.93,"language":"fr"},"warnings":[{"message":"flou"},{"code":"late"},"plain",3.0,{"other":1},""],
+"error":null,"suggested_third_party_id":"4400","suggested_third_party_via":"vat","suggested_direction":"purchase",
+"duplicate_of_import_id":null,"imported_document_id":88001,"brevalund_document_id":-4,
+"brevalund_locked_at":"2024-04-01T10:00:00.000000Z","file_url":"https://f/1","thumbnail_url":null,
+"created_at":"2024-03-31T08:00:00","finished_at":"2024-03-31","duplicates":[{"type":"import","id":9,"score":"250",
+"level":"exact","reasons":["same_number",3,null,""],"label":"L","number":"F-1","document_date":"2024-03-30",
+"due_date":null,"third_party_name":"Stas","totals":{"net":7.5,"gross":"7.95"},"amount_vat":0,"currency":"EUR",
+"structured_communication":"+++1+++","lines":[1,2],"status":"booked","origin":"brevalund","pdf_url":"https://p",
+"has_file":"1","thumbnail_url":"t","pdf_generated":true,"booked":0,"brevalund_document_id":12,"locked":"true"},
+{"id":10,"score":80,"counterparty":{"id":"3","name":"Other","vat_number":null},"date":"2024-03-29",
+"lines_count":"2","accountant_locked":1},"x"],"duplicate_level":"probable","merged_into_document_id":null,
+"merged_into_import_id":7,"merge_options":[{"strategy":"attach_file","label":"Joindre","available":0,
+"reason":"document_booked"},{"label":"none"},{"strategy":"fill_missing","available":"false"}],
+"imports":[{"id":1,"status":"queued"},null,"x"],"configured":"yes","document_id":"88001","locked":1,
+"import":{"id":4,"status":"validated"},"entry":{"reference":"ACH 000001"},"brevalund":{"status":"pushed","error":null},
+"document":{"id":88001,"number":"ACH-24-1","lines":[]},"target_import":{"id":5},"strategy":"replace_data",
+"label":"Remplacer","available":true,"reason":null,"name":"Stas","vat_number":"BE1","rate":21,"base":"100","amount":21.0,
+"net":100,"vat":21,"gross":"121.00","vat_breakdown":[],"data":{"id":502,"status":"ready"}})";
+
+// A bank statement line with its proposal and justifications, with the keys of a CODA file,
+// of the booking of every matched line and of the short references beside its own.
+const char* const kBankLine = R"({"id":7001,"amount":"-120.50","currency":"EUR","value_date":"2024-03-31",
+"journal":{"id":5,"code":"BQ1","label":"Banque","type":"bank","is_active":1,"iban":"BE71"},"account_iban":"BE71",
+"account_bank":"KBC","counterpart_name":"Stas \"SA\"","counterpart_iban":"BE68","communication":"+++124/0018/71206+++",
+"description":null,"status":"pending","payload":{"coda_file_id":"31","x":[1]},"links":[{"id":1,"type":"document",
+"amount":-120.5,"label":"Facture","reference":"F-1","file_url":null,"imported_document_id":"x","payload":[1],
+"document":{"id":88001,"number":"ACH-24-1","type":"purchases","document_date":"2024-03-31","amount_gross":"120.50",
+"third_party_name":"Stas","pdf_url":"https://p","status":"booked"}},{"type":"weird","amount":3}],
+"matched_entry":{"id":1,"number":"42","label":"Stas","reference":"R","journal":{"code":"ACH"},
+"third_party":{"name":"Stas"}},"match_confidence":"high","match_reason":"structured_communication",
+"matched_at":"2024-03-31T12:00:00Z","booked_account":{"id":9,"number":"440000","label":"Fournisseurs"},
+"journal_entry_id":400001,"journal_entry":{"number":7,"journal":"BQ1"},"filename":"coda \u00e9.cod",
+"external_id":12,"statement_number":"12","sequence":3.0,"opening_balance":1000,"closing_balance":"879.50",
+"period_from":"2024-03-01","period_to":"2024-03-31T23:59:59+01:00","transactions_count":"14","storage_path":"x/y.cod",
+"booked":"3","skipped":[{"id":4},{"id":5,"reason":12}],"number":42,"label":"L","reference":"R","type":"document",
+"document_date":"2024-03-31","amount_gross":-12,"third_party_name":"P","pdf_url":"u","third_party":{"name":"T"},
+"reason":"no rule"})";
+
 // A data-quality report and a suspected pair, their documents whole.
 const std::string kQuality = std::string(R"({"checked_at":"2024-11-18T09:30:00Z","score":3,"total":"5",
 "checks":[{"code":"unbooked","severity":"warning","count":"2","detail":{"sample":[1,2.0,"3"],"error":null}},
@@ -127,19 +177,59 @@ void expectAlike(const std::vector<std::string>& texts, const char* name)
         ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false)) << name << " of " << text;
 }
 
+// The records each fixture is written for, by the names forEachInPlaceRecord gives them (a
+// fixture's variants read by every record would take minutes under the sanitizers for little).
+bool readsImport(std::string_view name)
+{
+    for (std::string_view import : {"Extracted", "DocumentImport", "PagedResult<DocumentImport>", "ImportEngine",
+                                    "ImportBrevalundResult", "ImportValidationResult", "DuplicateCounterparty",
+                                    "DuplicateCandidate", "MergeOption", "DuplicatesResponse", "MergeResult"})
+        if (name.starts_with(import))
+            return true;
+    return false;
+}
+bool readsBank(std::string_view name)
+{
+    for (std::string_view bank :
+         {"MatchedEntryRef", "LinkedDocumentRef", "BankTransaction", "SkippedBankTransaction", "BookMatchedResult",
+          "CodaFile", "PagedResult<BankTransaction>", "PagedResult<CodaFile>"})
+        if (name.starts_with(bank))
+            return true;
+    return false;
+}
+bool readsDocumentOrEntry(std::string_view name) { return !readsImport(name) && !readsBank(name); }
+
 TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
 {
     const kvtest::MachineZone zone("Europe/Brussels");
-    std::vector<std::string> texts;
-    for (const std::string& base : {std::string(kDocument), std::string(kEntry), kQuality}) {
-        const auto more = variantsOf(base);
-        texts.insert(texts.end(), more.begin(), more.end());
+    struct Fixture {
+        std::vector<std::string> bases;
+        bool (*reads)(std::string_view name);
+    };
+    const Fixture fixtures[] = {
+        {{kDocument, kEntry, kQuality}, readsDocumentOrEntry},
+        {{kImport}, readsImport},
+        {{kBankLine}, readsBank},
+    };
+    for (const Fixture& fixture : fixtures) {
+        std::vector<std::string> texts;
+        for (const std::string& base : fixture.bases) {
+            const auto more = variantsOf(base);
+            texts.insert(texts.end(), more.begin(), more.end());
+        }
+        kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
+            if (fixture.reads(name))
+                expectAlike<R>(texts, name);
+        });
     }
-    // A page of each, the hard values among its items and as the page's own members.
+    // A page of each, the hard values among its items and as the page's own members, read by
+    // every record.
+    std::vector<std::string> texts;
     for (const char* value : kHardValues) {
         const std::string v(value);
         std::string page = R"({"data":[)";
-        page.append(kDocument).append(",").append(kEntry).append(R"(],"total":)").append(v);
+        page.append(kDocument).append(",").append(kEntry).append(",").append(kImport).append(",").append(kBankLine);
+        page.append(R"(],"total":)").append(v);
         page.append(R"(,"current_page":1,"counts":{"pending":)").append(v).append(R"(,"booked":"4","pending":2}})");
         texts.push_back(page);
         texts.push_back(R"({"data":[)" + v + R"(],"total":1})");
@@ -336,8 +426,9 @@ TEST(JsonInPlace, TextsThatAreNoJsonFailAsParseJsonFails)
 // as the same text copied first, values, refusals and faults alike, whatever those bytes hold.
 TEST(JsonInPlace, ATextWithRoomPastItsEndReadsAsTheTextAlone)
 {
-    std::vector<std::string> texts{kDocument, kEntry, "", "{", "[1,", "nul", "\"ab", "12", "\"\xC3\"", "1 2",
-                                   R"({"id":1,"id":2})", R"({"id":-0})"};
+    std::vector<std::string> texts{
+        kDocument,     kEntry, "", "{", "[1,", "nul", "\"ab", "12", "\"\xC3\"", "1 2", R"({"id":1,"id":2})",
+        R"({"id":-0})"};
     for (const char* value : kHardValues)
         texts.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "]}");
     // What the spare bytes hold would end or lengthen every text above, were they read.

@@ -10,13 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "models/bank.h"
 #include "models/bookkeeping.h"
 #include "models/data_quality.h"
 #include "models/document.h"
+#include "models/document_import.h"
+#include "models/duplicate.h"
 #include "models/paged_result.h"
 #include "util/json_text.h"
 
 namespace kvtest {
+
+// A list that its record type reads whole (R::listFromJson), read as one record.
+template <typename R>
+struct ListOf {
+    std::vector<R> items;
+
+    template <typename V>
+    static ListOf fromJson(const V& value)
+    {
+        return {R::listFromJson(value)};
+    }
+};
 
 class RecordFields {
 public:
@@ -97,8 +112,8 @@ public:
     }
     void put(const kv::DocumentSeries& r)
     {
-        fields(r.direction, r.isCreditNote, r.numberSeries, r.paymentProvider, r.documents, r.pending,
-               r.sampleNumber, r.journal);
+        fields(r.direction, r.isCreditNote, r.numberSeries, r.paymentProvider, r.documents, r.pending, r.sampleNumber,
+               r.journal);
     }
     void put(const kv::JournalRule& r)
     {
@@ -120,15 +135,83 @@ public:
     void put(const kv::ThirdPartyWarning& r) { fields(r.code, r.since); }
     void put(const kv::ImportedDocument& r)
     {
-        fields(r.id, r.externalId, r.type, r.direction, r.isCreditNote, r.number, r.documentDate, r.dueDate,
-               r.subject, r.communication, r.currency, r.amountNet, r.amountVat, r.amountGross, r.isPaid,
-               r.thirdPartyId, r.thirdPartyName, r.thirdPartyVat, r.pdfUrl, r.pdfGenerated, r.thumbnailUrl,
-               r.xmlUrl, r.status, r.journalEntryId, r.lines, r.origin, r.accountantLocked, r.brevalundPushStatus,
-               r.files, r.hasProbableDuplicate, r.mergedIntoDocumentId, r.accountantSends, r.links,
-               r.accountingSoftware, r.thirdPartyWarning, r.accountantTrace);
+        fields(r.id, r.externalId, r.type, r.direction, r.isCreditNote, r.number, r.documentDate, r.dueDate, r.subject,
+               r.communication, r.currency, r.amountNet, r.amountVat, r.amountGross, r.isPaid, r.thirdPartyId,
+               r.thirdPartyName, r.thirdPartyVat, r.pdfUrl, r.pdfGenerated, r.thumbnailUrl, r.xmlUrl, r.status,
+               r.journalEntryId, r.lines, r.origin, r.accountantLocked, r.brevalundPushStatus, r.files,
+               r.hasProbableDuplicate, r.mergedIntoDocumentId, r.accountantSends, r.links, r.accountingSoftware,
+               r.thirdPartyWarning, r.accountantTrace);
     }
     void put(const kv::SkippedDocument& r) { fields(r.id, r.number, r.thirdParty, r.reason); }
     void put(const kv::BookAllResult& r) { fields(r.booked, r.skipped, r.skippedDocuments); }
+
+    void put(const kv::ExtractedCounterparty& r)
+    {
+        fields(r.name, r.vatNumber, r.enterpriseNumber, r.address, r.iban, r.bic, r.email, r.phone);
+    }
+    void put(const kv::ExtractedLine& r)
+    {
+        fields(r.description, r.quantity, r.unitPrice, r.vatRate, r.amountNet, r.amountVat, r.amountGross,
+               r.accountSuggestion);
+    }
+    void put(const kv::ExtractedVatBreakdown& r) { fields(r.rate, r.base, r.amount); }
+    void put(const kv::ExtractedTotals& r) { fields(r.net, r.vat, r.gross, r.vatBreakdown); }
+    void put(const kv::ExtractedDocument& r)
+    {
+        fields(r.documentType, r.direction, r.counterparty, r.number, r.date, r.dueDate, r.structuredCommunication,
+               r.currency, r.lines, r.totals, r.iban, r.bic, r.nature, r.confidence, r.language);
+    }
+    void put(const kv::DuplicateCounterparty& r) { fields(r.id, r.name, r.vatNumber); }
+    void put(const kv::DuplicateCandidate& r)
+    {
+        fields(r.type, r.id, std::int64_t(r.score), r.level, r.reasons, r.label, r.number, r.date, r.dueDate,
+               r.counterparty, r.amountNet, r.amountVat, r.amountGross, r.currency, r.communication, r.linesCount,
+               r.status, r.origin, r.hasFile, r.fileUrl, r.thumbnailUrl, r.pdfGenerated, r.booked,
+               r.brevalundDocumentId, r.locked);
+    }
+    void put(const kv::MergeOption& r) { fields(r.strategy, r.label, r.available, r.reason); }
+    void put(const kv::DuplicatesResponse& r) { fields(r.duplicates, r.mergeOptions); }
+    void put(const kv::DocumentImport& r)
+    {
+        fields(r.id, r.batchId, r.originalName, r.mime, r.size, r.kind, r.status, r.progress, r.step, r.engine,
+               r.extracted, r.warnings, r.error, r.suggestedThirdPartyId, r.suggestedThirdPartyVia,
+               r.suggestedDirection, r.duplicateOfImportId, r.importedDocumentId, r.brevalundDocumentId,
+               r.brevalundLockedAt, r.fileUrl, r.thumbnailUrl, r.createdAt, r.finishedAt, r.duplicates,
+               r.duplicateLevel, r.mergedIntoDocumentId, r.mergedIntoImportId, r.mergeOptions);
+    }
+    void put(const kv::DocumentImportBatch& r) { fields(r.batchId, r.imports); }
+    void put(const kv::ImportEngine& r) { fields(r.id, r.configured); }
+    void put(const kv::ImportBrevalundResult& r) { fields(r.status, r.documentId, r.locked); }
+    void put(const kv::ImportValidationResult& r) { fields(r.import, r.entry, r.brevalund); }
+    void put(const kv::MergeResult& r)
+    {
+        fields(r.import, r.document, r.targetImport, r.brevalundStatus, r.brevalundError);
+    }
+
+    void put(const kv::MatchedEntryRef& r) { fields(r.number, r.journalCode, r.thirdPartyName); }
+    void put(const kv::LinkedDocumentRef& r) { fields(r.number, r.amountGross, r.thirdPartyName, r.pdfUrl); }
+    void put(const kv::BankTransactionLink& r)
+    {
+        fields(r.type, r.amount, r.label, r.reference, r.fileUrl, r.document);
+    }
+    void put(const kv::BankTransaction& r)
+    {
+        fields(r.id, r.amount, r.valueDate, r.journal, r.accountIban, r.counterpartName, r.counterpartIban,
+               r.communication, r.description, r.status, r.codaFileId, r.links, r.matchedEntry, r.matchConfidence,
+               r.matchReason, r.bookedAccount, r.journalEntryId, r.journalEntry);
+    }
+    void put(const kv::SkippedBankTransaction& r) { fields(r.id, r.reason); }
+    void put(const kv::BookMatchedResult& r) { fields(r.booked, r.skipped); }
+    void put(const kv::CodaFile& r)
+    {
+        fields(r.id, r.filename, r.accountIban, r.journal, r.statementNumber, r.sequence, r.openingBalance,
+               r.closingBalance, r.periodFrom, r.periodTo, r.transactionsCount, r.status, r.hasFile);
+    }
+    template <typename R>
+    void put(const ListOf<R>& r)
+    {
+        put(r.items);
+    }
 
     void put(const kv::QualityCheck& r) { fields(r.code, r.severity, r.count, r.detail); }
     void put(const kv::QualityReport& r) { fields(r.checkedAt, r.score, r.total, r.checks); }
@@ -182,6 +265,33 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::DocumentSeries>("DocumentSeries");
     each.template operator()<kv::JournalRule>("JournalRule");
     each.template operator()<kv::PagedResult<kv::JournalEntry>>("PagedResult<JournalEntry>");
+    each.template operator()<kv::ExtractedCounterparty>("ExtractedCounterparty");
+    each.template operator()<kv::ExtractedLine>("ExtractedLine");
+    each.template operator()<kv::ExtractedVatBreakdown>("ExtractedVatBreakdown");
+    each.template operator()<kv::ExtractedTotals>("ExtractedTotals");
+    each.template operator()<kv::ExtractedDocument>("ExtractedDocument");
+    each.template operator()<kv::DocumentImport>("DocumentImport");
+    each.template operator()<kv::PagedResult<kv::DocumentImport>>("PagedResult<DocumentImport>");
+    each.template operator()<kv::DocumentImportBatch>("DocumentImportBatch");
+    each.template operator()<kv::ImportEngine>("ImportEngine");
+    each.template operator()<kv::ImportBrevalundResult>("ImportBrevalundResult");
+    each.template operator()<kv::ImportValidationResult>("ImportValidationResult");
+    each.template operator()<kv::DuplicateCounterparty>("DuplicateCounterparty");
+    each.template operator()<kv::DuplicateCandidate>("DuplicateCandidate");
+    each.template operator()<ListOf<kv::DuplicateCandidate>>("DuplicateCandidate list");
+    each.template operator()<kv::MergeOption>("MergeOption");
+    each.template operator()<ListOf<kv::MergeOption>>("MergeOption list");
+    each.template operator()<kv::DuplicatesResponse>("DuplicatesResponse");
+    each.template operator()<kv::MergeResult>("MergeResult");
+    each.template operator()<kv::MatchedEntryRef>("MatchedEntryRef");
+    each.template operator()<kv::LinkedDocumentRef>("LinkedDocumentRef");
+    each.template operator()<kv::BankTransactionLink>("BankTransactionLink");
+    each.template operator()<kv::BankTransaction>("BankTransaction");
+    each.template operator()<kv::PagedResult<kv::BankTransaction>>("PagedResult<BankTransaction>");
+    each.template operator()<kv::SkippedBankTransaction>("SkippedBankTransaction");
+    each.template operator()<kv::BookMatchedResult>("BookMatchedResult");
+    each.template operator()<kv::CodaFile>("CodaFile");
+    each.template operator()<kv::PagedResult<kv::CodaFile>>("PagedResult<CodaFile>");
     each.template operator()<kv::QualityCheck>("QualityCheck");
     each.template operator()<kv::QualityReport>("QualityReport");
     each.template operator()<kv::DuplicatePair>("DuplicatePair");

@@ -32,7 +32,8 @@ QString inboxPath(const DossierToken& company) { return u"/companies/"_s + seg(c
 
 DocumentImport importAnswer(const HttpResponse& answer)
 {
-    return DocumentImport::fromJson(ApiClientDocumentImports::importMap(answer.body.value()));
+    return answers::readBody(
+        answer, [](const auto& body) { return DocumentImport::fromJson(ApiClientDocumentImports::importMap(body)); });
 }
 
 Json strictMapAnswer(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
@@ -45,14 +46,41 @@ UploadFileError::UploadFileError(const QString& path_)
 
 // ---- readers and building blocks --------------------------------------------------------------------
 
-Json ApiClientDocumentImports::importMap(const Json& answer)
+namespace {
+
+// A value as the handle the readers take of a value that may be absent.
+const Json* handleOf(const Json& value) { return &value; }
+JsonView handleOf(const JsonView& value) { return value; }
+
+template <typename V>
+auto importMapOf(const V& answer) -> decltype(json::objectOrNothing(handleOf(answer)))
 {
-    if (!answer.is_object())
-        return Json::object();
-    if (const Json* data = json::at(answer, "data"); data && data->is_object())
+    if (const auto data = json::at(answer, "data"); data && data->is_object())
         return *data;
-    return answer;
+    return json::objectOrNothing(handleOf(answer));
 }
+
+template <typename V>
+std::vector<ImportEngine> enginesOf(const V& answer)
+{
+    if (answer.is_array())
+        return answers::objectsOnly<ImportEngine>(answer);
+    if (!answer.is_object())
+        json::fail("answer", "a list or an object");
+    auto list = json::at(answer, "engines");
+    if (!list)
+        list = json::at(answer, "data");
+    if (!list)
+        return {};
+    if (!list->is_array())
+        json::fail("engines", "a list");
+    return answers::objectsOnly<ImportEngine>(*list);
+}
+
+} // namespace
+
+const Json& ApiClientDocumentImports::importMap(const Json& answer) { return importMapOf(answer); }
+JsonView ApiClientDocumentImports::importMap(const JsonView& answer) { return importMapOf(answer); }
 
 Json ApiClientDocumentImports::listQuery(const DocumentImportListOptions& options)
 {
@@ -97,24 +125,8 @@ QString ApiClientDocumentImports::contentTypeOf(const QString& fileName)
 
 QString ApiClientDocumentImports::uploadName(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-std::vector<ImportEngine> ApiClientDocumentImports::engines(const Json& answer)
-{
-    const Json* list = nullptr;
-    if (answer.is_array()) {
-        list = &answer;
-    } else if (answer.is_object()) {
-        list = json::at(answer, "engines");
-        if (!list)
-            list = json::at(answer, "data");
-    } else {
-        json::fail("answer", "a list or an object");
-    }
-    if (!list)
-        return {};
-    if (!list->is_array())
-        json::fail("engines", "a list");
-    return answers::objectsOnly<ImportEngine>(*list);
-}
+std::vector<ImportEngine> ApiClientDocumentImports::engines(const Json& answer) { return enginesOf(answer); }
+std::vector<ImportEngine> ApiClientDocumentImports::engines(const JsonView& answer) { return enginesOf(answer); }
 
 // ---- calls ------------------------------------------------------------------------------------
 
@@ -186,7 +198,9 @@ QString ApiClientDocumentImports::documentImportFileUrl(const DossierToken& comp
 
 QCoro::Task<std::vector<ImportEngine>> ApiClientDocumentImports::documentImportEngines(DossierToken company)
 {
-    const auto read = [](const HttpResponse& r) { return engines(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return engines(body); });
+    };
     co_return read(co_await send(request(u"GET"_s, importsPath(company, u"/engines"_s))));
 }
 
@@ -195,7 +209,9 @@ QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicat
 {
     Json query = Json::object();
     query["refresh"] = 1;
-    const auto read = [](const HttpResponse& r) { return DuplicatesResponse::fromJson(importMap(r.body.value())); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return DuplicatesResponse::fromJson(importMap(body)); });
+    };
     co_return read(
         co_await send(request(u"GET"_s, importPath(company, importId, u"/duplicates"_s), std::nullopt, query)));
 }
@@ -226,7 +242,8 @@ QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentIm
     r.receiveTimeout = 120s;
     const auto read = [](const HttpResponse& a) {
         // Unlike the other import answers, a validation that answered no object failed.
-        return ImportValidationResult::fromJson(importMap(answers::object(a)));
+        return answers::readBody(
+            a, [](const auto& body) { return ImportValidationResult::fromJson(importMap(answers::object(body))); });
     };
     co_return read(co_await send(std::move(r)));
 }
@@ -236,7 +253,9 @@ QCoro::Task<MergeResult> ApiClientDocumentImports::mergeDocumentImport(DossierTo
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/merge"_s), mergeBody(merge));
     r.receiveTimeout = 120s;
-    const auto read = [](const HttpResponse& a) { return MergeResult::fromJson(importMap(a.body.value())); };
+    const auto read = [](const HttpResponse& a) {
+        return answers::readBody(a, [](const auto& body) { return MergeResult::fromJson(importMap(body)); });
+    };
     co_return read(co_await send(std::move(r)));
 }
 

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "models/dossier_token.h"
 #include "models/document_import.h"
+#include "models/dossier_token.h"
 #include "models/duplicate.h"
 #include "models/paged_result.h"
 #include "services/api_group.h"
@@ -53,7 +53,8 @@ struct ImportMerge {
 class ApiClientDocumentImports : ApiGroup {
 public:
     // Always the first page.
-    QCoro::Task<PagedResult<DocumentImport>> documentImports(DossierToken company, DocumentImportListOptions options = {});
+    QCoro::Task<PagedResult<DocumentImport>> documentImports(DossierToken company,
+                                                             DocumentImportListOptions options = {});
     QCoro::Task<DocumentImport> documentImport(DossierToken company, std::int64_t importId);
     QCoro::Task<DocumentImport> processDocumentImport(DossierToken company, std::int64_t importId);
     QCoro::Task<DocumentImport> retryDocumentImport(DossierToken company, std::int64_t importId);
@@ -71,12 +72,14 @@ public:
     QCoro::Task<Json> updateInvoiceInboxConfig(DossierToken company, Json settings);
 
     QCoro::Task<DocumentImport> updateDocumentImport(DossierToken company, std::int64_t importId, Json extracted);
-    QCoro::Task<ImportValidationResult> validateDocumentImport(DossierToken company, std::int64_t importId, Json reviewed);
+    QCoro::Task<ImportValidationResult> validateDocumentImport(DossierToken company, std::int64_t importId,
+                                                               Json reviewed);
     QCoro::Task<MergeResult> mergeDocumentImport(DossierToken company, std::int64_t importId, ImportMerge merge);
 
-    // The object of an import answer: its "data" object, else the answer object, else the
-    // empty object. Never fails.
-    static Json importMap(const Json& answer);
+    // The object of an import answer: its "data" object, else the answer object, else none
+    // (which reads as the empty object). Never fails.
+    static const Json& importMap(const Json& answer);
+    static JsonView importMap(const JsonView& answer);
 
     // ---- building blocks, public for their tests ---------------------------------------------
     static Json listQuery(const DocumentImportListOptions& options);
@@ -86,6 +89,7 @@ public:
     static QString contentTypeOf(const QString& fileName);
     static QString uploadName(const QString& path);
     static std::vector<ImportEngine> engines(const Json& answer);
+    static std::vector<ImportEngine> engines(const JsonView& answer);
 
 private:
     // Made by the client only: it owns one of each group.

@@ -119,22 +119,26 @@ QString ApiClientDocuments::entryLabel(const Json& answer)
     return code + u' ' + number.rightJustified(6, u'0');
 }
 
-std::vector<DuplicateCandidate> ApiClientDocuments::duplicates(const Json& answer)
+namespace {
+
+template <typename V>
+std::vector<DuplicateCandidate> duplicatesOf(const V& answer)
 {
     if (answer.is_array())
         return DuplicateCandidate::listFromJson(answer);
     if (!answer.is_object())
         json::fail("answer", "a list or an object");
-    const Json* list = json::at(answer, "duplicates");
+    auto list = json::at(answer, "duplicates");
     if (json::absent(list))
         list = json::at(answer, "data");
     return DuplicateCandidate::listFromJson(list);
 }
 
-MergeResult ApiClientDocuments::mergeResult(const Json& answer)
+template <typename V>
+MergeResult mergeResultOf(const V& answer)
 {
-    const Json map = ApiClientDocumentImports::importMap(answer);
-    const Json* document = json::at(map, "document");
+    const auto& map = ApiClientDocumentImports::importMap(answer);
+    const auto document = json::at(map, "document");
     const bool documentIsObject = document && document->is_object();
     if (!documentIsObject && !json::absent(json::at(map, "id"))) {
         // The service answered with the merged document itself.
@@ -144,6 +148,13 @@ MergeResult ApiClientDocuments::mergeResult(const Json& answer)
     }
     return MergeResult::fromJson(map);
 }
+
+} // namespace
+
+std::vector<DuplicateCandidate> ApiClientDocuments::duplicates(const Json& answer) { return duplicatesOf(answer); }
+std::vector<DuplicateCandidate> ApiClientDocuments::duplicates(const JsonView& answer) { return duplicatesOf(answer); }
+MergeResult ApiClientDocuments::mergeResult(const Json& answer) { return mergeResultOf(answer); }
+MergeResult ApiClientDocuments::mergeResult(const JsonView& answer) { return mergeResultOf(answer); }
 
 // ---- calls ------------------------------------------------------------------------------
 
@@ -181,7 +192,9 @@ QCoro::Task<ImportedDocumentLine> ApiClientDocuments::correctDocumentLine(Dossie
 QCoro::Task<std::vector<DuplicateCandidate>> ApiClientDocuments::documentDuplicates(DossierToken company,
                                                                                     std::int64_t documentId)
 {
-    const auto read = [](const HttpResponse& r) { return duplicates(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return duplicates(body); });
+    };
     co_return read(co_await send(request(u"GET"_s, documentPath(company, documentId, u"/duplicates"_s))));
 }
 
@@ -191,7 +204,9 @@ QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(DossierToken comp
     HttpRequest r = request(u"POST"_s, documentPath(company, documentId, u"/merge-into/"_s + seg(targetId)),
                             body("strategy", values::text(strategy)));
     r.receiveTimeout = 120s;
-    const auto read = [](const HttpResponse& a) { return mergeResult(a.body.value()); };
+    const auto read = [](const HttpResponse& a) {
+        return answers::readBody(a, [](const auto& body) { return mergeResult(body); });
+    };
     co_return read(co_await send(std::move(r)));
 }
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "models/dossier_token.h"
 #include "models/document.h"
+#include "models/dossier_token.h"
 #include "models/duplicate.h"
 #include "models/paged_result.h"
 #include "services/api_group.h"
@@ -60,14 +60,15 @@ struct DocumentMail {
 class ApiClientDocuments : ApiGroup {
 public:
     // An invalid date is sent as the bare key: the service then applies its own period.
-    QCoro::Task<PagedResult<ImportedDocument>> documents(DossierToken company, std::optional<QString> direction, QDate from,
-                                                         int perPage, std::optional<QString> status, QDate to,
-                                                         std::optional<QString> type, DocumentListOptions options = {});
+    QCoro::Task<PagedResult<ImportedDocument>> documents(DossierToken company, std::optional<QString> direction,
+                                                         QDate from, int perPage, std::optional<QString> status,
+                                                         QDate to, std::optional<QString> type,
+                                                         DocumentListOptions options = {});
     // The label of the entry just booked: journal code, a blank, the number on six digits.
     QCoro::Task<QString> bookDocument(DossierToken company, std::int64_t documentId);
     QCoro::Task<ImportedDocument> ignoreDocument(DossierToken company, std::int64_t documentId, bool restore);
-    QCoro::Task<ImportedDocumentLine> correctDocumentLine(DossierToken company, std::int64_t documentId, std::int64_t lineId,
-                                                          std::int64_t accountId);
+    QCoro::Task<ImportedDocumentLine> correctDocumentLine(DossierToken company, std::int64_t documentId,
+                                                          std::int64_t lineId, std::int64_t accountId);
     QCoro::Task<std::vector<DuplicateCandidate>> documentDuplicates(DossierToken company, std::int64_t documentId);
     QCoro::Task<MergeResult> mergeDocumentInto(DossierToken company, std::int64_t documentId, std::int64_t targetId,
                                                QString strategy);
@@ -76,7 +77,8 @@ public:
     QCoro::Task<Json> saveDocumentEditor(DossierToken company, std::int64_t documentId, Json content);
     QCoro::Task<BookAllResult> bookAllDocuments(DossierToken company, std::optional<QString> direction,
                                                 std::optional<QString> type);
-    QCoro::Task<QByteArray> exportDocumentsZip(DossierToken company, std::vector<std::int64_t> documentIds, QString format);
+    QCoro::Task<QByteArray> exportDocumentsZip(DossierToken company, std::vector<std::int64_t> documentIds,
+                                               QString format);
     QCoro::Task<QByteArray> exportDocumentsFiltered(DossierToken company, DocumentExportFilter filter);
     // The service's receipt; the empty object when it answered something else.
     QCoro::Task<Json> sendDocumentsByMail(DossierToken company, DocumentMail mail);
@@ -88,7 +90,9 @@ public:
     static Json mailBody(const DocumentMail& mail);
     static QString entryLabel(const Json& answer);
     static std::vector<DuplicateCandidate> duplicates(const Json& answer);
+    static std::vector<DuplicateCandidate> duplicates(const JsonView& answer);
     static MergeResult mergeResult(const Json& answer);
+    static MergeResult mergeResult(const JsonView& answer);
 
 private:
     // Made by the client only: it owns one of each group.
