@@ -130,6 +130,66 @@ Json CacheTextList::itemAt(std::size_t at) const
     return item.tree ? *item.tree : parseJson(item.text);
 }
 
+void CacheTextList::writeItemAt(std::size_t at, std::string& out) const
+{
+    const Item& item = m_items[at];
+    if (item.tree)
+        dumpJson(*item.tree, out);
+    else
+        out += item.text;
+}
+
+std::optional<std::string> CacheTextList::itemText(std::int64_t id) const
+{
+    for (std::size_t at = 0; at < m_items.size(); ++at) {
+        if (m_items[at].id != id)
+            continue;
+        std::string out;
+        writeItemAt(at, out);
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::string CacheTextList::textAround(std::string_view list,
+                                      const std::vector<std::pair<std::string_view, std::string>>& set) const
+{
+    if (m_array)
+        return std::string(list);
+    std::string out;
+    out.reserve(list.size() + 256);
+    std::vector<bool> placed(set.size(), false);
+    out += '{';
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        const Member& member = m_members[i];
+        if (i > 0)
+            out += ',';
+        dumpJson(Json(member.key), out);
+        out += ':';
+        if (i == m_listMember) {
+            out += list;
+            continue;
+        }
+        const auto over = std::find_if(set.begin(), set.end(), [&](const auto& s) { return s.first == member.key; });
+        if (over != set.end()) {
+            placed[std::size_t(over - set.begin())] = true;
+            out += over->second;
+        } else {
+            out += member.written ? std::string_view(*member.written) : member.value;
+        }
+    }
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (placed[i])
+            continue;
+        out += ',';
+        dumpJson(Json(std::string(set[i].first)), out);
+        out += ':';
+        out += set[i].second;
+    }
+    out += '}';
+    return out;
+}
+
 Json CacheTextList::frame() const
 {
     if (m_array)

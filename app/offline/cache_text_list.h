@@ -54,8 +54,18 @@ public:
     bool isObjectAt(std::size_t at) const { return m_items[at].object; }
     std::optional<std::int64_t> idAt(std::size_t at) const { return m_items[at].id; }
     Json itemAt(std::size_t at) const; // built
+    // Appends the item's text as dumpJson would write it.
+    void writeItemAt(std::size_t at, std::string& out) const;
+    // The text of the first item with that id; none when no item has it.
+    std::optional<std::string> itemText(std::int64_t id) const;
     // The answer as a tree with its list emptied where it stands.
     Json frame() const;
+    // The answer's text as dumpJson writes its frame with `list` (a list's text) where its
+    // list stands and each of `set` given its value's text: over the member of that name
+    // where it stands, else after the others in their order. An answer that is the list
+    // itself is `list`.
+    std::string textAround(std::string_view list,
+                           const std::vector<std::pair<std::string_view, std::string>>& set) const;
 
 private:
     struct Item {

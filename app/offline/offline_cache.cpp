@@ -15,11 +15,12 @@
 #include <utility>
 
 #include "models/json_tools.h"
+#include "offline/cache_text_list.h"
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
 #include "services/sync_paths.h"
-#include "offline/cache_text_list.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -174,15 +175,33 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::exactText(QString path, Q
     co_return CacheTextHit{std::move(entry->body), entry->storedAt};
 }
 
+namespace {
+
+// A derived answer as a tree, for the code that changes it.
+std::optional<CacheHit> cacheTreeOf(std::optional<CacheTextHit> text)
+{
+    if (!text)
+        return std::nullopt;
+    return CacheHit{parseJson(text->body), text->storedAt};
+}
+
+} // namespace
+
 QCoro::Task<std::optional<CacheHit>> OfflineCache::resolve(QString path, Query query)
 {
     std::optional<CacheHit> hit = co_await exact(path, query);
     if (hit)
         co_return std::move(hit);
-    std::optional<CacheHit> list = co_await deriveList(path, query);
+    std::optional<CacheTextHit> derived = co_await derive(path, query);
+    co_return cacheTreeOf(std::move(derived));
+}
+
+QCoro::Task<std::optional<CacheTextHit>> OfflineCache::derive(QString path, Query query)
+{
+    std::optional<CacheTextHit> list = co_await deriveList(path, query);
     if (list)
         co_return std::move(list);
-    std::optional<CacheHit> item = co_await deriveItem(path);
+    std::optional<CacheTextHit> item = co_await deriveItem(path);
     co_return std::move(item);
 }
 
@@ -193,14 +212,16 @@ QCoro::Task<std::optional<Json>> OfflineCache::findItem(DossierToken dossier, QS
         co_return std::nullopt;
     const QString path = syncpaths::dossier(dossier.text()) + u'/' + segment + u'/' + QString::number(*id);
     std::optional<CacheHit> hit = co_await exact(path, Query());
-    if (!hit || !hit->body.is_object())
-        hit = co_await deriveItem(path);
+    if (!hit || !hit->body.is_object()) {
+        std::optional<CacheTextHit> derived = co_await deriveItem(path);
+        hit = cacheTreeOf(std::move(derived));
+    }
     if (!hit || !hit->body.is_object())
         co_return std::nullopt;
     co_return std::optional<Json>(std::move(hit->body));
 }
 
-QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Query query)
+QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveList(QString path, Query query)
 {
     const Query wanted = cacheWithoutPaging(query);
     const QString prefix = m_userScope() + u"|GET|"_s + path + u'|';
@@ -336,18 +357,32 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Quer
     }
 
     const bool array = pageTemplate->text ? pageTemplate->text->isArray() : pageTemplate->tree.is_array();
-    if (array) {
-        Json all = Json::array();
-        for (Item& item : kept)
-            all.push_back(item.take());
-        co_return CacheHit{std::move(all), oldest};
-    }
+    // The items' texts as dumpJson writes them: those read in place as they lie, those built
+    // (filtered here, or from a page read as a tree) written out.
+    const auto writeItems = [&](std::size_t from, std::size_t to) {
+        std::string out = "[";
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from)
+                out += ',';
+            const Item& item = kept[i];
+            if (item.built)
+                dumpJson(*item.built, out);
+            else if (item.tree)
+                dumpJson(*item.tree, out);
+            else
+                item.list->writeItemAt(item.at, out);
+        }
+        out += ']';
+        return out;
+    };
+    if (array)
+        co_return CacheTextHit{paddedJsonText(writeItems(0, kept.size())), oldest};
 
     const auto n = static_cast<std::int64_t>(kept.size());
     std::int64_t perPage = 0;
-    const std::optional<std::int64_t> own =
-        pageTemplate->text ? jsonId(pageTemplate->text->member("per_page").value_or(Json()))
-                           : jsonId(json::at(pageTemplate->tree, "per_page"));
+    const std::optional<std::int64_t> own = pageTemplate->text
+                                                ? jsonId(pageTemplate->text->member("per_page").value_or(Json()))
+                                                : jsonId(json::at(pageTemplate->tree, "per_page"));
     if (const auto asked = cachePositive(query, u"per_page"_s))
         perPage = *asked;
     else if (own && *own >= 1)
@@ -360,20 +395,32 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Quer
     const std::int64_t end = start + std::min(perPage, n - start);
     const std::int64_t lastPage = n == 0 ? 1 : n / perPage + (n % perPage != 0 ? 1 : 0);
 
-    Json data = Json::array();
-    for (std::int64_t i = start; i < end; ++i)
-        data.push_back(kept[static_cast<std::size_t>(i)].take());
-    // Built after the items: a tree's items are copied from the template itself.
-    Json result = pageTemplate->text ? pageTemplate->text->frame() : std::move(pageTemplate->tree);
-    result["data"] = std::move(data);
-    result["total"] = n;
-    result["current_page"] = page;
-    result["last_page"] = lastPage;
-    result["per_page"] = perPage;
-    co_return CacheHit{std::move(result), oldest};
+    if (!pageTemplate->text) {
+        // The rare page read as a tree (its text repeats a member): the answer is made as that
+        // tree with the page's members set, and written out.
+        Json data = Json::array();
+        for (std::int64_t i = start; i < end; ++i)
+            data.push_back(kept[static_cast<std::size_t>(i)].take());
+        // Built after the items: a tree's items are copied from the template itself.
+        Json result = std::move(pageTemplate->tree);
+        result["data"] = std::move(data);
+        result["total"] = n;
+        result["current_page"] = page;
+        result["last_page"] = lastPage;
+        result["per_page"] = perPage;
+        co_return CacheTextHit{paddedJsonText(dumpJson(result)), oldest};
+    }
+    const std::string data = writeItems(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
+    const std::vector<std::pair<std::string_view, std::string>> set{
+        {"total", std::to_string(n)},
+        {"current_page", std::to_string(page)},
+        {"last_page", std::to_string(lastPage)},
+        {"per_page", std::to_string(perPage)},
+    };
+    co_return CacheTextHit{paddedJsonText(pageTemplate->text->textAround(data, set)), oldest};
 }
 
-QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveItem(QString path)
+QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveItem(QString path)
 {
     static const QRegularExpression itemPath(QRegularExpression::anchoredPattern(u"(.*)/(-?[0-9]+)"_s));
     const QRegularExpressionMatch match = itemPath.match(path);
@@ -386,14 +433,14 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveItem(QString path)
     const QStringList keys = co_await m_store->cacheKeys(prefix);
     if (keys.isEmpty())
         co_return std::nullopt;
-    // The lists are read in place and only the item looked for is built: a record opened
-    // offline may be looked for through hundreds of cached pages.
+    // The lists are read in place and nothing is built: a record opened offline may be looked
+    // for through hundreds of cached pages, and the one found is handed on as its text.
     std::vector<std::pair<QString, CacheText>> entries = co_await m_store->readCacheTexts(keys);
     for (auto& [cached, entry] : entries) {
         auto text = std::make_unique<std::string>(std::move(entry.body));
         if (std::optional<CacheTextList> found = CacheTextList::read(text)) {
-            if (Json* item = found->item(*id))
-                co_return CacheHit{std::move(*item), entry.storedAt};
+            if (std::optional<std::string> item = found->itemText(*id))
+                co_return CacheTextHit{paddedJsonText(*item), entry.storedAt};
             continue;
         }
         const Json body = parseJson(*text);
@@ -402,7 +449,7 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveItem(QString path)
             continue;
         for (const Json& item : *list)
             if (cacheHasId(item, *id))
-                co_return CacheHit{item, entry.storedAt};
+                co_return CacheTextHit{paddedJsonText(dumpJson(item)), entry.storedAt};
     }
     co_return std::nullopt;
 }
@@ -673,20 +720,23 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         const std::int64_t id = *plan.id;
 
         if (change.kind == CacheChange::Kind::Remove) {
-            patchLists(plan.listPrefix, [&](Json& list, const QString&, Slot& slot) {
-                auto& held = heldOf(slot, list);
-                if (!held.erase(id))
-                    return false;
-                list.erase(
-                    std::remove_if(list.begin(), list.end(), [&](const Json& item) { return cacheHasId(item, id); }),
-                    list.end());
-                return true;
-            }, [&](CacheTextList& list, const QString&, Slot& slot) {
-                if (!heldOfText(slot).erase(id))
-                    return false;
-                list.removeId(id);
-                return true;
-            });
+            patchLists(
+                plan.listPrefix,
+                [&](Json& list, const QString&, Slot& slot) {
+                    auto& held = heldOf(slot, list);
+                    if (!held.erase(id))
+                        return false;
+                    list.erase(std::remove_if(list.begin(), list.end(),
+                                              [&](const Json& item) { return cacheHasId(item, id); }),
+                               list.end());
+                    return true;
+                },
+                [&](CacheTextList& list, const QString&, Slot& slot) {
+                    if (!heldOfText(slot).erase(id))
+                        return false;
+                    list.removeId(id);
+                    return true;
+                });
             for (const QString& cached : keysOf[plan.recordPrefix])
                 if (Slot* slot = live(cached))
                     slot->deleted = true;
@@ -695,23 +745,26 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
 
         if (const CachedPlace* nested = m_contracts.nestedPlaceOf(plan.name)) {
             const std::string member = nested->member.toStdString();
-            patchLists(plan.listPrefix, [&](Json& list, const QString&, Slot&) {
-                bool changed = false;
-                for (Json& parent : list) {
-                    if (!parent.is_object())
-                        continue;
-                    auto rows = parent.find(member);
-                    if (rows == parent.end() || !rows->is_array())
-                        continue;
-                    for (Json& row : *rows) {
-                        if (cacheHasId(row, id)) {
-                            cacheOverlay(row, change.record);
-                            changed = true;
+            patchLists(
+                plan.listPrefix,
+                [&](Json& list, const QString&, Slot&) {
+                    bool changed = false;
+                    for (Json& parent : list) {
+                        if (!parent.is_object())
+                            continue;
+                        auto rows = parent.find(member);
+                        if (rows == parent.end() || !rows->is_array())
+                            continue;
+                        for (Json& row : *rows) {
+                            if (cacheHasId(row, id)) {
+                                cacheOverlay(row, change.record);
+                                changed = true;
+                            }
                         }
                     }
-                }
-                return changed;
-            }, [](CacheTextList&, const QString&, Slot&) { return false; });
+                    return changed;
+                },
+                [](CacheTextList&, const QString&, Slot&) { return false; });
             continue;
         }
 
@@ -726,58 +779,61 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
                 return nullptr;
             return matchesQuery(change.record, *listQuery, true) ? &*listQuery : nullptr;
         };
-        patchLists(plan.listPrefix, [&](Json& list, const QString& cached, Slot& slot) {
-            auto& held = heldOf(slot, list);
-            if (held.contains(id)) {
-                // The overlay keeps the item's id: the record's own reads as the same.
-                for (Json& item : list) {
-                    if (cacheHasId(item, id)) {
-                        cacheOverlay(item, change.record);
+        patchLists(
+            plan.listPrefix,
+            [&](Json& list, const QString& cached, Slot& slot) {
+                auto& held = heldOf(slot, list);
+                if (held.contains(id)) {
+                    // The overlay keeps the item's id: the record's own reads as the same.
+                    for (Json& item : list) {
+                        if (cacheHasId(item, id)) {
+                            cacheOverlay(item, change.record);
+                            return true;
+                        }
+                    }
+                }
+                const Query* listQuery = takesNew(slot, cached);
+                if (!listQuery)
+                    return false;
+                list.insert(list.begin(), change.record);
+                ++held[id];
+                // The page keeps the length the service gave it: its last item now opens the next
+                // page. Without this, every pulled record would pile up on the first pages.
+                const std::optional<std::int64_t> perPage = cachePerPage(*listQuery, slot.entry.body);
+                while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                    if (const auto last = list.back().is_object() ? jsonId(json::at(list.back(), "id")) : std::nullopt)
+                        if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
+                            held.erase(it);
+                    list.erase(list.end() - 1);
+                    ++pushedOff;
+                }
+                return true;
+            },
+            [&](CacheTextList& list, const QString& cached, Slot& slot) {
+                auto& held = heldOfText(slot);
+                if (held.contains(id)) {
+                    if (Json* item = list.item(id)) {
+                        cacheOverlay(*item, change.record);
                         return true;
                     }
                 }
-            }
-            const Query* listQuery = takesNew(slot, cached);
-            if (!listQuery)
-                return false;
-            list.insert(list.begin(), change.record);
-            ++held[id];
-            // The page keeps the length the service gave it: its last item now opens the next
-            // page. Without this, every pulled record would pile up on the first pages.
-            const std::optional<std::int64_t> perPage = cachePerPage(*listQuery, slot.entry.body);
-            while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
-                if (const auto last = list.back().is_object() ? jsonId(json::at(list.back(), "id")) : std::nullopt)
-                    if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
-                        held.erase(it);
-                list.erase(list.end() - 1);
-                ++pushedOff;
-            }
-            return true;
-        }, [&](CacheTextList& list, const QString& cached, Slot& slot) {
-            auto& held = heldOfText(slot);
-            if (held.contains(id)) {
-                if (Json* item = list.item(id)) {
-                    cacheOverlay(*item, change.record);
-                    return true;
+                const Query* listQuery = takesNew(slot, cached);
+                if (!listQuery)
+                    return false;
+                list.insertFront(change.record, id);
+                ++held[id];
+                std::optional<std::int64_t> perPage = cachePositive(*listQuery, u"per_page"_s);
+                if (!perPage)
+                    if (const auto stated = jsonId(list.member("per_page").value_or(Json())); stated && *stated > 0)
+                        perPage = stated;
+                while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                    if (const auto last = list.popBack())
+                        if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
+                            held.erase(it);
+                    ++pushedOff;
                 }
-            }
-            const Query* listQuery = takesNew(slot, cached);
-            if (!listQuery)
-                return false;
-            list.insertFront(change.record, id);
-            ++held[id];
-            std::optional<std::int64_t> perPage = cachePositive(*listQuery, u"per_page"_s);
-            if (!perPage)
-                if (const auto stated = jsonId(list.member("per_page").value_or(Json())); stated && *stated > 0)
-                    perPage = stated;
-            while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
-                if (const auto last = list.popBack())
-                    if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
-                        held.erase(it);
-                ++pushedOff;
-            }
-            return true;
-        });
+                return true;
+            });
         for (const QString& cached : keysOf[plan.recordPrefix]) {
             Slot* slot = live(cached);
             if (slot && slot->entry.body.is_object()) {

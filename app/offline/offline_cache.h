@@ -83,6 +83,9 @@ public:
     // The answer of exactly this request, else one derived from cached lists of the same
     // path, else the record of an item path found in a cached list of its parent.
     QCoro::Task<std::optional<CacheHit>> resolve(QString path, Query query);
+    // The derived answers of resolve, as the text dumpJson writes of them: made from the cached
+    // lists' texts without a tree of them or of the answer, for a reader that reads it in place.
+    QCoro::Task<std::optional<CacheTextHit>> derive(QString path, Query query);
     // A copy of the record at /companies/{dossier}/{segment}/{id}, cached itself or found in
     // a cached list; none without an id or when the answer is no object.
     QCoro::Task<std::optional<Json>> findItem(DossierToken dossier, QString segment, std::optional<std::int64_t> id);
@@ -112,8 +115,8 @@ public:
     bool isClean(const QString& path, const QDateTime& storedAt);
 
 private:
-    QCoro::Task<std::optional<CacheHit>> deriveList(QString path, Query query);
-    QCoro::Task<std::optional<CacheHit>> deriveItem(QString path);
+    QCoro::Task<std::optional<CacheTextHit>> deriveList(QString path, Query query);
+    QCoro::Task<std::optional<CacheTextHit>> deriveItem(QString path);
     QCoro::Task<void> applyLocked(DossierToken dossier, std::vector<CacheChange> changes, StoreBatch batch);
     const Json& marks();
     QDateTime now() const;

@@ -91,9 +91,8 @@ std::optional<HttpBody> hookBodyFromBytes(const QByteArray& bytes, ResponseType 
         body.text = QString::fromUtf8(bytes);
         break;
     case ResponseType::Json: {
-        const JsonFault fault =
-            body.setJsonText(paddedJsonText(std::string_view(bytes.constData(), std::size_t(bytes.size()))),
-                             kJsonMaxAnswerBytes);
+        const JsonFault fault = body.setJsonText(
+            paddedJsonText(std::string_view(bytes.constData(), std::size_t(bytes.size()))), kJsonMaxAnswerBytes);
         if (fault == JsonFault::TooDeep || fault == JsonFault::TooLarge)
             return std::nullopt;
         if (fault != JsonFault::None) {
@@ -246,6 +245,21 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::fromCache(HttpReque
 {
     const QString path = pathOf(request);
     const Query query = queryOf(request);
+    if (!m_hub.outbox().laysOver(m_hub.userScope(), path)) {
+        // No pending change to lay over it: the answer goes on as the text it was stored as, or
+        // the text made of the cached lists it is derived from, for the records' readers to read
+        // in place. A stored body that is no JSON, or null, is no answer, as the tree's reading
+        // has it: the lists may then give one.
+        std::optional<CacheTextHit> hit = co_await m_hub.cache().exactText(path, query);
+        HttpBody stored;
+        if (hit && !hookIsNullText(hit->body) && stored.setJsonText(std::move(hit->body)) == JsonFault::None)
+            co_return cached(request, std::move(stored), hit->storedAt, true);
+        std::optional<CacheTextHit> derived = co_await m_hub.cache().derive(path, query);
+        HttpBody made;
+        if (!derived || made.setJsonText(std::move(derived->body)) != JsonFault::None)
+            co_return std::nullopt;
+        co_return cached(request, std::move(made), derived->storedAt, true);
+    }
     const std::optional<CacheHit> hit = co_await m_hub.cache().resolve(path, query);
     std::optional<Json> body =
         m_hub.outbox().overlay(m_hub.userScope(), path, query, hit ? std::optional<Json>(hit->body) : std::nullopt);

@@ -225,9 +225,9 @@ TEST_F(OfflineCacheTest, DerivedPagesOfListsReadInPlaceAreTheTreesAnswerToTheByt
         R"({"current_page": 1, "data": [{"id": 1, "name": "caf\u00e9 \"x\"", "n": 1.0, "big": 18446744073709551615},
             {"id": 2, "x": -0.0}, "not an object"], "meta": {"k": [1, 2.5e3]}, "per_page": 2, "total": 3})");
     kv::StoreBatch second; // stored as written, the repeated member kept
-    second.cacheTextPuts.push_back({cache->key(path, {{u"page"_s, u"2"_s}}),
-                                    R"({"data":[{"id":2,"again":true},{"id":3,"a":1,"a":2}],"per_page":1,"per_page":2})", at(0),
-                                    std::nullopt});
+    second.cacheTextPuts.push_back(
+        {cache->key(path, {{u"page"_s, u"2"_s}}),
+         R"({"data":[{"id":2,"again":true},{"id":3,"a":1,"a":2}],"per_page":1,"per_page":2})", at(0), std::nullopt});
     ASSERT_FALSE(kvtest::run(store->commit(second)).error);
     struct Case {
         Query query;
@@ -243,6 +243,69 @@ TEST_F(OfflineCacheTest, DerivedPagesOfListsReadInPlaceAreTheTreesAnswerToTheByt
         const auto hit = resolve(path, c.query);
         ASSERT_TRUE(hit) << c.answer;
         EXPECT_EQ(kv::dumpJson(hit->body), c.answer);
+    }
+}
+
+// The answers derived from cached lists are made as text, from the lists' texts: each is the
+// text dumpJson writes of the answer the trees gave, byte for byte, whatever the lists hold
+// (escapes, big and negative integers, -0 and 1.0, members around the list or missing,
+// filters applied here, a page read as a tree, items found by id).
+TEST_F(OfflineCacheTest, DerivedAnswersAreTheTextsOfTheTreesAnswers)
+{
+    const QString journals = u"/companies/AB/journals"_s;
+    put(journals, {{u"page"_s, u"1"_s}},
+        R"({"meta": {"k": [1, 2.5e3, -0.0]}, "data": [{"id": 1, "name": "caf\u00e9 \"x\" \\ \n", "n": 1.0,
+            "big": 18446744073709551615, "neg": -9223372036854775808, "kind": "a"}, {"id": 2, "x": -0.0, "kind": "b"},
+            "not an object", {"id": "3", "kind": "a", "deep": [[{"a": [null, true]}]]}], "per_page": 2, "note": "\ud83d\ude00"})");
+    put(journals, {{u"page"_s, u"2"_s}},
+        R"({"data": [{"id": 4, "kind": "a"}, {"id": 1, "name": "again"}], "total": 9})");
+    const QString accounts = u"/companies/AB/accounts"_s;
+    put(accounts, {{u"page"_s, u"2"_s}}, R"([{"id": 5, "label": "\u00e9"}, {"id": 7, "v": 1e300}, 3, [4]])");
+    kv::StoreBatch repeated; // stored as written, the repeated member kept: read as a tree
+    repeated.cacheTextPuts.push_back({cache->key(u"/companies/AB/parties"_s, {}),
+                                      R"({"total":1,"total":2,"data":[{"id":8,"n":-0.0}],"last_page":7})", at(0),
+                                      std::nullopt});
+    ASSERT_FALSE(kvtest::run(store->commit(repeated)).error);
+    struct Case {
+        QString path;
+        Query query;
+        const char* answer; // nullptr: none
+    };
+    const Case cases[] = {
+        {journals,
+         {{u"per_page"_s, u"3"_s}},
+         R"({"meta":{"k":[1,2500.0,-0.0]},"data":[{"id":1,"name":"café \"x\" \\ \n","n":1.0,"big":18446744073709551615,"neg":-9223372036854775808,"kind":"a"},{"id":2,"x":-0.0,"kind":"b"},{"id":"3","kind":"a","deep":[[{"a":[null,true]}]]}],"per_page":3,"note":"😀","total":4,"current_page":1,"last_page":2})"},
+        {journals,
+         {{u"kind"_s, u"a"_s}, {u"page"_s, u"2"_s}},
+         R"({"meta":{"k":[1,2500.0,-0.0]},"data":[{"id":4,"kind":"a"}],"per_page":2,"note":"😀","total":3,"current_page":2,"last_page":2})"},
+        {journals,
+         {{u"kind"_s, u"none"_s}},
+         R"({"meta":{"k":[1,2500.0,-0.0]},"data":[],"per_page":2,"note":"😀","total":0,"current_page":1,"last_page":1})"},
+        {accounts, {}, R"([{"id":5,"label":"é"},{"id":7,"v":1e+300}])"},
+        {accounts, {{u"q"_s, u"É"_s}}, R"([{"id":5,"label":"é"}])"},
+        {u"/companies/AB/parties"_s,
+         {{u"page"_s, u"3"_s}, {u"per_page"_s, u"1"_s}},
+         R"({"total":1,"data":[],"last_page":1,"current_page":3,"per_page":1})"},
+        {journals + u"/1"_s,
+         {},
+         R"({"id":1,"name":"café \"x\" \\ \n","n":1.0,"big":18446744073709551615,"neg":-9223372036854775808,"kind":"a"})"},
+        {journals + u"/3"_s, {}, R"({"id":"3","kind":"a","deep":[[{"a":[null,true]}]]})"},
+        {u"/companies/AB/parties/8"_s, {}, R"({"id":8,"n":-0.0})"},
+        {journals + u"/9"_s, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto derived = kvtest::run(cache->derive(c.path, c.query));
+        ASSERT_TRUE(derived.value);
+        ASSERT_EQ(derived.value->has_value(), c.answer != nullptr);
+        if (!c.answer)
+            continue;
+        const std::string& text = (*derived.value)->body;
+        EXPECT_EQ(text, c.answer);
+        // The tree resolve gives is the one of that text.
+        const auto hit = resolve(c.path, c.query);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(kv::dumpJson(hit->body), text);
     }
 }
 
@@ -280,8 +343,10 @@ TEST_F(OfflineCacheTest, FindsRecordsCachedThemselvesOrInAList)
 TEST_F(OfflineCacheTest, FindsARecordInListsOfEveryShape)
 {
     const QString path = u"/companies/AB/journals"_s;
-    put(path, {{u"page"_s, u"1"_s}}, R"({"meta": {"data": [{"id": 4}]}, "data": ["x", [{"id": 4}], {"id": "4", "name": "as text \u00e9", "n": 1.0}, {"id": 4, "name": "second"}]})");
-    put(path, {{u"page"_s, u"2"_s}}, R"([{"id": 5, "tags": ["a", {"id": 6}], "big": 18446744073709551615, "x": -0.0}])");
+    put(path, {{u"page"_s, u"1"_s}},
+        R"({"meta": {"data": [{"id": 4}]}, "data": ["x", [{"id": 4}], {"id": "4", "name": "as text \u00e9", "n": 1.0}, {"id": 4, "name": "second"}]})");
+    put(path, {{u"page"_s, u"2"_s}},
+        R"([{"id": 5, "tags": ["a", {"id": 6}], "big": 18446744073709551615, "x": -0.0}])");
     put(path, {{u"page"_s, u"3"_s}}, R"({"data": {"id": 7}})");
     struct Case {
         std::int64_t id;

@@ -314,6 +314,29 @@ TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
     EXPECT_EQ(out.value->body.value().at("data"), Json::array({{{"id", 1}, {"status", "open"}}}));
     EXPECT_EQ(out.value->body.value().at("total"), 1);
     EXPECT_EQ(hub->cacheNotice(), storedAt);
+    // With no pending change to lay over them, the answers derived here come as text for their
+    // readers to read in place: the text dumpJson writes of the answer the trees made.
+    struct Case {
+        QString path;
+        Json query;
+        const char* text;
+    };
+    const Case cases[] = {
+        {u"/companies/AB/documents"_s, Json{{"status", "open"}},
+         R"({"data":[{"id":1,"status":"open"}],"total":1,"per_page":50,"current_page":1,"last_page":1})"},
+        {u"/companies/AB/documents/2"_s, Json(), R"({"id":2,"status":"paid"})"},
+        {u"/companies/AB/documents"_s, Json(),
+         R"({"data":[{"id":1,"status":"open"},{"id":2,"status":"paid"}],"total":2,"per_page":50})"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request = requestOf(u"GET"_s, c.path);
+        request.query = c.query;
+        auto read = fetch(request);
+        ASSERT_TRUE(read.value) << c.text;
+        EXPECT_TRUE(read.value->extra.fromCache);
+        ASSERT_TRUE(read.value->body.jsonText()) << c.text;
+        EXPECT_EQ(*read.value->body.jsonText(), c.text);
+    }
     EXPECT_TRUE(service().requestsTo("/v1/companies/AB/documents").empty());
 
     // The service answers again: nothing on screen is "offline" any more.
