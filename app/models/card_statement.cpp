@@ -7,15 +7,28 @@
 
 namespace kv {
 
-namespace card_statements {
+namespace {
 
-std::int64_t int_(const Json* v)
+// The parts of a value these readers ask for, of a tree's value and of a view alike.
+std::int64_t cardInt64(const Json& v) { return v.get<std::int64_t>(); }
+std::int64_t cardInt64(const JsonView& v) { return v.int64(); }
+std::uint64_t cardUint64(const Json& v) { return v.get<std::uint64_t>(); }
+std::uint64_t cardUint64(const JsonView& v) { return v.uint64(); }
+double cardDouble(const Json& v) { return v.get<double>(); }
+double cardDouble(const JsonView& v) { return v.number(); }
+bool cardBool(const Json& v) { return v.get<bool>(); }
+bool cardBool(const JsonView& v) { return v.boolean(); }
+std::string_view cardText(const Json& v) { return v.get_ref<const std::string&>(); }
+std::string_view cardText(const JsonView& v) { return v.string(); }
+
+template <typename P>
+std::int64_t cardIntOf(const P& v)
 {
     if (!json::absent(v)) {
         if (v->is_number_integer() && !v->is_number_unsigned())
-            return v->get<std::int64_t>();
+            return cardInt64(*v);
         if (v->is_number_unsigned()) {
-            const auto u = v->get<std::uint64_t>();
+            const auto u = cardUint64(*v);
             return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
                        ? 0
                        : static_cast<std::int64_t>(u);
@@ -23,7 +36,7 @@ std::int64_t int_(const Json* v)
         if (v->is_number_float()) {
             // Same as cutting the text at its point, except that a tiny fraction printed
             // with an exponent (1.5e-7) must not read as its first digit.
-            const double d = v->get<double>();
+            const double d = cardDouble(*v);
             if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
                 return 0;
             return static_cast<std::int64_t>(d);
@@ -35,7 +48,8 @@ std::int64_t int_(const Json* v)
     return json::parseInteger(text).value_or(0);
 }
 
-std::optional<QString> str_(const Json* v)
+template <typename P>
+std::optional<QString> cardStrOf(const P& v)
 {
     if (json::absent(v) || v->is_array() || v->is_object())
         return std::nullopt;
@@ -45,14 +59,15 @@ std::optional<QString> str_(const Json* v)
     return text;
 }
 
-std::optional<bool> boolOrNull_(const Json* v)
+template <typename P>
+std::optional<bool> cardBoolOrNullOf(const P& v)
 {
     if (json::absent(v))
         return std::nullopt;
     if (v->is_boolean())
-        return v->get<bool>();
+        return cardBool(*v);
     if (v->is_number()) {
-        const double d = v->get<double>();
+        const double d = cardDouble(*v);
         if (d == 1.0)
             return true;
         if (d == 0.0)
@@ -60,7 +75,7 @@ std::optional<bool> boolOrNull_(const Json* v)
         return std::nullopt;
     }
     if (v->is_string()) {
-        const auto& s = v->get_ref<const std::string&>();
+        const std::string_view s = cardText(*v);
         if (s == "1" || s == "true")
             return true;
         if (s == "0" || s == "false")
@@ -69,12 +84,26 @@ std::optional<bool> boolOrNull_(const Json* v)
     return std::nullopt;
 }
 
-std::optional<QDateTime> date_(const Json* v)
+template <typename P>
+std::optional<QDateTime> cardDateOf(const P& v)
 {
     if (json::absent(v))
         return std::nullopt;
     return json::parseIsoDate(json::textOf(v));
 }
+
+} // namespace
+
+namespace card_statements {
+
+std::int64_t int_(const Json* v) { return cardIntOf(v); }
+std::int64_t int_(const JsonView& v) { return cardIntOf(v); }
+std::optional<QString> str_(const Json* v) { return cardStrOf(v); }
+std::optional<QString> str_(const JsonView& v) { return cardStrOf(v); }
+std::optional<bool> boolOrNull_(const Json* v) { return cardBoolOrNullOf(v); }
+std::optional<bool> boolOrNull_(const JsonView& v) { return cardBoolOrNullOf(v); }
+std::optional<QDateTime> date_(const Json* v) { return cardDateOf(v); }
+std::optional<QDateTime> date_(const JsonView& v) { return cardDateOf(v); }
 
 std::optional<Json> map_(const Json* v)
 {
@@ -97,25 +126,29 @@ namespace {
 
 using namespace card_statements;
 
-const Json* at(const Json& obj, std::string_view key) { return json::at(obj, key); }
+using json::at;
 
-template <typename R>
-std::optional<R> nested(const Json& obj, std::string_view key)
+template <typename R, typename V>
+std::optional<R> cardNested(const V& obj, std::string_view key)
 {
-    if (const auto m = map_(at(obj, key)))
+    if (const auto m = at(obj, key); !json::absent(m) && m->is_object())
         return R::fromJson(*m);
     return std::nullopt;
 }
 
-template <typename R>
-std::vector<R> listOf(const Json& value)
+const Json* cardHandleOf(const Json& value) { return &value; }
+JsonView cardHandleOf(const JsonView& value) { return value; }
+
+template <typename R, typename V>
+std::vector<R> cardListOf(const V& value)
 {
-    return json::tolerantList<R>(&value, [](const Json& e) { return R::fromJson(e); });
+    return json::tolerantList<R>(cardHandleOf(value), [](const auto& e) { return R::fromJson(e); });
 }
 
-std::optional<JsonNumber> numOrNone(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<JsonNumber> cardNumOrNone(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (json::absent(v))
         return std::nullopt;
     return json::num_(v);
@@ -123,7 +156,10 @@ std::optional<JsonNumber> numOrNone(const Json& obj, std::string_view key)
 
 } // namespace
 
-CardStatementCard CardStatementCard::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CardStatementCard readCardStatementCard(const V& json)
 {
     return json::readRecord("CardStatementCard", [&] {
         CardStatementCard c;
@@ -134,6 +170,11 @@ CardStatementCard CardStatementCard::fromJson(const Json& json)
         return c;
     });
 }
+
+} // namespace
+
+CardStatementCard CardStatementCard::fromJson(const Json& json) { return readCardStatementCard(json); }
+CardStatementCard CardStatementCard::fromJson(const JsonView& json) { return readCardStatementCard(json); }
 
 QString CardStatementCard::label() const
 {
@@ -157,7 +198,10 @@ QString CardStatementCard::label() const
     return scheme + u' ' + digits;
 }
 
-CardStatementLineDocument CardStatementLineDocument::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CardStatementLineDocument readCardStatementLineDocument(const V& json)
 {
     return json::readRecord("CardStatementLineDocument", [&] {
         // Not kept: "imported_document_id", "external_id" (their readers cannot fail).
@@ -168,7 +212,21 @@ CardStatementLineDocument CardStatementLineDocument::fromJson(const Json& json)
     });
 }
 
-CardStatementLineSupporting CardStatementLineSupporting::fromJson(const Json& json)
+} // namespace
+
+CardStatementLineDocument CardStatementLineDocument::fromJson(const Json& json)
+{
+    return readCardStatementLineDocument(json);
+}
+CardStatementLineDocument CardStatementLineDocument::fromJson(const JsonView& json)
+{
+    return readCardStatementLineDocument(json);
+}
+
+namespace {
+
+template <typename V>
+CardStatementLineSupporting readCardStatementLineSupporting(const V& json)
 {
     return json::readRecord("CardStatementLineSupporting", [&] {
         CardStatementLineSupporting s;
@@ -178,7 +236,21 @@ CardStatementLineSupporting CardStatementLineSupporting::fromJson(const Json& js
     });
 }
 
-CardStatementBankTransaction CardStatementBankTransaction::fromJson(const Json& json)
+} // namespace
+
+CardStatementLineSupporting CardStatementLineSupporting::fromJson(const Json& json)
+{
+    return readCardStatementLineSupporting(json);
+}
+CardStatementLineSupporting CardStatementLineSupporting::fromJson(const JsonView& json)
+{
+    return readCardStatementLineSupporting(json);
+}
+
+namespace {
+
+template <typename V>
+CardStatementBankTransaction readCardStatementBankTransaction(const V& json)
 {
     return json::readRecord("CardStatementBankTransaction", [&] {
         // Not kept: "imported_bank_transaction_id", "external_id", "amount".
@@ -188,7 +260,21 @@ CardStatementBankTransaction CardStatementBankTransaction::fromJson(const Json& 
     });
 }
 
-CardStatementLine CardStatementLine::fromJson(const Json& json)
+} // namespace
+
+CardStatementBankTransaction CardStatementBankTransaction::fromJson(const Json& json)
+{
+    return readCardStatementBankTransaction(json);
+}
+CardStatementBankTransaction CardStatementBankTransaction::fromJson(const JsonView& json)
+{
+    return readCardStatementBankTransaction(json);
+}
+
+namespace {
+
+template <typename V>
+CardStatementLine readCardStatementLine(const V& json)
 {
     return json::readRecord("CardStatementLine", [&] {
         // Not kept: "id", "external_id", "line_no".
@@ -200,23 +286,32 @@ CardStatementLine CardStatementLine::fromJson(const Json& json)
         l.city = str_(at(json, "city"));
         l.country = str_(at(json, "country"));
         l.channel = str_(at(json, "channel"));
-        l.originalAmount = numOrNone(json, "original_amount");
+        l.originalAmount = cardNumOrNone(json, "original_amount");
         l.originalCurrency = str_(at(json, "original_currency"));
-        l.exchangeRate = numOrNone(json, "exchange_rate");
+        l.exchangeRate = cardNumOrNone(json, "exchange_rate");
         l.amount = json::num_(at(json, "amount"));
         l.currency = str_(at(json, "currency")).value_or(QStringLiteral("EUR"));
         l.status = str_(at(json, "status")).value_or(QStringLiteral("open"));
         l.justification = str_(at(json, "justification"));
-        l.document = nested<CardStatementLineDocument>(json, "document");
-        l.supporting = nested<CardStatementLineSupporting>(json, "supporting");
+        l.document = cardNested<CardStatementLineDocument>(json, "document");
+        l.supporting = cardNested<CardStatementLineSupporting>(json, "supporting");
         l.paymentLabel = str_(at(json, "payment_label"));
         return l;
     });
 }
 
+} // namespace
+
+CardStatementLine CardStatementLine::fromJson(const Json& json) { return readCardStatementLine(json); }
+CardStatementLine CardStatementLine::fromJson(const JsonView& json) { return readCardStatementLine(json); }
+
 std::vector<CardStatementLine> CardStatementLine::listFromJson(const Json& value)
 {
-    return listOf<CardStatementLine>(value);
+    return cardListOf<CardStatementLine>(value);
+}
+std::vector<CardStatementLine> CardStatementLine::listFromJson(const JsonView& value)
+{
+    return cardListOf<CardStatementLine>(value);
 }
 
 std::optional<QString> CardStatementLine::originalAmountLabel() const
@@ -226,14 +321,17 @@ std::optional<QString> CardStatementLine::originalAmountLabel() const
     return originalAmount->toDecimal().toString(2) + u' ' + *originalCurrency;
 }
 
-CardStatement CardStatement::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CardStatement readCardStatement(const V& json)
 {
     return json::readRecord("CardStatement", [&] {
         // Not kept: "external_id", "closing_date", "currency", "synced_at".
         CardStatement s;
         s.id = int_(at(json, "id"));
         s.fileName = str_(at(json, "file_name"));
-        s.card = nested<CardStatementCard>(json, "card");
+        s.card = cardNested<CardStatementCard>(json, "card");
         s.periodStart = date_(at(json, "period_start"));
         s.periodEnd = date_(at(json, "period_end"));
         s.servicePeriodLabel = str_(at(json, "period_label"));
@@ -245,15 +343,24 @@ CardStatement CardStatement::fromJson(const Json& json)
         s.openLines = int_(at(json, "open_lines"));
         s.balanced = boolOrNull_(at(json, "balanced"));
         s.parser = str_(at(json, "parser"));
-        s.bankTransaction = nested<CardStatementBankTransaction>(json, "bank_transaction");
+        s.bankTransaction = cardNested<CardStatementBankTransaction>(json, "bank_transaction");
         s.hasFile = boolOrNull_(at(json, "has_file")).value_or(false);
-        if (const Json* lines = at(json, "lines"))
+        if (const auto lines = at(json, "lines"))
             s.lines = CardStatementLine::listFromJson(*lines);
         return s;
     });
 }
 
-std::vector<CardStatement> CardStatement::listFromJson(const Json& value) { return listOf<CardStatement>(value); }
+} // namespace
+
+CardStatement CardStatement::fromJson(const Json& json) { return readCardStatement(json); }
+CardStatement CardStatement::fromJson(const JsonView& json) { return readCardStatement(json); }
+
+std::vector<CardStatement> CardStatement::listFromJson(const Json& value) { return cardListOf<CardStatement>(value); }
+std::vector<CardStatement> CardStatement::listFromJson(const JsonView& value)
+{
+    return cardListOf<CardStatement>(value);
+}
 
 QString CardStatement::periodLabel() const
 {
@@ -274,16 +381,24 @@ QString CardStatement::downloadName() const
     return QStringLiteral("card-statement-") + QString::number(id) + QStringLiteral(".pdf");
 }
 
-CardStatementsResult CardStatementsResult::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CardStatementsResult readCardStatementsResult(const V& json)
 {
     return json::readRecord("CardStatementsResult", [&] {
         CardStatementsResult r;
-        if (const Json* data = at(json, "data"))
+        if (const auto data = at(json, "data"))
             r.data = CardStatement::listFromJson(*data);
-        if (const Json* cards = at(json, "cards"))
-            r.cards = listOf<CardStatementCard>(*cards);
+        if (const auto cards = at(json, "cards"))
+            r.cards = cardListOf<CardStatementCard>(*cards);
         return r;
     });
 }
+
+} // namespace
+
+CardStatementsResult CardStatementsResult::fromJson(const Json& json) { return readCardStatementsResult(json); }
+CardStatementsResult CardStatementsResult::fromJson(const JsonView& json) { return readCardStatementsResult(json); }
 
 } // namespace kv

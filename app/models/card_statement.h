@@ -23,12 +23,16 @@ namespace card_statements {
 // An integer as sent; any other value's text cut before its first "." and parsed as a
 // whole integer (12.7 and "12.7" give 12, -2.5 gives -2); 0 when that fails.
 std::int64_t int_(const Json* v);
+std::int64_t int_(const JsonView& v);
 // The value's text; none for null, lists, objects and the empty text.
 std::optional<QString> str_(const Json* v);
+std::optional<QString> str_(const JsonView& v);
 // true, 1, "1", "true" give true; false, 0, "0", "false" give false; anything else none.
 std::optional<bool> boolOrNull_(const Json* v);
+std::optional<bool> boolOrNull_(const JsonView& v);
 // The value's text as an ISO 8601 date or date-time; none when it does not parse.
 std::optional<QDateTime> date_(const Json* v);
+std::optional<QDateTime> date_(const JsonView& v);
 // A copy of an object; none for anything else.
 std::optional<Json> map_(const Json* v);
 // Two digits at least: 7 gives "07", 12 gives "12".
@@ -45,6 +49,7 @@ struct CardStatementCard {
     std::int64_t statementsCount = 0;
 
     static CardStatementCard fromJson(const Json& json);
+    static CardStatementCard fromJson(const JsonView& json);
     // "VISA •••• 4242": the scheme (or the card's name for other schemes) and the last digits.
     QString label() const;
 };
@@ -55,6 +60,7 @@ struct CardStatementLineDocument {
     std::optional<QString> type; // document type word ("documents.type." labels)
 
     static CardStatementLineDocument fromJson(const Json& json);
+    static CardStatementLineDocument fromJson(const JsonView& json);
 };
 
 // The supporting file attached to a statement line.
@@ -63,6 +69,7 @@ struct CardStatementLineSupporting {
     std::optional<QString> fileUrl;
 
     static CardStatementLineSupporting fromJson(const Json& json);
+    static CardStatementLineSupporting fromJson(const JsonView& json);
 };
 
 // The bank movement that settled a statement.
@@ -70,6 +77,7 @@ struct CardStatementBankTransaction {
     std::optional<QDateTime> valueDate; // preferred to the statement's debit date
 
     static CardStatementBankTransaction fromJson(const Json& json);
+    static CardStatementBankTransaction fromJson(const JsonView& json);
 };
 
 // One card payment.
@@ -94,8 +102,10 @@ struct CardStatementLine {
     std::optional<QString> paymentLabel;
 
     static CardStatementLine fromJson(const Json& json);
+    static CardStatementLine fromJson(const JsonView& json);
     // Empty unless `value` is a list; elements that are not objects are skipped.
     static std::vector<CardStatementLine> listFromJson(const Json& value);
+    static std::vector<CardStatementLine> listFromJson(const JsonView& value);
 
     // "12.50 USD" for a payment made in another currency than the line's; none otherwise.
     std::optional<QString> originalAmountLabel() const;
@@ -123,8 +133,10 @@ struct CardStatement {
     std::vector<CardStatementLine> lines;
 
     static CardStatement fromJson(const Json& json);
+    static CardStatement fromJson(const JsonView& json);
     // Empty unless `value` is a list; elements that are not objects are skipped.
     static std::vector<CardStatement> listFromJson(const Json& value);
+    static std::vector<CardStatement> listFromJson(const JsonView& value);
 
     // The service's label, else "01/03/2025 → 31/03/2025" from the dates present.
     QString periodLabel() const;
@@ -138,6 +150,7 @@ struct CardStatementsResult {
     std::vector<CardStatementCard> cards;
 
     static CardStatementsResult fromJson(const Json& json);
+    static CardStatementsResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

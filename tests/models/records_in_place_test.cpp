@@ -139,6 +139,19 @@ const char* const kBankLine = R"({"id":7001,"amount":"-120.50","currency":"EUR",
 "document_date":"2024-03-31","amount_gross":-12,"third_party_name":"P","pdf_url":"u","third_party":{"name":"T"},
 "reason":"no rule"})";
 
+// A card statement with its card, lines and debit, with the keys of the statements' answer and
+// of a line beside its own; the card issuers' values are the loosest the service passes on.
+const char* const kCardStatement = R"({"id":"12.7","file_name":"relev\u00e9.pdf","card":{"name":" Visa Pro ",
+"last_four":4242,"card_type":"VISA","statements_count":"3.9"},"period_start":"2025-03-01","period_end":"2025-03-31T00:00:00Z",
+"period_label":"","debit_date":"not a date","total":-1234.5,"lines_count":1.5e-7,"matched_lines":18446744073709551615,
+"justified_lines":-2.5,"open_lines":"x","balanced":"1","parser":null,"bank_transaction":{"value_date":"2025-04-02"},
+"has_file":0,"lines":[{"transaction_date":"2025-03-03","booking_date":20250304,"description":"Caf\u00e9 \"Le Bon\"",
+"merchant":["x"],"city":{},"country":"BE","channel":true,"original_amount":"12.50","original_currency":"USD",
+"exchange_rate":1.0,"amount":"-11.20","currency":"","status":null,"justification":"document","document":{"number":7,
+"type":"purchases"},"supporting":"x","payment_label":3.0},7,null],"data":[{"id":1},"x"],"cards":[{"name":"Mastercard"},2],
+"transaction_date":"2025-03-03","amount":0,"number":"N","type":"t","label":"L","file_url":"u","value_date":"2025-04-02",
+"name":"n","last_four":"1234","card_type":"mastercard"})";
+
 // A data-quality report and a suspected pair, their documents whole.
 const std::string kQuality = std::string(R"({"checked_at":"2024-11-18T09:30:00Z","score":3,"total":"5",
 "checks":[{"code":"unbooked","severity":"warning","count":"2","detail":{"sample":[1,2.0,"3"],"error":null}},
@@ -197,7 +210,11 @@ bool readsBank(std::string_view name)
             return true;
     return false;
 }
-bool readsDocumentOrEntry(std::string_view name) { return !readsImport(name) && !readsBank(name); }
+bool readsCardStatement(std::string_view name) { return name.starts_with("CardStatement"); }
+bool readsDocumentOrEntry(std::string_view name)
+{
+    return !readsImport(name) && !readsBank(name) && !readsCardStatement(name);
+}
 
 TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
 {
@@ -210,6 +227,7 @@ TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
         {{kDocument, kEntry, kQuality}, readsDocumentOrEntry},
         {{kImport}, readsImport},
         {{kBankLine}, readsBank},
+        {{kCardStatement}, readsCardStatement},
     };
     for (const Fixture& fixture : fixtures) {
         std::vector<std::string> texts;
@@ -229,6 +247,7 @@ TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
         const std::string v(value);
         std::string page = R"({"data":[)";
         page.append(kDocument).append(",").append(kEntry).append(",").append(kImport).append(",").append(kBankLine);
+        page.append(",").append(kCardStatement);
         page.append(R"(],"total":)").append(v);
         page.append(R"(,"current_page":1,"counts":{"pending":)").append(v).append(R"(,"booked":"4","pending":2}})");
         texts.push_back(page);

@@ -12,6 +12,7 @@
 
 #include "models/bank.h"
 #include "models/bookkeeping.h"
+#include "models/card_statement.h"
 #include "models/data_quality.h"
 #include "models/document.h"
 #include "models/document_import.h"
@@ -207,6 +208,23 @@ public:
         fields(r.id, r.filename, r.accountIban, r.journal, r.statementNumber, r.sequence, r.openingBalance,
                r.closingBalance, r.periodFrom, r.periodTo, r.transactionsCount, r.status, r.hasFile);
     }
+    void put(const kv::CardStatementCard& r) { fields(r.name, r.lastFour, r.cardType, r.statementsCount); }
+    void put(const kv::CardStatementLineDocument& r) { fields(r.number, r.type); }
+    void put(const kv::CardStatementLineSupporting& r) { fields(r.label, r.fileUrl); }
+    void put(const kv::CardStatementBankTransaction& r) { fields(r.valueDate); }
+    void put(const kv::CardStatementLine& r)
+    {
+        fields(r.transactionDate, r.bookingDate, r.description, r.merchant, r.city, r.country, r.channel,
+               r.originalAmount, r.originalCurrency, r.exchangeRate, r.amount, r.currency, r.status, r.justification,
+               r.document, r.supporting, r.paymentLabel);
+    }
+    void put(const kv::CardStatement& r)
+    {
+        fields(r.id, r.fileName, r.card, r.periodStart, r.periodEnd, r.servicePeriodLabel, r.debitDate, r.total,
+               r.linesCount, r.matchedLines, r.justifiedLines, r.openLines, r.balanced, r.parser, r.bankTransaction,
+               r.hasFile, r.lines);
+    }
+    void put(const kv::CardStatementsResult& r) { fields(r.data, r.cards); }
     template <typename R>
     void put(const ListOf<R>& r)
     {
@@ -292,6 +310,15 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::BookMatchedResult>("BookMatchedResult");
     each.template operator()<kv::CodaFile>("CodaFile");
     each.template operator()<kv::PagedResult<kv::CodaFile>>("PagedResult<CodaFile>");
+    each.template operator()<kv::CardStatementCard>("CardStatementCard");
+    each.template operator()<kv::CardStatementLineDocument>("CardStatementLineDocument");
+    each.template operator()<kv::CardStatementLineSupporting>("CardStatementLineSupporting");
+    each.template operator()<kv::CardStatementBankTransaction>("CardStatementBankTransaction");
+    each.template operator()<kv::CardStatementLine>("CardStatementLine");
+    each.template operator()<ListOf<kv::CardStatementLine>>("CardStatementLine list");
+    each.template operator()<kv::CardStatement>("CardStatement");
+    each.template operator()<ListOf<kv::CardStatement>>("CardStatement list");
+    each.template operator()<kv::CardStatementsResult>("CardStatementsResult");
     each.template operator()<kv::QualityCheck>("QualityCheck");
     each.template operator()<kv::QualityReport>("QualityReport");
     each.template operator()<kv::DuplicatePair>("DuplicatePair");

@@ -27,19 +27,45 @@ Json period(QDate from, QDate to)
 }
 
 // A JSON number truncated toward zero; 0 when it does not fit.
-std::int64_t truncated(const Json& number)
+template <typename V>
+std::int64_t truncated(const V& number)
 {
+    // An integer past the signed range reads as 0 there too.
     if (number.is_number_integer())
-        return number.get<std::int64_t>();
-    if (number.is_number_unsigned()) {
-        const auto v = number.get<std::uint64_t>();
-        return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
-                                                                                        : static_cast<std::int64_t>(v);
-    }
-    const double v = std::trunc(number.get<double>());
+        return json::int_(number);
+    const double v = std::trunc(json::num_(number).toDouble());
     if (!std::isfinite(v) || v < -9.2e18 || v > 9.2e18)
         return 0;
     return static_cast<std::int64_t>(v);
+}
+
+template <typename V>
+std::int64_t proposalsOf(const V& answer)
+{
+    const auto proposals = json::at(answers::object(answer), "proposals");
+    if (!proposals)
+        return 0;
+    if (!proposals->is_number())
+        json::fail("proposals", "a number");
+    return truncated(*proposals);
+}
+
+template <typename V>
+std::int64_t generatedCountOf(const V& answer)
+{
+    const auto generated = json::at(answer, "generated");
+    return generated && generated->is_number() ? truncated(*generated) : 0;
+}
+
+const Json* bankHandleOf(const Json& value) { return &value; }
+JsonView bankHandleOf(const JsonView& value) { return value; }
+
+template <typename V>
+CardStatement statementOf(const V& answer)
+{
+    if (const auto data = json::at(answer, "data"); data && data->is_object())
+        return CardStatement::fromJson(*data);
+    return CardStatement::fromJson(json::objectOrNothing(bankHandleOf(answer)));
 }
 
 } // namespace
@@ -83,28 +109,12 @@ Json ApiClientBank::bookBody(std::optional<std::int64_t> accountId, const std::o
     return body;
 }
 
-std::int64_t ApiClientBank::proposals(const Json& answer)
-{
-    const Json* proposals = json::at(answers::object(answer), "proposals");
-    if (!proposals)
-        return 0;
-    if (!proposals->is_number())
-        json::fail("proposals", "a number");
-    return truncated(*proposals);
-}
-
-std::int64_t ApiClientBank::generatedCount(const Json& answer)
-{
-    const Json* generated = json::at(answer, "generated");
-    return generated && generated->is_number() ? truncated(*generated) : 0;
-}
-
-CardStatement ApiClientBank::statement(const Json& answer)
-{
-    if (const Json* data = json::at(answer, "data"); data && data->is_object())
-        return CardStatement::fromJson(*data);
-    return CardStatement::fromJson(answers::mapOrEmpty(answer));
-}
+std::int64_t ApiClientBank::proposals(const Json& answer) { return proposalsOf(answer); }
+std::int64_t ApiClientBank::proposals(const JsonView& answer) { return proposalsOf(answer); }
+std::int64_t ApiClientBank::generatedCount(const Json& answer) { return generatedCountOf(answer); }
+std::int64_t ApiClientBank::generatedCount(const JsonView& answer) { return generatedCountOf(answer); }
+CardStatement ApiClientBank::statement(const Json& answer) { return statementOf(answer); }
+CardStatement ApiClientBank::statement(const JsonView& answer) { return statementOf(answer); }
 
 QCoro::Task<QByteArray> ApiClientBank::keptBytes(QString path)
 {
@@ -127,7 +137,9 @@ QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(Dossie
 
 QCoro::Task<std::int64_t> ApiClientBank::matchBankTransactions(DossierToken company)
 {
-    const auto read = [](const HttpResponse& r) { return proposals(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return proposals(body); });
+    };
     co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/bank-transactions/match"_s))));
 }
 
@@ -201,7 +213,9 @@ QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(DossierToken company, QDa
 
 QCoro::Task<std::int64_t> ApiClientBank::generateCoda(DossierToken company)
 {
-    const auto read = [](const HttpResponse& r) { return generatedCount(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return generatedCount(body); });
+    };
     co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/coda/generate"_s))));
 }
 
@@ -210,7 +224,9 @@ QCoro::Task<std::int64_t> ApiClientBank::generateCoda(DossierToken company)
 QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(DossierToken company, QDate from, QDate to)
 {
     const auto read = [](const HttpResponse& r) {
-        return CardStatementsResult::fromJson(answers::mapOrEmpty(r.body.value()));
+        return answers::readBody(r, [](const auto& body) {
+            return CardStatementsResult::fromJson(json::objectOrNothing(bankHandleOf(body)));
+        });
     };
     co_return read(
         co_await send(request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))));
@@ -218,7 +234,9 @@ QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(DossierToken com
 
 QCoro::Task<CardStatement> ApiClientBank::cardStatement(DossierToken company, std::int64_t statementId)
 {
-    const auto read = [](const HttpResponse& r) { return statement(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return statement(body); });
+    };
     co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
 }
 

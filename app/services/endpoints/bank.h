@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "models/dossier_token.h"
 #include "models/bank.h"
 #include "models/card_statement.h"
+#include "models/dossier_token.h"
 #include "models/paged_result.h"
 #include "services/api_group.h"
 #include "util/decimal.h"
@@ -47,8 +47,8 @@ public:
     QCoro::Task<BookMatchedResult> bookMatchedBankTransactions(DossierToken company, bool includeMedium);
 
     // Always the first 50 files.
-    QCoro::Task<PagedResult<CodaFile>> codaFiles(DossierToken company, QDate from, std::optional<std::int64_t> journalId,
-                                                 QDate to);
+    QCoro::Task<PagedResult<CodaFile>> codaFiles(DossierToken company, QDate from,
+                                                 std::optional<std::int64_t> journalId, QDate to);
     QCoro::Task<QByteArray> codaFilePdf(DossierToken company, std::int64_t fileId);
     QCoro::Task<QByteArray> downloadCodaFile(DossierToken company, std::int64_t fileId);
     QCoro::Task<QByteArray> downloadCodaZip(DossierToken company, QDate from, QDate to);
@@ -64,8 +64,11 @@ public:
     static Json bookBody(std::optional<std::int64_t> accountId, const std::optional<QString>& label,
                          std::optional<std::int64_t> thirdPartyId);
     static std::int64_t proposals(const Json& answer);
+    static std::int64_t proposals(const JsonView& answer);
     static std::int64_t generatedCount(const Json& answer);
+    static std::int64_t generatedCount(const JsonView& answer);
     static CardStatement statement(const Json& answer);
+    static CardStatement statement(const JsonView& answer);
 
 private:
     // Made by the client only: it owns one of each group.
