@@ -2136,6 +2136,24 @@ QCoro::Task<void> LocalStore::writeCache(QString key, Json body, std::optional<Q
     co_await logged;
 }
 
+QCoro::Task<void> LocalStore::writeCacheText(QString key, std::string body, std::optional<QDateTime> storedAt,
+                                             std::optional<QString> etag)
+{
+    if (!d->available)
+        co_return;
+    const QDateTime at = storedAt && storedAt->isValid() ? *storedAt : nowFrom(d->now);
+    const std::string* held = &body;
+    auto job = d->submit<Unit>([sk = storageKey(key), held, at, etag](Engine& e) {
+        e.withCache([&] {
+            e.transact(false, [&] { e.putCache(sk, Json(), at, etag, held); });
+            return 0;
+        });
+        return Unit{};
+    });
+    auto logged = job.orLogged("cached answer not stored");
+    co_await logged;
+}
+
 QCoro::Task<std::optional<CacheEntry>> LocalStore::readCache(QString key)
 {
     if (!d->available)

@@ -188,6 +188,10 @@ public:
     // --- answer cache
     QCoro::Task<void> writeCache(QString key, Json body, std::optional<QDateTime> storedAt = {},
                                  std::optional<QString> etag = {}); // failures ignored
+    // The same with the body as its text, written as it stands: the text dumpJson writes of
+    // a value, as every cached body is.
+    QCoro::Task<void> writeCacheText(QString key, std::string body, std::optional<QDateTime> storedAt = {},
+                                     std::optional<QString> etag = {}); // failures ignored
     QCoro::Task<std::optional<CacheEntry>> readCache(QString key);
     // The same entry with its body as its stored text, for a reader that reads it in place:
     // present where readCache's entry would be, and also where only its body is wrong (no

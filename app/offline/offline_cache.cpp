@@ -465,6 +465,15 @@ QCoro::Task<void> OfflineCache::put(QString path, Query query, Json body, std::o
     co_await m_store->writeCache(cacheKey, std::move(body), storedAt, std::move(etag));
 }
 
+QCoro::Task<void> OfflineCache::putText(QString path, Query query, std::string body, std::optional<QString> etag)
+{
+    const QString cacheKey = key(path, query);
+    const QDateTime storedAt = now();
+    co_await m_writes.acquire();
+    const CacheWriteTurn turn{m_writes};
+    co_await m_store->writeCacheText(cacheKey, std::move(body), storedAt, std::move(etag));
+}
+
 QCoro::Task<void> OfflineCache::upsert(DossierToken dossier, QString resource, Json record)
 {
     std::vector<CacheChange> changes;

@@ -76,6 +76,8 @@ public:
 
     // Stores an answer, now.
     QCoro::Task<void> put(QString path, Query query, Json body, std::optional<QString> etag = std::nullopt);
+    // The same with the body as the text dumpJson writes of it.
+    QCoro::Task<void> putText(QString path, Query query, std::string body, std::optional<QString> etag = std::nullopt);
     // The answer of exactly this request.
     QCoro::Task<std::optional<CacheHit>> exact(QString path, Query query);
     // The same with its body as its stored text: for a reader that reads it in place.

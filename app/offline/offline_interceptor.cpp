@@ -500,36 +500,64 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
     const HttpRequest& request = response.request;
     const QString path = pathOf(request);
     const Query query = queryOf(request);
-    // The answer as a tree of its own, gone once the answer is kept: a body that came as its
-    // text keeps only that, for the records' readers to read in place.
+    // What is kept of the answer is read from its text where it came as one, without a tree
+    // made of it: the text to store is written from the text read in place, as dumpJson
+    // writes the tree of the same answer.
     const std::string* text = response.body.jsonText();
-    Json data = text ? parseJson(*text) : response.body.value();
+    const bool signIn = path == syncpaths::signIn();
+    const bool currentUser = path == syncpaths::currentUser();
+    const bool kept = hookIsJsonGet(request);
+    struct Reading {
+        bool container = false;
+        std::optional<Json> user; // the sign-in's user, kept as the current user's answer
+        std::optional<QString> userId;
+        bool namesUser = false;
+        std::string stored;
+    };
+    const auto read = [&](const auto& data) {
+        Reading r;
+        r.container = data.is_object() || data.is_array();
+        if (signIn && data.is_object()) {
+            if (const auto user = json::at(data, "user"); user && user->is_object()) {
+                r.namesUser = true;
+                r.user = json::copyOf(user);
+                if (const auto id = json::at(*user, "id"))
+                    r.userId = json::textOf(id);
+            }
+        } else if (currentUser && data.is_object()) {
+            if (const auto id = json::at(data, "id")) {
+                r.namesUser = true;
+                r.userId = json::textOf(id);
+            }
+        }
+        if (kept && r.container)
+            r.stored = dumpJson(data);
+        return r;
+    };
+    std::optional<Reading> reading;
+    if (text)
+        reading = readJsonText(*text, read);
+    if (!reading)
+        reading = read(response.body.value());
 
     // The signed-in user's scope comes first: nothing of a sign-in's answer may land in the
     // scope of whoever was signed in before.
-    if (path == syncpaths::signIn() && data.is_object() && json::at(data, "user")
-        && json::at(data, "user")->is_object()) {
-        const Json user = *json::at(data, "user");
-        const Json* id = json::at(user, "id");
-        const std::optional<QString> userId = id ? std::optional<QString>(json::textOf(id)) : std::nullopt;
-        co_await m_hub.setSessionUser(userId);
-        const QString mePath = syncpaths::currentUser();
-        const Query noQuery;
-        co_await m_hub.cache().put(mePath, noQuery, user);
-    } else if (path == syncpaths::currentUser() && data.is_object() && json::at(data, "id")) {
-        const std::optional<QString> userId = json::textOf(json::at(data, "id"));
-        co_await m_hub.setSessionUser(userId);
+    if (reading->namesUser) {
+        co_await m_hub.setSessionUser(reading->userId);
+        if (reading->user) {
+            const QString mePath = syncpaths::currentUser();
+            const Query noQuery;
+            co_await m_hub.cache().put(mePath, noQuery, std::move(*reading->user));
+        }
     }
 
-    if (hookIsJsonGet(request) && (data.is_object() || data.is_array())) {
+    if (kept && reading->container) {
         const std::optional<QString> etag = response.headers.value(u"etag"_s);
-        // The tree is kept for the changes to lie on only when some may (looked at again once
-        // the answer is stored: a change may have been queued meanwhile).
-        const bool over = m_hub.outbox().laysOver(m_hub.userScope(), path);
-        Json stored = over ? Json(data) : std::move(data);
-        co_await m_hub.cache().put(path, query, std::move(stored), etag);
-        if (over || m_hub.outbox().laysOver(m_hub.userScope(), path)) {
-            Json base = over ? std::move(data) : text ? parseJson(*text) : response.body.value();
+        co_await m_hub.cache().putText(path, query, std::move(reading->stored), etag);
+        // Looked at once the answer is stored: a change may have been queued meanwhile. The
+        // answer the changes lie on is the one value made of it.
+        if (m_hub.outbox().laysOver(m_hub.userScope(), path)) {
+            Json base = text ? parseJson(*text) : response.body.value();
             std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, std::move(base));
             if (shown)
                 response.body.setJson(std::move(*shown));

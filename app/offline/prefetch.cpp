@@ -18,6 +18,7 @@
 #include "offline/sync_engine.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
+#include "services/record_answers.h"
 #include "services/sync_paths.h"
 #include "util/json_list_text.h"
 #include "util/json_text.h"
@@ -391,9 +392,14 @@ QCoro::Task<std::optional<QString>> OfflinePrefetcher::bootstrapCursor(DossierTo
     request.extra.offlineBypass = true;
     try {
         const HttpResponse answer = co_await client->fetch(std::move(request));
-        const Json* cursor = answer.body.isObject() ? json::at(answer.body.value(), "cursor") : nullptr;
+        std::optional<QString> cursor = answers::readBody(answer, [](const auto& body) -> std::optional<QString> {
+            const auto found = json::at(body, "cursor");
+            if (!found)
+                return std::nullopt;
+            return json::textOf(found);
+        });
         if (cursor)
-            co_return json::textOf(cursor);
+            co_return std::move(cursor);
     } catch (const std::exception&) {
         // The engine bootstraps the dossier itself later; the download goes on without.
     }
@@ -406,7 +412,13 @@ QCoro::Task<void> OfflinePrefetcher::dataWorker(std::shared_ptr<Run> run)
         while (!run->jobs.empty() && mayFetch()) {
             PrefetchJob job = std::move(run->jobs.front());
             run->jobs.pop_front();
-            std::optional<Json> answer;
+            // Only whether the answer is a page, and its last page's number, are read of it here:
+            // the hook keeps the answer itself as it comes.
+            struct Paging {
+                bool object = false;
+                std::optional<std::int64_t> lastPage;
+            };
+            std::optional<Paging> answer;
             try {
                 HttpClient* client = m_hub.client();
                 if (!client)
@@ -417,13 +429,14 @@ QCoro::Task<void> OfflinePrefetcher::dataWorker(std::shared_ptr<Run> run)
                 request.extra.offlineRefresh = true;
                 request.receiveTimeout = job.receiveTimeout;
                 HttpResponse response = co_await client->fetch(std::move(request));
-                answer = response.body.takeValue();
+                answer = answers::readBody(response, [](const auto& body) {
+                    return Paging{body.is_object(), jsonId(json::copyOf(json::at(body, "last_page")))};
+                });
             } catch (const std::exception&) {
                 ++run->failed;
             }
-            if (job.paged && answer && answer->is_object()) {
-                const int last =
-                    int(std::clamp<std::int64_t>(jsonId(json::at(*answer, "last_page")).value_or(1), 1, kLastPage));
+            if (job.paged && answer && answer->object) {
+                const int last = int(std::clamp<std::int64_t>(answer->lastPage.value_or(1), 1, kLastPage));
                 for (int page = 2; page <= last; ++page) {
                     PrefetchJob next{job.path, job.query, false, job.receiveTimeout};
                     next.query["page"] = page;
@@ -587,10 +600,16 @@ QCoro::Task<void> OfflinePrefetcher::downloadFile(DossierToken token, QString ad
         ask.query = Json{{"url", address.toStdString()}};
         ask.extra.offlineBypass = true;
         const HttpResponse answer = co_await client->fetch(std::move(ask));
-        const Json* signedUrl = answer.body.isObject() ? json::at(answer.body.value(), "url") : nullptr;
-        if (!signedUrl || !signedUrl->is_string())
+        const std::optional<QString> signedUrl =
+            answers::readBody(answer, [](const auto& body) -> std::optional<QString> {
+                const auto url = json::at(body, "url");
+                if (!url || !url->is_string())
+                    return std::nullopt;
+                return json::textOf(url);
+            });
+        if (!signedUrl)
             throw std::runtime_error("no signed url");
-        target = json::fromUtf8(signedUrl->get_ref<const std::string&>());
+        target = *signedUrl;
         client = m_hub.client();
         if (!client)
             throw std::runtime_error("no client");

@@ -19,6 +19,7 @@
 #include "offline/outbox.h"
 #include "offline/pending_mutation.h"
 #include "services/api_exception.h"
+#include "services/record_answers.h"
 #include "services/sync_paths.h"
 #include "util/async.h"
 #include "util/crash_point.h"
@@ -79,20 +80,74 @@ const Json* eitherOf(const Json& object, const char* first, const char* second)
     return member(object, second);
 }
 
-std::optional<QString> textOrNone(const Json* v)
+// The same of a value read in place: absent when missing, null as it stands.
+JsonView member(const JsonView& object, const char* key) { return object.find(key); }
+
+template <typename P>
+std::optional<QString> textOrNone(const P& v)
 {
     if (!v || v->is_null())
         return std::nullopt;
-    return v->is_string() ? json::fromUtf8(v->get<std::string>()) : json::textOf(v);
+    return json::textOf(v);
 }
 
 // A cursor the service handed out: a non-empty text (or number), else none.
-std::optional<QString> cursorOf(const Json* v)
+template <typename P>
+std::optional<QString> cursorOf(const P& v)
 {
     if (!v || !(v->is_string() || v->is_number()))
         return std::nullopt;
     const QString text = *textOrNone(v);
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// What a page of the pull says, read from its text: each change's record is the one value
+// made of it, for the cached answers it is written into.
+struct PulledPage {
+    bool object = false;
+    bool fullResync = false;
+    std::optional<QString> cursor;
+    bool hasMore = false;
+    int count = 0;
+    std::vector<CacheChange> changes;
+};
+
+template <typename V>
+PulledPage readPulledPage(const V& body)
+{
+    PulledPage page;
+    page.object = body.is_object();
+    if (!page.object)
+        return page;
+    const auto resync = member(body, "full_resync");
+    page.fullResync = resync && resync->is_boolean() && json::truthOf(resync);
+    page.cursor = cursorOf(member(body, "cursor"));
+    const auto more = member(body, "has_more");
+    page.hasMore = more && more->is_boolean() && json::truthOf(more);
+    if (page.fullResync)
+        return page;
+    if (const auto list = member(body, "changes"); list && list->is_array()) {
+        for (const auto& change : *list) {
+            if (!change.is_object())
+                continue;
+            ++page.count;
+            const QString resource = textOrNone(member(change, "resource")).value_or(QString());
+            const std::optional<std::int64_t> id = jsonId(json::copyOf(member(change, "id")));
+            const bool deletion = textOrNone(member(change, "op")) == u"delete"_s;
+            const auto data = member(change, "data");
+            if (!deletion && data && data->is_object()) {
+                Json copy = json::copyOf(data);
+                if (id)
+                    copy["id"] = *id;
+                if (const auto version = member(change, "version"); version && !version->is_null())
+                    copy["version"] = json::copyOf(version);
+                page.changes.push_back(CacheChange::upsert(resource, std::move(copy)));
+            } else if (deletion && id) {
+                page.changes.push_back(CacheChange::remove(resource, *id));
+            }
+        }
+    }
+    return page;
 }
 
 Json objectOrEmpty(const Json* v) { return v && v->is_object() ? *v : Json::object(); }
@@ -785,9 +840,11 @@ QCoro::Task<int> SyncEngine::pull(DossierToken token)
                 throw;
         }
         if (answer) {
-            if (const Json* placed = member(answer->body.value(), "cursor"); placed && !placed->is_null()) {
+            const std::optional<QString> placed =
+                answers::readBody(*answer, [](const auto& body) { return textOrNone(member(body, "cursor")); });
+            if (placed) {
                 Json fields = Json::object();
-                fields["cursor"] = syncUtf8(*textOrNone(placed));
+                fields["cursor"] = syncUtf8(*placed);
                 co_await m_hub.saveCompanyMeta(token, std::move(fields));
             }
         }
@@ -809,14 +866,14 @@ QCoro::Task<int> SyncEngine::pull(DossierToken token)
         if (!answer)
             break;
         crashPoint("pull.page_received");
-        const Json& body = answer->body.value();
-        if (!body.is_object())
+        PulledPage pulled = answers::readBody(*answer, [](const auto& body) { return readPulledPage(body); });
+        if (!pulled.object)
             break;
-        if (const Json* resync = member(body, "full_resync"); resync && resync->is_boolean() && resync->get<bool>()) {
+        if (pulled.fullResync) {
             co_await m_hub.cache().dropCompany(token);
             if (!*alive)
                 throw Gone{};
-            const std::optional<QString> next = cursorOf(member(body, "cursor"));
+            const std::optional<QString> next = pulled.cursor;
             Json fields = Json::object();
             fields["cursor"] = next ? Json(syncUtf8(*next)) : Json();
             fields["prefetched_at"] = Json();
@@ -824,35 +881,14 @@ QCoro::Task<int> SyncEngine::pull(DossierToken token)
             co_await m_hub.saveCompanyMeta(token, std::move(fields));
             co_return count;
         }
-
-        std::vector<CacheChange> changes;
-        if (const Json* list = member(body, "changes"); list && list->is_array()) {
-            for (const Json& change : *list) {
-                if (!change.is_object())
-                    continue;
-                ++count;
-                const QString resource = textOrNone(member(change, "resource")).value_or(QString());
-                const std::optional<std::int64_t> id = jsonId(member(change, "id"));
-                const bool deletion = textOrNone(member(change, "op")) == u"delete"_s;
-                const Json* data = member(change, "data");
-                if (!deletion && data && data->is_object()) {
-                    Json copy = *data;
-                    if (id)
-                        copy["id"] = *id;
-                    if (const Json* version = member(change, "version"); version && !version->is_null())
-                        copy["version"] = *version;
-                    changes.push_back(CacheChange::upsert(resource, std::move(copy)));
-                } else if (deletion && id) {
-                    changes.push_back(CacheChange::remove(resource, *id));
-                }
-            }
-        }
+        count += pulled.count;
+        std::vector<CacheChange> changes = std::move(pulled.changes);
 
         // The page and the cursor after it land together: a failure leaves both as they
         // were (the store takes a failed batch's record back), so the next run asks for this
         // page again. The cursor goes into the record as it stands when the batch is handed
         // over: the prefetcher may have written its own fields while the page was applied.
-        const std::optional<QString> next = cursorOf(member(body, "cursor"));
+        const std::optional<QString> next = pulled.cursor;
         StoreBatch with;
         if (next) {
             Json fields = Json::object();
@@ -871,8 +907,7 @@ QCoro::Task<int> SyncEngine::pull(DossierToken token)
             std::rethrow_exception(failure);
         if (next)
             cursor = next;
-        const Json* more = member(body, "has_more");
-        if (!(more && more->is_boolean() && more->get<bool>()))
+        if (!pulled.hasMore)
             break;
     }
     co_return count;

@@ -21,6 +21,7 @@
 
 #include "util/json_fast_rules.h"
 #include "util/json_reference_reader.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -305,6 +306,50 @@ public:
         throw Unwritable{};
     }
 
+    // A value read in place, written as the tree of the same text would be: its integers
+    // without a minus are the tree's unsigned ones, and the view holds no repeated member.
+    void write(const JsonView& value)
+    {
+        if (value.is_null()) {
+            put("null", 4);
+        } else if (value.is_boolean()) {
+            if (value.boolean())
+                put("true", 4);
+            else
+                put("false", 5);
+        } else if (value.is_number_float()) {
+            writeDouble(value.number());
+        } else if (value.is_number_unsigned()) {
+            writeInteger(value.uint64());
+        } else if (value.is_number_integer()) {
+            writeInteger(value.int64());
+        } else if (value.is_string()) {
+            writeString(value.string());
+        } else if (value.is_array()) {
+            put('[');
+            bool first = true;
+            for (const JsonView item : value.items()) {
+                if (!first)
+                    put(',');
+                first = false;
+                write(item);
+            }
+            put(']');
+        } else {
+            put('{');
+            bool first = true;
+            value.forEachMember([&](std::string_view key, const JsonView& item) {
+                if (!first)
+                    put(',');
+                first = false;
+                writeString(key);
+                put(':');
+                write(item);
+            });
+            put('}');
+        }
+    }
+
 private:
     // Room for n more bytes at the end of what is written.
     char* room(std::size_t n)
@@ -341,7 +386,7 @@ private:
         m_used += std::size_t(nlohmann::detail::to_chars(at, at + 64, value) - at);
     }
 
-    void writeString(const std::string& text)
+    void writeString(std::string_view text)
     {
         static constexpr char kHex[] = "0123456789abcdef";
         room(text.size() + 2);
@@ -431,6 +476,15 @@ void dumpJson(const Json& value, std::string& out)
 }
 
 std::string dumpJson(const Json& value)
+{
+    std::string out;
+    dumpJson(value, out);
+    return out;
+}
+
+void dumpJson(const JsonView& value, std::string& out) { TextWriter(out).write(value); }
+
+std::string dumpJson(const JsonView& value)
 {
     std::string out;
     dumpJson(value, out);

@@ -203,6 +203,10 @@ private:
 // rather than reading a converted value.
 static_assert(!std::is_constructible_v<Json, JsonView>);
 
+// The text dumpJson writes of the tree of the same value, written from the view itself.
+std::string dumpJson(const JsonView& value);
+void dumpJson(const JsonView& value, std::string& out);
+
 // The bytes the parser may read past a text's end. A text whose buffer runs that far past it
 // is read where it lies; any other is first copied into the parser's own padded buffer.
 inline constexpr std::size_t kJsonPadding = 64;

@@ -338,6 +338,24 @@ void compareWalk(const Json& tree, const JsonView& view, const std::string& wher
             compareWalk(*child, json::at(view, key), where + '.' + key);
 }
 
+// A value read in place is written as its tree is: what the offline hook stores of an answer
+// is written from the answer's text read in place.
+TEST(JsonInPlace, AValueIsWrittenAsItsTreeIs)
+{
+    std::vector<std::string> texts{kDocument, kEntry, kQuality, kImport, kBankLine, kCardStatement};
+    for (const char* value : kHardValues) {
+        texts.emplace_back(value);
+        texts.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "," + value + "]}");
+    }
+    for (const std::string& text : texts) {
+        const Json tree = parseJson(text);
+        ASSERT_FALSE(tree.is_discarded()) << text;
+        const auto written = readJsonText(text, [](const auto& root) { return dumpJson(root); });
+        ASSERT_TRUE(written.has_value()) << text;
+        EXPECT_EQ(*written, dumpJson(tree)) << text;
+    }
+}
+
 TEST(JsonInPlace, EveryAccessorAnswersAsTheTreeDoes)
 {
     const kvtest::MachineZone zone("Europe/Brussels");

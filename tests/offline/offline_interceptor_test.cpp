@@ -268,6 +268,37 @@ TEST_F(OfflineHookTest, AFreshFamilyIsServedFromTheCacheAndRefreshedOnceInTheBac
     EXPECT_EQ(service().requestsTo(kAccountsOnWire).size(), 2u);
 }
 
+// An answer is stored from its text read in place, with no tree made of it: the stored text is
+// the one dumpJson writes of the tree of the same answer, byte for byte, for the texts read in
+// place and for those left to the tree alike (-0, a repeated key, an integer past 64 bits).
+TEST_F(OfflineHookTest, AnAnswerIsStoredAsTheTextOfItsTree)
+{
+    const char* const answers[] = {
+        R"( [ {"id": 1, "label": "caf\u00e9 \"x\" \\ \/ \n\t\u0001", "n": 1.0, "e": 1e2, "small": 1E-7} ] )",
+        R"({"data": [{"id": 18446744073709551615, "neg": -9223372036854775808, "f": -3.5, "t": true, "z": null}],
+            "meta": {"deep": [[[{"a": [1, 2.0, "3"]}]]]}, "emoji": "\ud83d\ude00", "total": 1})",
+        R"({"data": [{"id": 2, "x": -0}], "total": 1})",
+        R"({"data": [{"id": 3, "a": 1, "a": 2}]})",
+        R"([{"id": 123456789012345678901234567890}])",
+        R"({})",
+    };
+    for (const char* answer : answers) {
+        kvts::ForcedAnswer forced;
+        forced.status = 200;
+        forced.body = Json(std::string(answer));
+        forced.contentType = "application/json";
+        service().forceAnswer(kAccountsOnWire, forced, 1);
+        HttpRequest request = requestOf(u"GET"_s, kAccounts);
+        request.extra.offlineRefresh = true; // to the service each time, not to the answer kept before
+        auto out = fetch(request);
+        ASSERT_TRUE(out.value) << answer;
+        auto stored =
+            kvtest::run(hub->store().readCacheText(kv::LocalStore::cacheKey(hub->userScope(), kAccounts, {})));
+        ASSERT_TRUE(stored.value && *stored.value) << answer;
+        EXPECT_EQ((*stored.value)->body, kv::dumpJson(kv::parseJson(std::string_view(answer)))) << answer;
+    }
+}
+
 TEST_F(OfflineHookTest, AStaleFamilyOrOneWrittenSinceGoesToTheService)
 {
     service().forceAnswer("/v1/*", answerWith(Json::array()));
