@@ -1,6 +1,7 @@
 // What building records costs on top of parsing the service's JSON, on the two largest
 // pages the application reads: 10,000 inbox documents and 10,000 journal entries, made
-// up here with the shape and variety of real answers.
+// up here with the shape and variety of real answers; and a page of 10,000 bank statement
+// lines, read from the tree against read in place (the "Bank" runs).
 //
 // Goals: building the records adds at most 50% to nlohmann's parse (ratio <= 1.5), and a
 // record takes at most three times the bytes of its JSON text. The same text is read both by
@@ -31,6 +32,7 @@
 #include <random>
 #include <string>
 
+#include "models/bank.h"
 #include "models/bookkeeping.h"
 #include "models/document.h"
 #include "models/paged_result.h"
@@ -233,6 +235,57 @@ Json entry(std::mt19937& rng, int i)
     };
 }
 
+// A bank statement line with its proposal or its booking, and a justification for half of them.
+Json bankLine(std::mt19937& rng, int i)
+{
+    const std::size_t party = rng() % std::size(kSuppliers);
+    const bool booked = rng() % 3 != 0;
+    const std::string reference = "ACH-24-" + std::to_string(10000 + i);
+    Json links = Json::array();
+    if (rng() % 2 == 0)
+        links.push_back({{"id", 700000 + i},
+                         {"type", "document"},
+                         {"amount", money(rng, -20.0 - static_cast<double>(rng() % 90000) / 100)},
+                         {"label", kLineTexts[rng() % std::size(kLineTexts)]},
+                         {"reference", reference},
+                         {"file_url", nullptr},
+                         {"document",
+                          {{"id", 88000 + i},
+                           {"number", reference},
+                           {"type", "purchases"},
+                           {"document_date", date(rng, 2024)},
+                           {"amount_gross", money(rng, static_cast<double>(rng() % 90000) / 100)},
+                           {"third_party_name", kSuppliers[party]},
+                           {"pdf_url", "https://files.example.test/documents/" + std::to_string(88000 + i) + ".pdf"},
+                           {"status", "booked"}}}});
+    const Json entry = {{"number", 1 + i},
+                        {"journal", {{"code", booked ? "BQ1" : "ACH"}}},
+                        {"third_party", {{"name", kSuppliers[party]}}}};
+    return Json{
+        {"id", 500000 + i},
+        {"amount", money(rng, static_cast<double>(rng() % 400000) / 100 - 2000.0)},
+        {"currency", "EUR"},
+        {"value_date", date(rng, 2024)},
+        {"journal", {{"id", 5121}, {"code", "BQ1"}, {"label", "Banque KBC"}, {"type", "bank"}, {"is_active", true}}},
+        {"account_iban", "BE71096123456769"},
+        {"account_bank", "KBC"},
+        {"counterpart_name", kSuppliers[party]},
+        {"counterpart_iban", "BE68539007547034"},
+        {"communication", "+++124/0018/" + std::to_string(10000 + i) + "+++"},
+        {"description", nullptr},
+        {"status", booked ? "booked" : "pending"},
+        {"payload", {{"coda_file_id", 31 + i / 500}}},
+        {"links", links},
+        {"matched_entry", booked ? Json(nullptr) : entry},
+        {"match_confidence", booked ? Json(nullptr) : Json("high")},
+        {"match_reason", booked ? Json(nullptr) : Json("structured_communication")},
+        {"matched_at", booked ? Json(nullptr) : Json(timestamp(rng))},
+        {"booked_account", booked ? accountRef(rng) : Json(nullptr)},
+        {"journal_entry_id", booked ? Json(400000 + i) : Json(nullptr)},
+        {"journal_entry", booked ? entry : Json(nullptr)},
+    };
+}
+
 template <typename Make>
 std::string page(Make make, std::uint32_t seed)
 {
@@ -252,6 +305,11 @@ const std::string& documentsPage()
 const std::string& entriesPage()
 {
     static const std::string text = page(entry, 20241119);
+    return text;
+}
+const std::string& bankPage()
+{
+    static const std::string text = page(bankLine, 20241120);
     return text;
 }
 
@@ -347,6 +405,8 @@ void BM_EntriesParseAndDropFast(benchmark::State& s) { tree(s, entriesPage(), fa
 void BM_EntriesParseAndBuildFast(benchmark::State& s) { records<JournalEntry>(s, entriesPage(), fastParse); }
 void BM_DocumentsReadInPlace(benchmark::State& s) { recordsInPlace<ImportedDocument>(s, documentsPage()); }
 void BM_EntriesReadInPlace(benchmark::State& s) { recordsInPlace<JournalEntry>(s, entriesPage()); }
+void BM_BankParseAndBuildFast(benchmark::State& s) { records<BankTransaction>(s, bankPage(), fastParse); }
+void BM_BankReadInPlace(benchmark::State& s) { recordsInPlace<BankTransaction>(s, bankPage()); }
 void BM_DocumentsReaders(benchmark::State& s) { readersOnly<ImportedDocument>(s, documentsPage()); }
 void BM_EntriesReaders(benchmark::State& s) { readersOnly<JournalEntry>(s, entriesPage()); }
 
@@ -365,6 +425,8 @@ BENCHMARK(BM_EntriesParseAndDropFast)->Unit(benchmark::kMillisecond)->MinTime(3.
 BENCHMARK(BM_EntriesParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_DocumentsReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BankParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BankReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_DocumentsReaders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesReaders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -474,6 +536,9 @@ int main(int argc, char** argv)
         reporter.printRatio(name, "text to records, nlohmann / the readers alone (the bound)", bm + "ParseAndBuild",
                             bm + "Readers");
     }
+    // Bank lines were read from parseJson's tree before they had a reader of the text.
+    reporter.printRatio("bank", "text to records, parseJson's tree / read in place", "BM_BankParseAndBuildFast",
+                        "BM_BankReadInPlace");
     reportMemory<ImportedDocument>("documents", documentsPage());
     reportMemory<JournalEntry>("entries", entriesPage());
     benchmark::Shutdown();
