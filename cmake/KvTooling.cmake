@@ -36,6 +36,18 @@ foreach(cfg RELEASE RELWITHDEBINFO)
   string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_${cfg} "${CMAKE_CXX_FLAGS_${cfg}}")
 endforeach()
 
+# CI's Release build runs the screens', the program's and the end-to-end tests, never the
+# benchmarks, and pays for every pass of the optimiser on two cores: there the product is
+# built at -Og (KV_PRODUCT_CODE_FLAGS, set by .ci/run), which compiles the product's batches
+# in about a third less CPU than -O2 and still inlines, folds and warns as an optimised build
+# does. The sanitizer build runs the headless layers at -Og already. Empty (the default) keeps
+# the build type's own level, which is what ships and what the benchmarks must measure.
+set(KV_PRODUCT_CODE_FLAGS "" CACHE STRING "Optimisation of the product in Release builds instead of -O2 (CI: -Og)")
+if(KV_PRODUCT_CODE_FLAGS)
+  string(REPLACE "-O2" "${KV_PRODUCT_CODE_FLAGS}" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+  message(STATUS "The product is built with ${KV_PRODUCT_CODE_FLAGS}: the benchmarks build, but their figures are not the program's")
+endif()
+
 if(KV_ASSERTIONS)
   # Release with assertions: drop the NDEBUG that CMake adds to optimised builds.
   foreach(cfg RELEASE RELWITHDEBINFO)

@@ -201,9 +201,11 @@ TEST_F(YearEndRoutes, TheStatementsRubricsComeInTheLanguageAsked)
         const Json statements = bodyOf(answer);
         const Json& sheet = statements["balance_sheet"];
         ASSERT_GE(sheet.size(), 2u) << sheet;
-        for (const Json& rubric : sheet)
-            if (rubric["code"] != "14")
+        for (const Json& rubric : sheet) {
+            if (rubric["code"] != "14") {
                 EXPECT_EQ(rubric["label"], c.firstClass + rubric["code"].get<std::string>());
+            }
+        }
         EXPECT_EQ(sheet.back()["label"], c.result);
         const Json& income = statements["income_statement"];
         ASSERT_EQ(income.size(), 2u) << income;

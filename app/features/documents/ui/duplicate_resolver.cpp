@@ -265,8 +265,7 @@ QWidget* DuplicateResolverDialog::buildHeader()
     row->setContentsMargins(20, 16, 12, 14);
     row->setSpacing(12);
     const QString level = levelWord();
-    const QColor tone = duplicateToneColour(duplicateLevelColor(level));
-    row->addWidget(new DuplicateLevelTile(tone, header));
+    row->addWidget(new DuplicateLevelTile(duplicateToneRole(duplicateLevelColor(level)), header));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     QString titleKey = !importMode()          ? u"documents.duplicates.compare_title"_s

@@ -223,9 +223,8 @@ PaletteRole duplicateToneRole(DuplicateLevelTone tone)
     return tone == DuplicateLevelTone::error ? PaletteRole::error : PaletteRole::warning;
 }
 
-QColor duplicateToneColour(DuplicateLevelTone tone) { return roleColour(Palette::current(), duplicateToneRole(tone)); }
 
-DuplicateLevelTile::DuplicateLevelTile(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+DuplicateLevelTile::DuplicateLevelTile(PaletteRole role, QWidget* parent) : QWidget(parent), m_role(role)
 {
     setObjectName(u"levelTile"_s);
     setFixedSize(40, 40);
@@ -236,9 +235,10 @@ void DuplicateLevelTile::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kit::withAlpha(m_colour, 0.12));
+    const QColor colour = roleColour(Palette::current(), m_role);
+    p.setBrush(kit::withAlpha(colour, 0.12));
     p.drawRoundedRect(rect(), 10, 10);
-    drawIcon(p, QRectF(rect()).adjusted(9, 9, -9, -9), u"difference", m_colour);
+    drawIcon(p, QRectF(rect()).adjusted(9, 9, -9, -9), u"difference", colour);
 }
 
 DuplicateThumbnail::DuplicateThumbnail(ApiClient& api, DossierToken companyToken, DuplicateSide side, QWidget* parent)

@@ -25,22 +25,22 @@ QWidget* duplicateMergeMenu(const std::vector<MergeOption>& options);
 // end-to-end runs click it there. Nothing while the category is off.
 void traceDuplicatePlace(QWidget* widget, const QString& what);
 
-// The palette's error or warning colour in the theme in force.
+// The palette's error or warning role.
 PaletteRole duplicateToneRole(DuplicateLevelTone tone);
-QColor duplicateToneColour(DuplicateLevelTone tone);
 
-// A square tile with the "difference" icon in the level's colour on a tint of it.
+// A square tile with the "difference" icon in the level's colour on a tint of it. The role's
+// colour is read at each paint, so the tile follows a theme chosen while it shows.
 class DuplicateLevelTile : public QWidget {
     Q_OBJECT
 public:
-    DuplicateLevelTile(QColor colour, QWidget* parent = nullptr);
+    DuplicateLevelTile(PaletteRole role, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {40, 40}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QColor m_colour;
+    PaletteRole m_role;
 };
 
 // The file tile of one compared record, 86 by 108: the thumbnail (or the picture itself) when

@@ -232,6 +232,32 @@ TEST_F(DupResolverTest, ImportModeLoadsOnOpenAndRefreshes)
     EXPECT_EQ(dialog->candidates().size(), 4u);
 }
 
+// A theme chosen while the resolver shows paints the level's tile as a resolver opened in that
+// theme does: it takes the theme in force, not the colour its level had when it opened.
+TEST_F(DupResolverTest, AThemeChosenWhileOpenRepaintsTheLevelsTile)
+{
+    const DocumentImport exact = seededImport(u"dup-exact-scan.pdf"_s);
+    const auto tileIn = [&](const QString& opened, const QString& shown) {
+        useTheme(opened);
+        DuplicateResolverDialog* dialog = openResolver(showDuplicateResolver(view, *api, company, exact));
+        EXPECT_TRUE(dialog && kvtest::runUntil([&] { return !dialog->loading() && named(u"levelTile"_s); }));
+        useTheme(shown);
+        kvtest::drainEvents();
+        QWidget* tile = named(u"levelTile"_s);
+        const QImage picture = tile ? tile->grab().toImage() : QImage();
+        nav->pop();
+        nav->finishAnimations();
+        EXPECT_TRUE(kvtest::runUntil([&] { return answered; }));
+        return picture;
+    };
+    const QImage followed = tileIn(u"papier"_s, u"encre"_s);
+    const QImage fresh = tileIn(u"encre"_s, u"encre"_s);
+    ASSERT_FALSE(fresh.isNull());
+    EXPECT_TRUE(followed == fresh) << "the tile kept the colour of the theme it opened in";
+    EXPECT_FALSE(fresh == tileIn(u"papier"_s, u"papier"_s)) << "the two themes must differ in the level's colour";
+    useTheme(u"papier"_s);
+}
+
 TEST_F(DupResolverTest, MergeSendsTheChoicesAndAnswersTheResult)
 {
     const DocumentImport exact = seededImport(u"dup-exact-scan.pdf"_s);
