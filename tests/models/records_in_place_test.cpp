@@ -266,6 +266,10 @@ TEST(JsonInPlace, ReadsInPlaceUnlessTheTreeWouldDiffer)
         {R"({"a":{"a":{"a":[{"a":1},{"a":2}]}},"b":{"a":0.5}})", true},
         {R"({"a":[],"b":{},"c":[[],{}],"d":null})", true},
         {R"({"id":-0})", false},
+        {"-0", false},
+        {"0", true},
+        {R"([[0],[{"a":[-0]}]])", false},
+        {R"({"a":[{"b":1}],"b":{"a":[]},"c":[{"a":1,"b":2,"a":3}]})", false},
         {R"([123456789012345678901234567890])", false},
         {"\xEF\xBB\xBF{}", false},
     };
