@@ -79,19 +79,28 @@ public:
     // zeros, so no unauthenticated byte ever reaches SQLite.
     bool open(const unsigned char* sealed, unsigned char* out, const unsigned char* aad, int aadLength)
     {
+        const bool ok = openBody(sealed, out, aad, aadLength);
+        std::memset(out + kBody, 0, kReserve);
+        return ok;
+    }
+
+    // The same for the page's first kBody bytes alone, all that `out` must hold: a read of
+    // them is opened straight where SQLite wants them. `out` may be `sealed` itself (the page
+    // opened where it was read); nonce and tag are taken before the body is overwritten.
+    bool openBody(const unsigned char* sealed, unsigned char* out, const unsigned char* aad, int aadLength)
+    {
         const unsigned char* nonce = sealed + kBody;
         unsigned char tag[sealing::kTagBytes];
         std::memcpy(tag, nonce + sealing::kNonceBytes, sizeof tag);
         unsigned char scratch[16];
         int length = 0;
-        bool ok = EVP_DecryptInit_ex(m_open, nullptr, nullptr, nullptr, nonce) == 1
-                  && EVP_DecryptUpdate(m_open, nullptr, &length, aad, aadLength) == 1
-                  && EVP_DecryptUpdate(m_open, out, &length, sealed, kBody) == 1 && length == kBody
-                  && EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, sizeof tag, tag) == 1
-                  && EVP_DecryptFinal_ex(m_open, scratch, &length) == 1;
-        std::memset(out + kBody, 0, kReserve);
+        const bool ok = EVP_DecryptInit_ex(m_open, nullptr, nullptr, nullptr, nonce) == 1
+                        && EVP_DecryptUpdate(m_open, nullptr, &length, aad, aadLength) == 1
+                        && EVP_DecryptUpdate(m_open, out, &length, sealed, kBody) == 1 && length == kBody
+                        && EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, sizeof tag, tag) == 1
+                        && EVP_DecryptFinal_ex(m_open, scratch, &length) == 1;
         if (!ok)
-            std::memset(out, 0, kPage);
+            std::memset(out, 0, kBody);
         return ok;
     }
 
@@ -187,6 +196,16 @@ int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int
         if (rc != SQLITE_OK)
             return rc;
         PagePlace place(FileKind::Database, start / kPage + 1);
+        // A read of the page's body whole (a page for the cache, or an overflow page SQLite
+        // reads past its cache straight into the row it assembles) is opened where it goes.
+        if (from == start && to - from >= kBody) {
+            if (!f->cipher->openBody(sealed, dest, place.bytes, sizeof place.bytes)) {
+                failed = true;
+                break;
+            }
+            std::memset(dest + kBody, 0, size_t(to - from - kBody));
+            continue;
+        }
         if (!f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes)) {
             failed = true;
             break;
@@ -240,22 +259,26 @@ int readLog(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 of
         if (from >= to)
             continue;
         unsigned char* dest = out + (from - offset);
-        int unitRc = readUnit(base, sealed, pageStart);
-        if (unitRc == SQLITE_DONE) {
-            std::memset(dest, 0, size_t(to - from));
+        bool opened = false;
+        const PagePlace place(FileKind::Wal, frameStart);
+        if (!shortRead && from == pageStart && to == pageStart + kPage) {
+            // The whole page is in the range read: it is opened where it lies.
+            opened = f->cipher->openBody(dest, dest, place.bytes, sizeof place.bytes);
+            std::memset(dest + kBody, 0, kReserve);
+        } else {
+            int unitRc = readUnit(base, sealed, pageStart);
+            if (unitRc == SQLITE_DONE) {
+                std::memset(dest, 0, size_t(to - from));
+                continue;
+            }
+            if (unitRc != SQLITE_OK && unitRc != SQLITE_IOERR_DATA)
+                return unitRc;
+            opened = unitRc == SQLITE_OK && f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes);
+            if (opened)
+                std::memcpy(dest, plain + (from - pageStart), size_t(to - from));
+        }
+        if (opened)
             continue;
-        }
-        bool opened = unitRc == SQLITE_OK;
-        if (unitRc != SQLITE_OK && unitRc != SQLITE_IOERR_DATA)
-            return unitRc;
-        if (opened) {
-            PagePlace place(FileKind::Wal, frameStart);
-            opened = f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes);
-        }
-        if (opened) {
-            std::memcpy(dest, plain + (from - pageStart), size_t(to - from));
-            continue;
-        }
         // A frame read whole is SQLite rebuilding its index of the log after the program
         // stopped: a frame whose page fails its tag is then a torn write of the moment the
         // power went (or a tampered one), and ends the log as a bad checksum would. The
