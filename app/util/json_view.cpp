@@ -415,7 +415,7 @@ std::string paddedJsonText(std::string_view text)
 
 namespace jsonview {
 
-JsonFault read(std::string_view text, bool padded, std::size_t maxBytes, const Reading& reading)
+JsonFault read(std::string_view text, bool padded, bool admitted, std::size_t maxBytes, const Reading& reading)
 {
     if (maxBytes > 0 && text.size() > maxBytes)
         return JsonFault::TooLarge;
@@ -447,7 +447,7 @@ JsonFault read(std::string_view text, bool padded, std::size_t maxBytes, const R
     // much as a page of it read from the store.
     if (!p.parser.parse(text.data(), text.size(), !padded).get(root)) {
         const JsonView view = JsonDocumentAccess::root(p.parser.doc);
-        if (Admission(text).admits(view)) {
+        if (admitted || Admission(text).admits(view)) {
             reading.inPlace(reading.reader, view);
             return JsonFault::None;
         }

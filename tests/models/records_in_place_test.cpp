@@ -372,6 +372,36 @@ TEST(JsonInPlace, ATextWithRoomPastItsEndReadsAsTheTextAlone)
     }
 }
 
+// A text read again once it was read in place is not asked again: it answers as the first
+// reading did, in place where that one was, and a text simdjson refuses (an integer past 64
+// bits, a text that is no JSON) still reads through the tree or fails as readJsonText does.
+TEST(JsonInPlace, ATextReadAgainUnaskedReadsAsItDidTheFirstTime)
+{
+    const auto dumped = [](const auto& root) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>)
+            return std::pair(true, dumpJson(root.toJson()));
+        else
+            return std::pair(false, dumpJson(root));
+    };
+    // The texts simdjson refuses, and those read in place the first time (a body keeps no
+    // other: one with a repeated key or -0 is kept as its tree).
+    std::vector<std::string> texts{"[123456789012345678901234567890]", "", "{", "nul", "1 2"};
+    std::vector<std::string> readable{kDocument, kEntry};
+    for (const char* value : kHardValues)
+        readable.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "]}");
+    for (const std::string& text : readable)
+        if (const auto first = readJsonText(paddedJsonText(text), dumped); first && first->first)
+            texts.push_back(text);
+    ASSERT_GT(texts.size(), 7u);
+    for (const std::string& text : texts) {
+        const std::string padded = paddedJsonText(text);
+        JsonFault first = JsonFault::None;
+        JsonFault again = JsonFault::None;
+        EXPECT_EQ(readAdmittedJsonText(padded, dumped, &again), readJsonText(padded, dumped, &first)) << text;
+        EXPECT_EQ(again, first) << text;
+    }
+}
+
 // A reader that reads a text of its own while it reads another keeps both: the inner text
 // takes a parser of its own instead of the one the outer view stands in.
 TEST(JsonInPlace, AReadingInsideAReadingKeepsTheOuterText)
