@@ -392,6 +392,50 @@ TEST_F(SealedVfsTest, RowsLongerThanAPageComeBackWholeOrFailClosed)
     }
 }
 
+// Pages read one after another are read ahead of SQLite; a page written since (the log
+// written back into the database) is read as written, not as it was read before: the rows
+// are read in order, rewritten, and read from the last one back, which starts among the pages
+// the first reading ended on.
+TEST_F(SealedVfsTest, LongRowsRewrittenReadBackAsRewritten)
+{
+    const auto longText = [](int k, int round) {
+        return QStringLiteral("row %1 of round %2 ").arg(k).arg(round).repeated(900);
+    };
+    constexpr int kRows = 8;
+    SqliteDb db;
+    ASSERT_EQ(openSealed(db, dbPath(), m_vfs.name()), SQLITE_OK) << db.lastMessage().toStdString();
+    ASSERT_EQ(db.exec("CREATE TABLE box(k INTEGER PRIMARY KEY, v TEXT)"), SQLITE_OK);
+    // Few pages kept by SQLite, so that every reading goes to the file.
+    ASSERT_EQ(db.exec("PRAGMA cache_size=4"), SQLITE_OK);
+    const auto rowsEqual = [&](int round, const char* order) {
+        int same = 0;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(
+            db.handle(),
+            QStringLiteral("SELECT k, v FROM box ORDER BY k %1").arg(QLatin1String(order)).toUtf8().constData(), -1,
+            &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            same += v && QString::fromUtf8(v) == longText(sqlite3_column_int(statement, 0), round);
+        }
+        sqlite3_finalize(statement);
+        return same;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(db.exec("BEGIN"), SQLITE_OK);
+        for (int k = 0; k < kRows; ++k)
+            ASSERT_EQ(
+                db.exec(
+                    QStringLiteral("INSERT OR REPLACE INTO box(k, v) VALUES(%1, '%2')").arg(k).arg(longText(k, round))),
+                SQLITE_OK);
+        ASSERT_EQ(db.exec("COMMIT"), SQLITE_OK);
+        ASSERT_EQ(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+        EXPECT_EQ(rowsEqual(round, "DESC"), kRows);
+        EXPECT_EQ(rowsEqual(round, "ASC"), kRows);
+    }
+}
+
 class SealedLogTest : public SealedVfsTest {
 protected:
     // A store whose log holds two commits (100 rows, then 100 more) not yet checkpointed,
