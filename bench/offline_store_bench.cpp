@@ -30,9 +30,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <regex>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,10 +85,7 @@ QString keyOf(int size, int i)
 std::optional<std::regex> phaseFilter;
 // Passes of each warm read phase, the best one counting (a cold read is one per connection).
 int repetitions = 1;
-bool wanted(const std::string& phase)
-{
-    return !phaseFilter || std::regex_search(phase, *phaseFilter);
-}
+bool wanted(const std::string& phase) { return !phaseFilter || std::regex_search(phase, *phaseFilter); }
 
 const std::vector<int> kSizes = {2 * 1024, 20 * 1024, 100 * 1024};
 constexpr int kEnqueues = 1000;
@@ -204,24 +201,26 @@ Times runStore(bool plain, int entries, bool coldText)
     auto readAll = [&](const char* name) {
         if (!wanted(name))
             return;
-        keepBetter(name, timed([&] {
+        const double seconds = timed([&] {
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i)
                     if (!drive(store->readCache(keyOf(size, i))))
                         std::abort();
-        }));
+        });
+        keepBetter(name, seconds);
     };
     auto readTexts = [&](const char* name) {
         if (!wanted(name))
             return;
-        keepBetter(name, timed([&] {
+        const double seconds = timed([&] {
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i) {
                     const std::optional<CacheText> entry = drive(store->readCacheText(keyOf(size, i)));
                     if (!entry || !readInPlace(entry->body))
                         std::abort();
                 }
-        }));
+        });
+        keepBetter(name, seconds);
     };
     for (int pass = 0; pass < repetitions; ++pass) {
         readAll("read warm");
