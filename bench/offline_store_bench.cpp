@@ -8,7 +8,12 @@
 // the ratios; goals: sealed/plain at most 1.15 per phase, the
 // store against bare SQLite (JSON coding timed apart) at most 1.5 on writes and warm reads.
 //
-//   bench_offline_store_bench [entries per size, default 10000]
+//   bench_offline_store_bench [entries per size, default 10000] [--benchmark_filter=<regex>]
+//                             [--benchmark_repetitions=<passes of each warm read, default 1>]
+//
+// The filter keeps the phases whose names it finds (std::regex_search): "text" for the cached
+// reads as the offline hook makes them. The writes run all the same, since every read needs
+// them, but are shown only when they match.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +31,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "offline/local_store.h"
@@ -72,6 +80,12 @@ QString keyOf(int size, int i)
     return LocalStore::cacheKey(u"7"_s, u"/companies/D%1/entries"_s.arg(i % 100),
                                 {{u"page"_s, QString::number(i / 100 + 1)}, {u"size"_s, QString::number(size)}});
 }
+
+// The phases the run times; all without a filter.
+std::optional<std::regex> phaseFilter;
+// Passes of each warm read phase, the best one counting (a cold read is one per connection).
+int repetitions = 1;
+bool wanted(const std::string& phase) { return !phaseFilter || std::regex_search(phase, *phaseFilter); }
 
 const std::vector<int> kSizes = {2 * 1024, 20 * 1024, 100 * 1024};
 constexpr int kEnqueues = 1000;
@@ -121,13 +135,18 @@ JsonCost measureJson(int entries)
     for (int size : kSizes) {
         const Json body = bodyOf(size);
         std::string text;
+        const std::string write = "write " + std::to_string(size / 1024) + " KB";
         // The benchmark keeps its one body, so each write hands the store a copy of it.
-        cost.dump["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
-            for (int i = 0; i < entries; ++i) {
+        const double dump = timed([&] {
+            for (int i = 0; i < (wanted(write) ? entries : 1); ++i) {
                 Json copy = body;
                 text = dumpJson(copy);
             }
         });
+        if (wanted(write))
+            cost.dump[write] = dump;
+        if (!wanted("read warm") && !wanted("read cold") && !wanted("text warm") && !wanted("text cold"))
+            continue;
         cost.parse += timed([&] {
             for (int i = 0; i < entries; ++i)
                 (void)parseJson(text);
@@ -166,22 +185,34 @@ Times runStore(bool plain, int entries, bool coldText)
     }
     for (int size : kSizes) {
         const Json body = bodyOf(size);
-        times["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
+        const std::string write = "write " + std::to_string(size / 1024) + " KB";
+        const double seconds = timed([&] {
             for (int i = 0; i < entries; ++i)
                 drive(store->writeCache(keyOf(size, i), body));
             drive(store->flush());
         });
+        if (wanted(write))
+            times[write] = seconds;
     }
+    // A read phase's better time of `repetitions` passes.
+    const auto keepBetter = [&](const char* name, double seconds) {
+        times[name] = times.count(name) ? std::min(times[name], seconds) : seconds;
+    };
     auto readAll = [&](const char* name) {
-        times[name] = timed([&] {
+        if (!wanted(name))
+            return;
+        const double seconds = timed([&] {
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i)
                     if (!drive(store->readCache(keyOf(size, i))))
                         std::abort();
         });
+        keepBetter(name, seconds);
     };
     auto readTexts = [&](const char* name) {
-        times[name] = timed([&] {
+        if (!wanted(name))
+            return;
+        const double seconds = timed([&] {
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i) {
                     const std::optional<CacheText> entry = drive(store->readCacheText(keyOf(size, i)));
@@ -189,14 +220,22 @@ Times runStore(bool plain, int entries, bool coldText)
                         std::abort();
                 }
         });
+        keepBetter(name, seconds);
     };
-    readAll("read warm");
-    readTexts("text warm");
-    times["prefix scans"] = timed([&] {
+    for (int pass = 0; pass < repetitions; ++pass) {
+        readAll("read warm");
+        readTexts("text warm");
+    }
+    // The phase named `phase`, when the filter keeps it.
+    const auto phase = [](Times& into, const char* name, const std::function<void()>& work) {
+        if (wanted(name))
+            into[name] = timed(work);
+    };
+    phase(times, "prefix scans", [&] {
         for (int i = 0; i < kScans; ++i)
             (void)drive(store->cacheKeys(u"7|GET|/companies/D%1/"_s.arg(i % 100)));
     });
-    times["durable enqueues"] = timed([&] {
+    phase(times, "durable enqueues", [&] {
         for (int i = 1; i <= kEnqueues; ++i) {
             StoreBatch batch;
             batch.metaWrites.emplace_back(u"outbox_sequence"_s, Json(i));
@@ -205,17 +244,21 @@ Times runStore(bool plain, int entries, bool coldText)
             drive(store->commit(std::move(batch)));
         }
     });
-    const QByteArray file(kFileBytes, 'f');
-    times["files write"] = timed([&] {
-        for (int i = 0; i < kFiles; ++i)
-            drive(store->writeFile(u"preview|https://files/doc-%1.pdf"_s.arg(i), file));
-        drive(store->flush());
-    });
-    times["files read"] = timed([&] {
-        for (int i = 0; i < kFiles; ++i)
-            if (!drive(store->readFile(u"preview|https://files/doc-%1.pdf"_s.arg(i))))
-                std::abort();
-    });
+    if (wanted("files write") || wanted("files read")) { // the reads read what was written
+        const QByteArray file(kFileBytes, 'f');
+        times["files write"] = timed([&] {
+            for (int i = 0; i < kFiles; ++i)
+                drive(store->writeFile(u"preview|https://files/doc-%1.pdf"_s.arg(i), file));
+            drive(store->flush());
+        });
+        phase(times, "files read", [&] {
+            for (int i = 0; i < kFiles; ++i)
+                if (!drive(store->readFile(u"preview|https://files/doc-%1.pdf"_s.arg(i))))
+                    std::abort();
+        });
+    }
+    if (!wanted(coldText ? "text cold" : "read cold"))
+        return times;
     store.reset(); // the next reads come from a new connection
     store = drive(LocalStore::bootstrap(options));
     // One cold read per connection: a second one would find the first one's pages.
@@ -284,7 +327,7 @@ Times runBare(int entries)
     auto readAll = [&](sqlite3* conn, const char* name) {
         sqlite3_stmt* get = nullptr;
         sqlite3_prepare_v2(conn, "SELECT value FROM http_cache WHERE key = ?", -1, &get, nullptr);
-        times[name] = timed([&] {
+        const double seconds = timed([&] {
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i) {
                     const QByteArray key = keyOf(size, i).toUtf8();
@@ -296,10 +339,17 @@ Times runBare(int entries)
                     sqlite3_reset(get);
                 }
         });
+        times[name] = times.count(name) ? std::min(times[name], seconds) : seconds;
         sqlite3_finalize(get);
     };
-    readAll(db, "read warm");
-    times["prefix scans"] = timed([&] {
+    // Bare SQLite's reads are every read phase's other side: they always run.
+    for (int pass = 0; pass < repetitions; ++pass)
+        readAll(db, "read warm");
+    const auto phase = [&](const char* name, const std::function<void()>& work) {
+        if (wanted(name))
+            times[name] = timed(work);
+    };
+    phase("prefix scans", [&] {
         sqlite3_stmt* scan = nullptr;
         sqlite3_prepare_v2(db, "SELECT key FROM http_cache WHERE key >= ? AND key < ? ORDER BY key", -1, &scan,
                            nullptr);
@@ -316,7 +366,7 @@ Times runBare(int entries)
         sqlite3_finalize(scan);
     });
     exec(db, "PRAGMA synchronous=FULL");
-    times["durable enqueues"] = timed([&] {
+    phase("durable enqueues", [&] {
         sqlite3_stmt* meta = nullptr;
         sqlite3_stmt* row = nullptr;
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('outbox_sequence', ?)", -1, &meta,
@@ -340,19 +390,21 @@ Times runBare(int entries)
         sqlite3_finalize(meta);
         sqlite3_finalize(row);
     });
-    QDir(dir.path()).mkdir(u"files"_s);
-    const QByteArray file(kFileBytes, 'f');
-    times["files write"] = timed([&] {
-        for (int i = 0; i < kFiles; ++i)
-            writeWhole(dir.filePath(u"files/%1"_s.arg(i)), file);
-    });
-    times["files read"] = timed([&] {
-        for (int i = 0; i < kFiles; ++i) {
-            QFile f(dir.filePath(u"files/%1"_s.arg(i)));
-            if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != kFileBytes)
-                std::abort();
-        }
-    });
+    if (wanted("files write") || wanted("files read")) {
+        QDir(dir.path()).mkdir(u"files"_s);
+        const QByteArray file(kFileBytes, 'f');
+        times["files write"] = timed([&] {
+            for (int i = 0; i < kFiles; ++i)
+                writeWhole(dir.filePath(u"files/%1"_s.arg(i)), file);
+        });
+        phase("files read", [&] {
+            for (int i = 0; i < kFiles; ++i) {
+                QFile f(dir.filePath(u"files/%1"_s.arg(i)));
+                if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != kFileBytes)
+                    std::abort();
+            }
+        });
+    }
     sqlite3_close(db);
     sqlite3* cold = openBare(path);
     readAll(cold, "read cold");
@@ -365,7 +417,18 @@ Times runBare(int entries)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int entries = argc > 1 ? std::atoi(argv[1]) : 10000;
+    int entries = 10000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        constexpr std::string_view filter = "--benchmark_filter=";
+        constexpr std::string_view passes = "--benchmark_repetitions=";
+        if (arg.rfind(filter, 0) == 0)
+            phaseFilter.emplace(arg.substr(filter.size()));
+        else if (arg.rfind(passes, 0) == 0)
+            repetitions = std::max(1, std::atoi(arg.c_str() + passes.size()));
+        else
+            entries = std::atoi(arg.c_str());
+    }
     std::printf("offline store: %d cache entries per size, %d enqueues, %d files of 1 MiB\n", entries, kEnqueues,
                 kFiles);
     const JsonCost json = measureJson(entries);
@@ -386,6 +449,8 @@ int main(int argc, char** argv)
     std::printf("%-18s %10s %10s %10s %10s %13s %12s\n", "phase", "sealed s", "plain s", "bare s", "json s",
                 "sealed/plain", "store/bare");
     for (const auto& [phase, seconds] : sealed) {
+        if (!wanted(phase))
+            continue;
         const double p = plain.at(phase);
         // The text read's bare side is the same read: bare SQLite hands back text anyway.
         const bool text = phase.rfind("text ", 0) == 0;
@@ -406,11 +471,20 @@ int main(int argc, char** argv)
     for (const char* warmth : {"warm", "cold"}) {
         const std::string read = std::string("read ") + warmth;
         const std::string text = std::string("text ") + warmth;
+        if (!sealed.count(text) || !sealed.count(read)) {
+            if (sealed.count(text))
+                std::printf("%s, sealed store with its JSON read in place / bare SQLite's text: %.3f s / %.3f s = "
+                            "%.2f (goal <= 3)\n",
+                            read.c_str(), sealed.at(text), bare.at(read), sealed.at(text) / bare.at(read));
+            continue;
+        }
         std::printf("%s, sealed store with its JSON read in place / bare SQLite's text: %.3f s / %.3f s = %.2f (goal "
                     "<= 3); as a tree: %.3f s, %.2f\n",
                     read.c_str(), sealed.at(text), bare.at(read), sealed.at(text) / bare.at(read), sealed.at(read),
                     sealed.at(read) / bare.at(read));
     }
+    if (json.records == 0)
+        return 0;
     std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
                 json.parseNlohmann, json.parseNlohmann / json.parse);
     std::printf("reading every entry's items in place (readJsonText): %.3f s, %.2f times bare SQLite's warm read\n",

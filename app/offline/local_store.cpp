@@ -837,24 +837,33 @@ public:
         m_freed = true;
     }
 
-    // The entry's members but its body, read from `meta`, into `out`; false when the entry
-    // is no answer (then nothing of it is read).
-    static bool readEntryMeta(const Json& meta, QDateTime& storedAt, std::optional<QString>& etag)
+    // The entry's members but its body, read from `meta` (a tree's value or a view) into
+    // `out`; false when the entry is no answer (then nothing of it is read).
+    template <typename Value>
+    static bool readEntryMeta(const Value& meta, QDateTime& storedAt, std::optional<QString>& etag)
     {
         if (!meta.is_object())
             return false;
         storedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-        if (const Json* at = json::at(meta, "stored_at"); at && at->is_string()) {
-            const std::optional<QDateTime> parsed = json::parseIsoDate(json::fromUtf8(at->get<std::string>()));
+        if (const auto at = json::at(meta, "stored_at"); at && at->is_string()) {
+            const std::optional<QDateTime> parsed = json::parseIsoDate(json::textOf(at));
             if (parsed && parsed->isValid())
                 storedAt = parsed->toUTC();
         }
-        if (const Json* tag = json::at(meta, "etag")) {
+        if (const auto tag = json::at(meta, "etag")) {
             if (!tag->is_string())
                 return false;
-            etag = json::fromUtf8(tag->get<std::string>());
+            etag = json::textOf(tag);
         }
         return true;
+    }
+    // The same from the members' text splitEntry gives, read in place: a tree of them cost
+    // each read a few blocks of the heap for two short texts.
+    static bool readEntryMeta(const std::string& meta, QDateTime& storedAt, std::optional<QString>& etag)
+    {
+        const std::optional<bool> read =
+            readJsonText(meta, [&](const auto& members) { return readEntryMeta(members, storedAt, etag); });
+        return read && *read;
     }
 
     std::optional<CacheEntry> readCache(const QString& storageKey)
@@ -870,19 +879,20 @@ public:
         // Parsed inside the entry, the body would be copied whole as the entry's members grow
         // past it (an ordered object is a vector of members): an entry as putCache writes it is
         // parsed as its body and the rest apart; any other text is parsed whole.
+        CacheEntry out;
         if (const auto parts = splitEntry(text)) {
             bodyValue = parseJson(parts->first);
-            entry = parseJson(parts->second);
-            if (bodyValue.is_discarded())
+            if (bodyValue.is_discarded() || bodyValue.is_null()
+                || !readEntryMeta(parts->second, out.storedAt, out.etag))
                 return std::nullopt;
-        } else {
-            entry = parseJson(text);
-            if (entry.is_object()) {
-                if (const auto it = entry.find("body"); it != entry.end())
-                    bodyValue = std::move(*it);
-            }
+            out.body = std::move(bodyValue);
+            return out;
         }
-        CacheEntry out;
+        entry = parseJson(text);
+        if (entry.is_object()) {
+            if (const auto it = entry.find("body"); it != entry.end())
+                bodyValue = std::move(*it);
+        }
         if (bodyValue.is_null() || !readEntryMeta(entry, out.storedAt, out.etag))
             return std::nullopt;
         out.body = std::move(bodyValue);
@@ -902,7 +912,7 @@ public:
         const std::string_view text = st.view(0);
         CacheText out;
         if (const auto parts = splitEntry(text)) {
-            if (!readEntryMeta(parseJson(parts->second), out.storedAt, out.etag))
+            if (!readEntryMeta(parts->second, out.storedAt, out.etag))
                 return std::nullopt;
             out.body = paddedJsonText(parts->first);
             return out;
@@ -913,7 +923,8 @@ public:
         const auto it = entry.find("body");
         if (it == entry.end() || it->is_null())
             return std::nullopt;
-        out.body = dumpJson(*it);
+        // Written again with the same room past its end as a body in putCache's form.
+        out.body = paddedJsonText(dumpJson(*it));
         if (!readEntryMeta(entry, out.storedAt, out.etag))
             return std::nullopt;
         return out;

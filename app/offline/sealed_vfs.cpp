@@ -79,19 +79,28 @@ public:
     // zeros, so no unauthenticated byte ever reaches SQLite.
     bool open(const unsigned char* sealed, unsigned char* out, const unsigned char* aad, int aadLength)
     {
+        const bool ok = openBody(sealed, out, aad, aadLength);
+        std::memset(out + kBody, 0, kReserve);
+        return ok;
+    }
+
+    // The same for the page's first kBody bytes alone, all that `out` must hold: a read of
+    // them is opened straight where SQLite wants them. `out` may be `sealed` itself (the page
+    // opened where it was read); nonce and tag are taken before the body is overwritten.
+    bool openBody(const unsigned char* sealed, unsigned char* out, const unsigned char* aad, int aadLength)
+    {
         const unsigned char* nonce = sealed + kBody;
         unsigned char tag[sealing::kTagBytes];
         std::memcpy(tag, nonce + sealing::kNonceBytes, sizeof tag);
         unsigned char scratch[16];
         int length = 0;
-        bool ok = EVP_DecryptInit_ex(m_open, nullptr, nullptr, nullptr, nonce) == 1
-                  && EVP_DecryptUpdate(m_open, nullptr, &length, aad, aadLength) == 1
-                  && EVP_DecryptUpdate(m_open, out, &length, sealed, kBody) == 1 && length == kBody
-                  && EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, sizeof tag, tag) == 1
-                  && EVP_DecryptFinal_ex(m_open, scratch, &length) == 1;
-        std::memset(out + kBody, 0, kReserve);
+        const bool ok = EVP_DecryptInit_ex(m_open, nullptr, nullptr, nullptr, nonce) == 1
+                        && EVP_DecryptUpdate(m_open, nullptr, &length, aad, aadLength) == 1
+                        && EVP_DecryptUpdate(m_open, out, &length, sealed, kBody) == 1 && length == kBody
+                        && EVP_CIPHER_CTX_ctrl(m_open, EVP_CTRL_GCM_SET_TAG, sizeof tag, tag) == 1
+                        && EVP_DecryptFinal_ex(m_open, scratch, &length) == 1;
         if (!ok)
-            std::memset(out, 0, kPage);
+            std::memset(out, 0, kBody);
         return ok;
     }
 
@@ -114,11 +123,28 @@ struct PagePlace {
     }
 };
 
+// Sealed pages of the database read ahead of SQLite. A row longer than a page runs on over a
+// chain of pages, mostly one after the other in the file, which SQLite reads one at a time
+// past its cache: a read of the page after the one read last takes the pages after it as
+// well, in one read of the disk instead of one each: the warm cached read of a page of
+// records took a tenth less time so. Only this file's own connection writes it, and every
+// write or truncation drops what is held.
+struct ReadAhead {
+    static constexpr int kPages = 16;
+    unsigned char bytes[kPages * kPage];
+    sqlite3_int64 from = 0; // the held pages' place in the file; none when from == to
+    sqlite3_int64 to = 0;
+    sqlite3_int64 next = -1; // where a read of the page after the last one read starts
+
+    void drop() { from = to = 0; }
+};
+
 struct SealedFile {
     sqlite3_file head; // first, as SQLite sees it
     FileKind kind;
     PageCipher* cipher;                 // database and log
     std::vector<unsigned char>* memory; // temporary files, never on disk
+    ReadAhead* ahead;                   // database
 };
 // The base file system's file follows ours in the block SQLite allocates.
 constexpr size_t kBaseOffset = (sizeof(SealedFile) + 15) & ~size_t(15);
@@ -143,6 +169,8 @@ int sealedClose(sqlite3_file* file)
     int rc = base->pMethods ? base->pMethods->xClose(base) : SQLITE_OK;
     delete f->cipher;
     f->cipher = nullptr;
+    delete f->ahead;
+    f->ahead = nullptr;
     return rc;
 }
 
@@ -161,6 +189,46 @@ int readUnit(sqlite3_file* base, unsigned char* unit, sqlite3_int64 offset)
     return size <= offset ? SQLITE_DONE : SQLITE_IOERR_DATA;
 }
 
+// The sealed page at `offset` as readUnit reads it, `unit` pointing at it: among the pages read
+// ahead, or read into `scratch`, with the pages after it when it follows the last one read.
+int fetchUnit(SealedFile* f, sqlite3_file* base, unsigned char* scratch, sqlite3_int64 offset,
+              const unsigned char*& unit)
+{
+    ReadAhead* ahead = f->ahead;
+    if (!ahead) {
+        unit = scratch;
+        return readUnit(base, scratch, offset);
+    }
+    const bool following = offset == ahead->next;
+    ahead->next = offset + kPage;
+    if (offset >= ahead->from && offset + kPage <= ahead->to) {
+        unit = ahead->bytes + (offset - ahead->from);
+        return SQLITE_OK;
+    }
+    if (following) {
+        sqlite3_int64 size = 0;
+        int rc = base->pMethods->xFileSize(base, &size);
+        if (rc != SQLITE_OK)
+            return rc;
+        // Only pages wholly in the file: a torn last page is read alone, and fails there.
+        const sqlite3_int64 pages = std::min<sqlite3_int64>(ReadAhead::kPages, (size - offset) / kPage);
+        if (pages >= 2) {
+            ahead->drop();
+            rc = base->pMethods->xRead(base, ahead->bytes, int(pages * kPage), offset);
+            if (rc == SQLITE_OK) {
+                ahead->from = offset;
+                ahead->to = offset + pages * kPage;
+                unit = ahead->bytes;
+                return SQLITE_OK;
+            }
+            if (rc != SQLITE_IOERR_SHORT_READ)
+                return rc;
+        }
+    }
+    unit = scratch;
+    return readUnit(base, scratch, offset);
+}
+
 int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 offset)
 {
     SealedFile* f = sealedOf(file);
@@ -174,7 +242,8 @@ int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int
         const sqlite3_int64 from = std::max(offset, start);
         const sqlite3_int64 to = std::min(end, start + kPage);
         unsigned char* dest = out + (from - offset);
-        int rc = readUnit(base, sealed, start);
+        const unsigned char* unit = nullptr;
+        int rc = fetchUnit(f, base, sealed, start, unit);
         if (rc == SQLITE_DONE) {
             std::memset(dest, 0, size_t(to - from));
             beyondEnd = true;
@@ -187,7 +256,17 @@ int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int
         if (rc != SQLITE_OK)
             return rc;
         PagePlace place(FileKind::Database, start / kPage + 1);
-        if (!f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes)) {
+        // A read of the page's body whole (a page for the cache, or an overflow page SQLite
+        // reads past its cache straight into the row it assembles) is opened where it goes.
+        if (from == start && to - from >= kBody) {
+            if (!f->cipher->openBody(unit, dest, place.bytes, sizeof place.bytes)) {
+                failed = true;
+                break;
+            }
+            std::memset(dest + kBody, 0, size_t(to - from - kBody));
+            continue;
+        }
+        if (!f->cipher->open(unit, plain, place.bytes, sizeof place.bytes)) {
             failed = true;
             break;
         }
@@ -240,22 +319,26 @@ int readLog(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 of
         if (from >= to)
             continue;
         unsigned char* dest = out + (from - offset);
-        int unitRc = readUnit(base, sealed, pageStart);
-        if (unitRc == SQLITE_DONE) {
-            std::memset(dest, 0, size_t(to - from));
+        bool opened = false;
+        const PagePlace place(FileKind::Wal, frameStart);
+        if (!shortRead && from == pageStart && to == pageStart + kPage) {
+            // The whole page is in the range read: it is opened where it lies.
+            opened = f->cipher->openBody(dest, dest, place.bytes, sizeof place.bytes);
+            std::memset(dest + kBody, 0, kReserve);
+        } else {
+            int unitRc = readUnit(base, sealed, pageStart);
+            if (unitRc == SQLITE_DONE) {
+                std::memset(dest, 0, size_t(to - from));
+                continue;
+            }
+            if (unitRc != SQLITE_OK && unitRc != SQLITE_IOERR_DATA)
+                return unitRc;
+            opened = unitRc == SQLITE_OK && f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes);
+            if (opened)
+                std::memcpy(dest, plain + (from - pageStart), size_t(to - from));
+        }
+        if (opened)
             continue;
-        }
-        bool opened = unitRc == SQLITE_OK;
-        if (unitRc != SQLITE_OK && unitRc != SQLITE_IOERR_DATA)
-            return unitRc;
-        if (opened) {
-            PagePlace place(FileKind::Wal, frameStart);
-            opened = f->cipher->open(sealed, plain, place.bytes, sizeof place.bytes);
-        }
-        if (opened) {
-            std::memcpy(dest, plain + (from - pageStart), size_t(to - from));
-            continue;
-        }
         // A frame read whole is SQLite rebuilding its index of the log after the program
         // stopped: a frame whose page fails its tag is then a torn write of the moment the
         // power went (or a tampered one), and ends the log as a bad checksum would. The
@@ -303,6 +386,8 @@ int sealedWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int6
     if (f->kind == FileKind::Database) {
         if (amount != kPage || offset % kPage != 0)
             return SQLITE_IOERR_WRITE;
+        if (f->ahead)
+            f->ahead->drop();
         return writeSealedPage(file, in, offset, offset / kPage + 1);
     }
     if (offset == 0 && amount == kWalHeader)
@@ -320,6 +405,8 @@ int sealedWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int6
 int sealedTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
     sqlite3_file* base = baseOf(file);
+    if (ReadAhead* ahead = sealedOf(file)->ahead)
+        ahead->drop();
     return base->pMethods->xTruncate(base, size);
 }
 int sealedSync(sqlite3_file* file, int flags)
@@ -635,6 +722,7 @@ struct SealedVfs::Impl {
         f->head.pMethods = nullptr;
         f->cipher = nullptr;
         f->memory = nullptr;
+        f->ahead = nullptr;
         if (flags
             & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB)) {
             // Sorts, statement journals and the like: in memory, so nothing reaches the disk
@@ -671,6 +759,9 @@ struct SealedVfs::Impl {
             base->pMethods->xClose(base);
             return SQLITE_CANTOPEN;
         }
+        // Without it (no memory for it) pages are only read one at a time.
+        if (f->kind == FileKind::Database)
+            f->ahead = new (std::nothrow) ReadAhead();
         f->head.pMethods = &kSealedMethods;
         return SQLITE_OK;
     }

@@ -27,8 +27,8 @@ template <typename F>
 auto readBody(const HttpResponse& answer, F&& read) -> std::invoke_result_t<F&, const Json&>
 {
     if (const std::string* text = answer.body.jsonText()) {
-        // The text was read as JSON when the body took it: it reads again.
-        if (auto out = readJsonText(*text, read))
+        // The body keeps a text only when it reads in place: it reads again, unasked.
+        if (auto out = readAdmittedJsonText(*text, read))
             return std::move(*out);
     }
     return read(answer.body.value());

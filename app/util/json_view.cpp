@@ -178,73 +178,29 @@ struct Parser {
 };
 
 // Whether the document may be read in place: nlohmann would read the same values from the
-// text (no repeated key, no -0) and keep them (no container past the depth bound). The tape is
-// walked once from left to right, a small frame per open container: a walk down the values, a
-// call, a view and a hash set per value, cost as much as simdjson's whole parse.
+// text (no repeated key, no -0) and keep them (no container past the depth bound). Each
+// container is walked over its own members, jumping over those it holds once they are walked
+// in turn: where a member is a key or a value is then known from its place, and a page of
+// records, one object after another of the same shape, takes the same branches each time. A
+// walk of the whole tape that kept the kind of every open container on a stack of its own
+// cost more than half of simdjson's whole parse.
 class Admission {
 public:
     explicit Admission(std::string_view text) : m_text(text) {}
 
     bool admits(const JsonView& root)
     {
-        const std::uint64_t* tape = Access::tape(root);
-        const std::uint8_t* strings = Access::strings(root);
-        const std::uint32_t end = Access::after(root);
-        bool sawZero = false;
-        for (std::uint32_t at = Access::index(root); at < end;) {
-            const std::uint64_t word = tape[at];
-            const char tag = static_cast<char>(word >> 56);
-            if (!m_frames.empty() && m_frames.back().keyNext) {
-                // In an object, where a key or its end stands.
-                Frame& object = m_frames.back();
-                if (tag == '}') {
-                    if (object.large && !keysDiffer(object.keysFrom))
-                        return false;
-                    m_keys.resize(object.keysFrom);
-                    m_frames.pop_back();
-                    ++at;
-                    continue;
-                }
-                const Key key = keyAt(strings, word);
-                if (!object.large)
-                    for (std::size_t i = object.keysFrom; i < m_keys.size(); ++i)
-                        if (m_keys[i].head == key.head && m_keys[i].text == key.text)
-                            return false;
-                m_keys.push_back(key);
-                object.keyNext = false;
-                ++at;
-                continue;
-            }
-            // A value; after it, an object it stands in has a key or its end next.
-            if (!m_frames.empty() && m_frames.back().object)
-                m_frames.back().keyNext = true;
-            switch (tag) {
-            case '{':
-            case '[':
-                if (m_frames.size() >= std::size_t(kJsonMaxDepth))
-                    return false;
-                m_frames.push_back(Frame{tag == '{', tag == '{', tag == '{' && members(word) > kSmall, m_keys.size()});
-                ++at;
-                break;
-            case ']':
-                m_frames.pop_back();
-                ++at;
-                break;
-            case 'l':
-            case 'u':
-                // As nlohmann reads them, 0 is unsigned: "-0" would be read signed.
-                sawZero = sawZero || tape[at + 1] == 0;
-                at += 2;
-                break;
-            case 'd':
-                at += 2;
-                break;
-            default:
-                ++at;
-                break;
-            }
+        m_tape = Access::tape(root);
+        m_strings = Access::strings(root);
+        const std::uint32_t at = Access::index(root);
+        const char tag = static_cast<char>(m_tape[at] >> 56);
+        if (tag == '{' || tag == '[') {
+            if (!admitsContainer(at, 1))
+                return false;
+        } else if (tag == 'l' || tag == 'u') {
+            m_sawZero = m_tape[at + 1] == 0;
         }
-        return !(sawZero && jsonfast::mayHoldMinusZero(m_text));
+        return !(m_sawZero && jsonfast::mayHoldMinusZero(m_text));
     }
 
 private:
@@ -252,31 +208,92 @@ private:
     // their keys once at their end.
     static constexpr std::size_t kSmall = 32;
 
-    struct Frame {
-        bool object;
-        bool keyNext; // in an object: a key or the end comes next
-        bool large;
-        std::size_t keysFrom;
-    };
     // A key, and its length and first bytes in one word: most keys differ there already.
     struct Key {
         std::uint64_t head;
         std::string_view text;
     };
 
-    static Key keyAt(const std::uint8_t* strings, std::uint64_t word)
+    // The container opened at `at`, `depth` containers deep counting itself.
+    bool admitsContainer(std::uint32_t at, std::size_t depth)
+    {
+        if (depth > std::size_t(kJsonMaxDepth))
+            return false;
+        const std::uint64_t open = m_tape[at];
+        // The opening word holds the place just past its closing one.
+        const std::uint32_t end = static_cast<std::uint32_t>(open) - 1;
+        std::uint32_t i = at + 1;
+        if (static_cast<char>(open >> 56) == '[') {
+            while (i < end)
+                if (!admitsValue(i, depth))
+                    return false;
+            return true;
+        }
+        const bool large = members(open) > kSmall;
+        const std::size_t keysFrom = m_heads.size();
+        while (i < end) {
+            const std::uint64_t name = m_tape[i++];
+            const std::uint64_t head = headOf(m_strings, name);
+            if (!large)
+                for (std::size_t k = keysFrom; k < m_heads.size(); ++k)
+                    if (m_heads[k] == head && textOf(m_strings, m_names[k]) == textOf(m_strings, name))
+                        return false;
+            m_heads.push_back(head);
+            m_names.push_back(name);
+            if (!admitsValue(i, depth))
+                return false;
+        }
+        if (large && !keysDiffer(keysFrom))
+            return false;
+        m_heads.resize(keysFrom);
+        m_names.resize(keysFrom);
+        return true;
+    }
+
+    // The value at `at` inside a container `depth` deep; `at` moves past it.
+    bool admitsValue(std::uint32_t& at, std::size_t depth)
+    {
+        const std::uint64_t word = m_tape[at];
+        switch (static_cast<char>(word >> 56)) {
+        case '{':
+        case '[':
+            if (!admitsContainer(at, depth + 1))
+                return false;
+            at = static_cast<std::uint32_t>(word);
+            return true;
+        case 'l':
+        case 'u':
+            // As nlohmann reads them, 0 is unsigned: "-0" would be read signed.
+            m_sawZero = m_sawZero || m_tape[at + 1] == 0;
+            at += 2;
+            return true;
+        case 'd':
+            at += 2;
+            return true;
+        default:
+            ++at;
+            return true;
+        }
+    }
+
+    // The text of the key whose tape word is `word`.
+    static std::string_view textOf(const std::uint8_t* strings, std::uint64_t word)
     {
         const std::uint8_t* at = strings + (word & 0x00FFFFFFFFFFFFFFull);
         std::uint32_t length = 0;
         std::memcpy(&length, at, sizeof length);
-        const char* text = reinterpret_cast<const char*>(at + sizeof length);
+        return {reinterpret_cast<const char*>(at + sizeof length), length};
+    }
+    static std::uint64_t headOf(const std::uint8_t* strings, std::uint64_t word)
+    {
+        const std::string_view text = textOf(strings, word);
         // Eight bytes at once, whatever the key's length: simdjson's string buffer ends in its
         // padding, so the load never leaves it; the bytes past the key are masked off.
         std::uint64_t head = 0;
-        std::memcpy(&head, text, sizeof head);
-        const std::uint32_t kept = length < 7 ? length : 7;
+        std::memcpy(&head, text.data(), sizeof head);
+        const std::size_t kept = text.size() < 7 ? text.size() : 7;
         head &= (std::uint64_t(1) << (8 * kept)) - 1;
-        return {head | (std::uint64_t(length < 255 ? length : 255) << 56), {text, length}};
+        return head | (std::uint64_t(text.size() < 255 ? text.size() : 255) << 56);
     }
     // An object's member count as its tape word holds it; the count saturates, and a
     // saturated one is large all the same.
@@ -284,7 +301,9 @@ private:
 
     bool keysDiffer(std::size_t from)
     {
-        m_sorted.assign(m_keys.begin() + std::ptrdiff_t(from), m_keys.end());
+        m_sorted.clear();
+        for (std::size_t i = from; i < m_heads.size(); ++i)
+            m_sorted.push_back(Key{m_heads[i], textOf(m_strings, m_names[i])});
         std::sort(m_sorted.begin(), m_sorted.end(),
                   [](const Key& a, const Key& b) { return a.head != b.head ? a.head < b.head : a.text < b.text; });
         for (std::size_t i = 1; i < m_sorted.size(); ++i)
@@ -294,8 +313,12 @@ private:
     }
 
     std::string_view m_text;
-    std::vector<Frame> m_frames;
-    std::vector<Key> m_keys;
+    const std::uint64_t* m_tape = nullptr;
+    const std::uint8_t* m_strings = nullptr;
+    bool m_sawZero = false;
+    // The keys of the objects open, as their heads and their tape words.
+    std::vector<std::uint64_t> m_heads;
+    std::vector<std::uint64_t> m_names;
     std::vector<Key> m_sorted;
 };
 
@@ -392,7 +415,7 @@ std::string paddedJsonText(std::string_view text)
 
 namespace jsonview {
 
-JsonFault read(std::string_view text, bool padded, std::size_t maxBytes, const Reading& reading)
+JsonFault read(std::string_view text, bool padded, bool admitted, std::size_t maxBytes, const Reading& reading)
 {
     if (maxBytes > 0 && text.size() > maxBytes)
         return JsonFault::TooLarge;
@@ -424,7 +447,7 @@ JsonFault read(std::string_view text, bool padded, std::size_t maxBytes, const R
     // much as a page of it read from the store.
     if (!p.parser.parse(text.data(), text.size(), !padded).get(root)) {
         const JsonView view = JsonDocumentAccess::root(p.parser.doc);
-        if (Admission(text).admits(view)) {
+        if (admitted || Admission(text).admits(view)) {
             reading.inPlace(reading.reader, view);
             return JsonFault::None;
         }

@@ -223,12 +223,13 @@ struct Reading {
     void (*inPlace)(void* reader, JsonView root);
     void (*fromTree)(void* reader, const Json& root);
 };
-// `padded`: the text's buffer runs kJsonPadding bytes past its end.
-JsonFault read(std::string_view text, bool padded, std::size_t maxBytes, const Reading& reading);
+// `padded`: the text's buffer runs kJsonPadding bytes past its end. `admitted`: the text is
+// known to read in place (readAdmittedJsonText), so it is not walked to ask.
+JsonFault read(std::string_view text, bool padded, bool admitted, std::size_t maxBytes, const Reading& reading);
 
 template <typename F>
-auto readText(std::string_view text, bool padded, F& read, JsonFault* fault, std::size_t maxBytes)
-    -> std::optional<std::invoke_result_t<F&, JsonView>>
+auto readText(std::string_view text, bool padded, F& read, JsonFault* fault, std::size_t maxBytes,
+              bool admitted = false) -> std::optional<std::invoke_result_t<F&, JsonView>>
 {
     using Result = std::invoke_result_t<F&, JsonView>;
     struct Context {
@@ -238,7 +239,7 @@ auto readText(std::string_view text, bool padded, F& read, JsonFault* fault, std
     const jsonview::Reading reading{
         &context, [](void* c, JsonView root) { static_cast<Context*>(c)->out.emplace(static_cast<Context*>(c)->read(root)); },
         [](void* c, const Json& root) { static_cast<Context*>(c)->out.emplace(static_cast<Context*>(c)->read(root)); }};
-    const JsonFault why = jsonview::read(text, padded, maxBytes, reading);
+    const JsonFault why = jsonview::read(text, padded, admitted, maxBytes, reading);
     if (fault)
         *fault = why;
     return std::move(context.out);
@@ -262,5 +263,17 @@ auto readJsonText(const S& text, F&& read, JsonFault* fault = nullptr, std::size
     -> std::optional<std::invoke_result_t<F&, JsonView>>
 {
     return jsonview::readText(text, text.capacity() - text.size() >= kJsonPadding, read, fault, maxBytes);
+}
+
+// The same for a text already read in place once (an answer's body keeps its text only
+// then), without walking its document again to ask whether it may be: that walk costs more
+// than a third of simdjson's parse, and the answer for the same text is the same. A text that
+// simdjson refuses all the same is read as readJsonText reads it.
+template <typename S, typename F>
+    requires std::same_as<S, std::string>
+auto readAdmittedJsonText(const S& text, F&& read, JsonFault* fault = nullptr)
+    -> std::optional<std::invoke_result_t<F&, JsonView>>
+{
+    return jsonview::readText(text, text.capacity() - text.size() >= kJsonPadding, read, fault, 0, true);
 }
 } // namespace kv

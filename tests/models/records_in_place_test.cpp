@@ -393,6 +393,10 @@ TEST(JsonInPlace, ReadsInPlaceUnlessTheTreeWouldDiffer)
         {R"({"a":{"a":{"a":[{"a":1},{"a":2}]}},"b":{"a":0.5}})", true},
         {R"({"a":[],"b":{},"c":[[],{}],"d":null})", true},
         {R"({"id":-0})", false},
+        {"-0", false},
+        {"0", true},
+        {R"([[0],[{"a":[-0]}]])", false},
+        {R"({"a":[{"b":1}],"b":{"a":[]},"c":[{"a":1,"b":2,"a":3}]})", false},
         {R"([123456789012345678901234567890])", false},
         {"\xEF\xBB\xBF{}", false},
     };
@@ -493,6 +497,36 @@ TEST(JsonInPlace, ATextWithRoomPastItsEndReadsAsTheTextAlone)
         ASSERT_LT(tight.capacity() - tight.size(), kJsonPadding) << text;
         EXPECT_EQ(reading(roomy), reading(tight)) << text;
         EXPECT_EQ(reading(paddedJsonText(text)), reading(tight)) << text;
+    }
+}
+
+// A text read again once it was read in place is not asked again: it answers as the first
+// reading did, in place where that one was, and a text simdjson refuses (an integer past 64
+// bits, a text that is no JSON) still reads through the tree or fails as readJsonText does.
+TEST(JsonInPlace, ATextReadAgainUnaskedReadsAsItDidTheFirstTime)
+{
+    const auto dumped = [](const auto& root) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>)
+            return std::pair(true, dumpJson(root.toJson()));
+        else
+            return std::pair(false, dumpJson(root));
+    };
+    // The texts simdjson refuses, and those read in place the first time (a body keeps no
+    // other: one with a repeated key or -0 is kept as its tree).
+    std::vector<std::string> texts{"[123456789012345678901234567890]", "", "{", "nul", "1 2"};
+    std::vector<std::string> readable{kDocument, kEntry};
+    for (const char* value : kHardValues)
+        readable.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "]}");
+    for (const std::string& text : readable)
+        if (const auto first = readJsonText(paddedJsonText(text), dumped); first && first->first)
+            texts.push_back(text);
+    ASSERT_GT(texts.size(), 7u);
+    for (const std::string& text : texts) {
+        const std::string padded = paddedJsonText(text);
+        JsonFault first = JsonFault::None;
+        JsonFault again = JsonFault::None;
+        EXPECT_EQ(readAdmittedJsonText(padded, dumped, &again), readJsonText(padded, dumped, &first)) << text;
+        EXPECT_EQ(again, first) << text;
     }
 }
 

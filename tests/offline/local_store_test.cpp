@@ -339,6 +339,23 @@ TEST_F(LocalStoreTest, StoredEntriesThatAreNoCacheEntryReadAsMissesOrOld)
     // Its reader refuses the null body, as readCache does.
     EXPECT_EQ(more[1].second.body, "null");
     EXPECT_FALSE(*kvtest::run(store->readCache(u"null body"_s)).value);
+
+    // Written again, a body comes with the same room past its end as one in the store's form,
+    // whatever its length: a list of 97 items is written 62 bytes short of its buffer's end.
+    store.reset();
+    std::string ones = "[1";
+    for (int i = 1; i < 97; ++i)
+        ones += ",1";
+    ones += "]";
+    sql(("INSERT INTO http_cache(key, value, chars) VALUES('longer whole form', "
+         "'{\"stored_at\":\"2026-01-01T00:00:00Z\",\"body\":"
+         + ones + "}', 10)")
+            .c_str());
+    store = open();
+    const auto longer = *kvtest::run(store->readCacheText(u"longer whole form"_s)).value;
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->body, ones);
+    EXPECT_GE(longer->body.capacity() - longer->body.size(), kv::kJsonPadding);
 }
 
 // The body is read apart from the entry's own members: a body or an entity tag that holds

@@ -333,6 +333,109 @@ TEST_F(SealedVfsTest, TamperedDatabaseFailsClosed)
     }
 }
 
+// A row longer than a page goes on over pages of its own, which SQLite reads past its cache
+// straight into the row it puts together (a whole body at a time, the chain's last page in
+// part): the rows come back whole, and one altered byte in any of those pages fails the read.
+TEST_F(SealedVfsTest, RowsLongerThanAPageComeBackWholeOrFailClosed)
+{
+    const auto longText = [](int k) { return QStringLiteral("long row %1 ").arg(k).repeated(1500); };
+    constexpr int kRows = 12;
+    {
+        SqliteDb db;
+        ASSERT_EQ(openSealed(db, dbPath(), m_vfs.name()), SQLITE_OK) << db.lastMessage().toStdString();
+        ASSERT_EQ(db.exec("CREATE TABLE box(k INTEGER PRIMARY KEY, v TEXT)"), SQLITE_OK);
+        ASSERT_EQ(db.exec("BEGIN"), SQLITE_OK);
+        for (int k = 0; k < kRows; ++k)
+            ASSERT_EQ(db.exec(QStringLiteral("INSERT INTO box(k, v) VALUES(%1, '%2')").arg(k).arg(longText(k))),
+                      SQLITE_OK);
+        ASSERT_EQ(db.exec("COMMIT"), SQLITE_OK);
+        ASSERT_EQ(db.close(), SQLITE_OK);
+    }
+    // The rows read on a new connection, each against its text; the first code that is no row.
+    const auto readBack = [&](const QString& path, int* code) {
+        SqliteDb db;
+        int rc = openSealed(db, path, m_vfs.name());
+        int same = 0;
+        sqlite3_stmt* statement = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db.handle(), "SELECT k, v FROM box ORDER BY k", -1, &statement, nullptr);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(statement);
+            if (rc != SQLITE_ROW)
+                break;
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            if (v && QString::fromUtf8(v) == longText(sqlite3_column_int(statement, 0)))
+                ++same;
+        }
+        sqlite3_finalize(statement);
+        *code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db.handle());
+        return same;
+    };
+    int rc = SQLITE_OK;
+    EXPECT_EQ(readBack(dbPath(), &rc), kRows);
+    EXPECT_EQ(rc, SQLITE_OK);
+
+    const QByteArray original = kvtest::fileBytes(dbPath());
+    const int pages = int(original.size() / kPageBytes);
+    ASSERT_GE(pages, kRows * 4);
+    // A page amid the chains, read whole, and the last one, where the last chain ends.
+    for (const int number : {pages / 2, pages}) {
+        SCOPED_TRACE(number);
+        QByteArray bytes = original;
+        const qint64 at = qint64(number - 1) * kPageBytes + 100;
+        bytes[at] = char(bytes[at] ^ 0x20);
+        const QString caseFolder = folder() + QStringLiteral("/page_%1").arg(number);
+        QDir().mkpath(caseFolder);
+        kvtest::putFileBytes(dbPath(caseFolder), bytes);
+        EXPECT_LT(readBack(dbPath(caseFolder), &rc), kRows);
+        EXPECT_TRUE(isDataError(rc)) << rc;
+    }
+}
+
+// Pages read one after another are read ahead of SQLite; a page written since (the log
+// written back into the database) is read as written, not as it was read before: the rows
+// are read in order, rewritten, and read from the last one back, which starts among the pages
+// the first reading ended on.
+TEST_F(SealedVfsTest, LongRowsRewrittenReadBackAsRewritten)
+{
+    const auto longText = [](int k, int round) {
+        return QStringLiteral("row %1 of round %2 ").arg(k).arg(round).repeated(900);
+    };
+    constexpr int kRows = 8;
+    SqliteDb db;
+    ASSERT_EQ(openSealed(db, dbPath(), m_vfs.name()), SQLITE_OK) << db.lastMessage().toStdString();
+    ASSERT_EQ(db.exec("CREATE TABLE box(k INTEGER PRIMARY KEY, v TEXT)"), SQLITE_OK);
+    // Few pages kept by SQLite, so that every reading goes to the file.
+    ASSERT_EQ(db.exec("PRAGMA cache_size=4"), SQLITE_OK);
+    const auto rowsEqual = [&](int round, const char* order) {
+        int same = 0;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(
+            db.handle(),
+            QStringLiteral("SELECT k, v FROM box ORDER BY k %1").arg(QLatin1String(order)).toUtf8().constData(), -1,
+            &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            same += v && QString::fromUtf8(v) == longText(sqlite3_column_int(statement, 0), round);
+        }
+        sqlite3_finalize(statement);
+        return same;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(db.exec("BEGIN"), SQLITE_OK);
+        for (int k = 0; k < kRows; ++k)
+            ASSERT_EQ(
+                db.exec(
+                    QStringLiteral("INSERT OR REPLACE INTO box(k, v) VALUES(%1, '%2')").arg(k).arg(longText(k, round))),
+                SQLITE_OK);
+        ASSERT_EQ(db.exec("COMMIT"), SQLITE_OK);
+        ASSERT_EQ(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+        EXPECT_EQ(rowsEqual(round, "DESC"), kRows);
+        EXPECT_EQ(rowsEqual(round, "ASC"), kRows);
+    }
+}
+
 class SealedLogTest : public SealedVfsTest {
 protected:
     // A store whose log holds two commits (100 rows, then 100 more) not yet checkpointed,
