@@ -95,11 +95,13 @@ QStringList offlineBannerParts(const SyncSnapshot& status, const std::optional<Q
                                const QString& zone)
 {
     QStringList parts;
+    // Without its store (the keychain did not give its key) nothing is kept on this device:
+    // the banner says so rather than promise that changes are.
     if (!status.online)
-        parts << Strings::of(u"offline.banner"_s);
+        parts << Strings::of(status.storeAvailable ? u"offline.banner"_s : u"offline.storage_unavailable"_s);
     if (cacheNotice)
         parts << Strings::of(u"offline.data_of"_s, {{u"date"_s, dateTimeFormat(zone).format(*cacheNotice)}});
-    else if (!status.online && status.lastSyncAt)
+    else if (!status.online && status.lastSyncAt && status.storeAvailable)
         parts << Strings::of(u"lx.banner.local_data"_s, {{u"date"_s, dateTimeFormat(zone).format(*status.lastSyncAt)}});
     if (status.pending > 0)
         parts << Strings::plural(u"offline.pending_count"_s, status.pending,

@@ -119,6 +119,12 @@ TEST_F(OfflineTextsTest, BannerParts)
         s.lastSyncAt = last;
         return s;
     };
+    const QString noStore = Strings::of(u"offline.storage_unavailable"_s);
+    const auto closed = [&](std::optional<QDateTime> last) {
+        SyncSnapshot s = snapshot(false, 0, 0, last);
+        s.storeAvailable = false;
+        return s;
+    };
     const Case cases[] = {
         {"online, nothing to tell", snapshot(true, 2, 0, lastSync), {}, false, {u"2 changes pending"_s}},
         {"online with a notice", snapshot(true, 1, 0, lastSync), notice, true, {dataOf, u"1 change pending"_s}},
@@ -127,6 +133,7 @@ TEST_F(OfflineTextsTest, BannerParts)
         {"offline, never synced", snapshot(false, 0, 0, {}), {}, true, {offline}},
         {"offline, never synced, pending", snapshot(false, 4, 0, {}), {}, true, {offline, u"4 changes pending"_s}},
         {"rejected are not pending", snapshot(false, 0, 3, {}), {}, true, {offline}},
+        {"offline without a store on this device", closed(lastSync), {}, true, {noStore}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kv::offlineBannerShown(c.status, c.notice), c.shown) << c.name;

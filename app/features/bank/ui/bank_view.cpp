@@ -160,7 +160,9 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Sessi
 
     m_listError = textLabel({}, {.name = u"bankListError"_s, .parent = this});
     m_listError->setWordWrap(true);
-    m_column->addWidget(m_listError);
+    // In place of the rows it takes their room, at its top: the bars and cards above keep
+    // their heights.
+    m_column->addWidget(m_listError, 1, Qt::AlignTop);
     m_empty = textLabel(Strings::of(u"bank.empty"_s), {.name = u"bankEmpty"_s, .parent = this});
     m_empty->setAlignment(Qt::AlignCenter);
     m_column->addWidget(m_empty, 1);

@@ -110,6 +110,32 @@ protected:
     }
 };
 
+// A list that could not be read shows its error below the filters, which keep the height they
+// have above rows: the page gives the room the rows would take to the error, not to the bars.
+TEST_F(BankViewFixture, AListThatCannotBeReadLeavesTheFiltersTheirHeight)
+{
+    const auto heights = [](BankView* view) {
+        std::vector<int> out;
+        for (const char* name : {"bankFilterBar", "bankCodaCard", "bankListError"}) {
+            const QWidget* w = view->findChild<QWidget*>(QString::fromLatin1(name));
+            out.push_back(w && w->isVisible() ? w->height() : -1);
+        }
+        return out;
+    };
+    const std::vector<int> listed = heights(open());
+    ASSERT_GT(listed[0], 0);
+    ASSERT_GT(listed[1], 0);
+    ASSERT_EQ(listed[2], -1) << "no error while the rows are read";
+    nav->pop();
+    nav->finishAnimations();
+
+    service().forceStatus(linesPath(), 503);
+    const std::vector<int> failed = heights(open());
+    EXPECT_EQ(failed[0], listed[0]) << "the filters grew into the room of the rows";
+    EXPECT_EQ(failed[1], listed[1]) << "the CODA card grew into the room of the rows";
+    EXPECT_GT(failed[2], 0) << "the list's error is shown";
+}
+
 TEST_F(BankViewFixture, FiltersReachTheCallAndTheRowsFollow)
 {
     BankView* view = open();
