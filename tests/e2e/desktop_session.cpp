@@ -445,8 +445,12 @@ void Desktop::click(int x, int y, int button) const
 QImage Desktop::screenshot(const QString& name) const
 {
     const QString file = testFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    // The fastest compression (zlib's level 1, each row against its left neighbour): the
+    // default's deflate at level 7 with adaptive filters is most of what a picture costs, and
+    // the journeys take a thousand of them, most while waiting for the screen to settle.
     run(QStringLiteral("import"),
-        {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file},
+        {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"),
+         QStringLiteral("-quality"), QStringLiteral("11"), file},
         environment());
     QImage image(file);
     if (image.isNull())
