@@ -198,9 +198,10 @@ protected:
             area = before.rect();
         QImage shot;
         const bool changed = waitUntil([&] {
-            shot = desktop.screenshot(name);
+            shot = desktop.grab();
             return changedShare(before, shot, area) > share;
         });
+        desktop.keep(shot, name);
         EXPECT_TRUE(changed) << what << ": the screen did not change (" << changedShare(before, shot, area)
                              << " of it differs)";
         return shot;
@@ -211,15 +212,16 @@ protected:
     // and keeps the last picture; a picture is no check.
     QImage screenshotOnceSettled(const QString& name) const
     {
-        QImage last = desktop.screenshot(name);
+        QImage last = desktop.grab();
         waitUntil(
             [&] {
-                const QImage shot = desktop.screenshot(name);
+                const QImage shot = desktop.grab();
                 const bool still = changedShare(last, shot, shot.rect()) == 0;
                 last = shot;
                 return still;
             },
             std::chrono::seconds(10));
+        desktop.keep(last, name);
         return last;
     }
 
