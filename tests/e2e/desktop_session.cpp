@@ -151,13 +151,11 @@ std::optional<int> Child::waitForExit(std::chrono::milliseconds cap)
 
 // ---- TestService ---------------------------------------------------------------------------
 
-TestService::TestService(const QString& folder, const QStringList& arguments)
+TestService::TestService(const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     m_process.start(QStringLiteral(KV_TEST_SERVICE_BINARY),
-                    QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                                folder + QStringLiteral("/service.sqlite")}
-                        + arguments,
+                    QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments,
                     environment);
     static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
     const QString port = readLineMatching(m_process.process(), listening, kPatience);

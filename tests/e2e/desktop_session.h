@@ -59,8 +59,9 @@ struct LoggedRequest {
 
 class TestService {
 public:
-    // `arguments` go to the service program after its port and database.
-    explicit TestService(const QString& folder, const QStringList& arguments = {});
+    // `arguments` go to the service program after its port. Its data is kept in memory: it is
+    // seeded again at every start, and a file would only add the disk's writes to each change.
+    explicit TestService(const QStringList& arguments = {});
     QString address() const; // http://127.0.0.1:<port>
     std::vector<LoggedRequest> requests() const;
     void clearRequests() const;

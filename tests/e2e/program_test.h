@@ -231,10 +231,9 @@ protected:
     // no journey reads the service's copy of any other, and a download that kept a copy of each
     // format of all of them would take the journey a minute at the download's pace, twice (on
     // opening the dossier, then from the panel).
-    TestService service{desktop.folder(),
-                        {QStringLiteral("--year-exports"),
-                         QStringLiteral("customer-balance,supplier-balance,aged-customers,aged-suppliers,"
-                                        "financial-statements")}};
+    TestService service{QStringList{QStringLiteral("--year-exports"),
+                                    QStringLiteral("customer-balance,supplier-balance,aged-customers,"
+                                                   "aged-suppliers,financial-statements")}};
     Child tray; // the desktop's tray, when a journey starts one
 
     // The id of the dossier's import of that file, as the service lists it; 0 when none.
