@@ -35,6 +35,10 @@ TEST_F(BankJourney, SearchMatchIgnoreRestoreAndBookAProposal)
         << "Ctrl+4 did not show the bank";
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", lines + "$"); })) << "the bank tab never asked";
     ASSERT_TRUE(bankShows(program, QStringLiteral("3 status all .* ready"), before)) << "not the dossier's 3 lines";
+    // The workspace gives the keyboard to its sidebar once it has slid in: a Ctrl+F before that
+    // is overtaken by it, and the search typed after it goes to the sidebar.
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus company\\.sidebar/")))
+        << "the workspace never took the keyboard";
     desktop.screenshot(QStringLiteral("bank-01-register"));
 
     // The search goes to the service and narrows the lines.

@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace kv::e2e {
 
 namespace {
@@ -148,13 +151,11 @@ std::optional<int> Child::waitForExit(std::chrono::milliseconds cap)
 
 // ---- TestService ---------------------------------------------------------------------------
 
-TestService::TestService(const QString& folder, const QStringList& arguments)
+TestService::TestService(const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     m_process.start(QStringLiteral(KV_TEST_SERVICE_BINARY),
-                    QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                                folder + QStringLiteral("/service.sqlite")}
-                        + arguments,
+                    QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments,
                     environment);
     static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
     const QString port = readLineMatching(m_process.process(), listening, kPatience);
@@ -442,15 +443,46 @@ void Desktop::click(int x, int y, int button) const
              QString::number(button)});
 }
 
+QImage Desktop::grab() const
+{
+    // Read from the display itself rather than through a tool: a picture is taken every few
+    // moments while a journey waits for the screen to settle, and a process per picture (with
+    // its PNG) cost more than the program it watched.
+    Display* x = XOpenDisplay(m_display.toLocal8Bit().constData());
+    if (!x)
+        fail(QStringLiteral("no connection to the display ") + m_display);
+    const Window root = DefaultRootWindow(x);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, root, &attributes);
+    XImage* shot = XGetImage(x, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                             ZPixmap);
+    QImage image;
+    // The desktop is 24 bits deep, kept in 32 per pixel: the layout of QImage::Format_RGB32.
+    if (shot && shot->bits_per_pixel == 32)
+        image = QImage(reinterpret_cast<const uchar*>(shot->data), shot->width, shot->height, shot->bytes_per_line,
+                       QImage::Format_RGB32)
+                    .copy();
+    if (shot)
+        XDestroyImage(shot);
+    XCloseDisplay(x);
+    if (image.isNull())
+        fail(QStringLiteral("the display ") + m_display + QStringLiteral(" gave no picture"));
+    return image;
+}
+
+void Desktop::keep(const QImage& image, const QString& name) const
+{
+    // zlib's fastest level: the pictures are for people reading a run, and the default's
+    // deflate is most of what saving one costs.
+    const QString file = testFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!image.save(file, "PNG", 80))
+        fail(QStringLiteral("no screenshot ") + file);
+}
+
 QImage Desktop::screenshot(const QString& name) const
 {
-    const QString file = testFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
-    run(QStringLiteral("import"),
-        {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file},
-        environment());
-    QImage image(file);
-    if (image.isNull())
-        fail(QStringLiteral("no screenshot ") + file);
+    QImage image = grab();
+    keep(image, name);
     return image;
 }
 

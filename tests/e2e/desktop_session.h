@@ -59,8 +59,9 @@ struct LoggedRequest {
 
 class TestService {
 public:
-    // `arguments` go to the service program after its port and database.
-    explicit TestService(const QString& folder, const QStringList& arguments = {});
+    // `arguments` go to the service program after its port. Its data is kept in memory: it is
+    // seeded again at every start, and a file would only add the disk's writes to each change.
+    explicit TestService(const QStringList& arguments = {});
     QString address() const; // http://127.0.0.1:<port>
     std::vector<LoggedRequest> requests() const;
     void clearRequests() const;
@@ -125,6 +126,11 @@ public:
     void click(int x, int y, int button = 1) const;
     // The whole display as an image; also kept under the screenshot folder as `name`.png.
     QImage screenshot(const QString& name) const;
+    // The whole display as an image, kept nowhere: a wait looks at it until the screen is as
+    // it waits for, and keeps only the last one.
+    QImage grab() const;
+    // Keeps `image` under the screenshot folder as `name`.png.
+    void keep(const QImage& image, const QString& name) const;
 
     // Drags `files` onto the point (`x`, `y`) as from a file manager's window: the drag source
     // (kv-e2e-drag-source) shows a window in a corner away from the point, the pointer presses

@@ -317,7 +317,7 @@ TEST_F(ProgramTest, ThePanelPreviewsAndSavesASearchedDocument)
 TEST(ProgramWithoutSessionBus, StartsOnTheSignInScreenAndSignsIn)
 {
     Desktop desktop(Desktop::Bus::none);
-    TestService service(desktop.folder());
+    TestService service;
     Program program(desktop, service);
     ASSERT_FALSE(program.waitForWindow().isEmpty());
     ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: home login")))

@@ -198,9 +198,10 @@ protected:
             area = before.rect();
         QImage shot;
         const bool changed = waitUntil([&] {
-            shot = desktop.screenshot(name);
+            shot = desktop.grab();
             return changedShare(before, shot, area) > share;
         });
+        desktop.keep(shot, name);
         EXPECT_TRUE(changed) << what << ": the screen did not change (" << changedShare(before, shot, area)
                              << " of it differs)";
         return shot;
@@ -211,15 +212,16 @@ protected:
     // and keeps the last picture; a picture is no check.
     QImage screenshotOnceSettled(const QString& name) const
     {
-        QImage last = desktop.screenshot(name);
+        QImage last = desktop.grab();
         waitUntil(
             [&] {
-                const QImage shot = desktop.screenshot(name);
+                const QImage shot = desktop.grab();
                 const bool still = changedShare(last, shot, shot.rect()) == 0;
                 last = shot;
                 return still;
             },
             std::chrono::seconds(10));
+        desktop.keep(last, name);
         return last;
     }
 
@@ -229,10 +231,9 @@ protected:
     // no journey reads the service's copy of any other, and a download that kept a copy of each
     // format of all of them would take the journey a minute at the download's pace, twice (on
     // opening the dossier, then from the panel).
-    TestService service{desktop.folder(),
-                        {QStringLiteral("--year-exports"),
-                         QStringLiteral("customer-balance,supplier-balance,aged-customers,aged-suppliers,"
-                                        "financial-statements")}};
+    TestService service{QStringList{QStringLiteral("--year-exports"),
+                                    QStringLiteral("customer-balance,supplier-balance,aged-customers,"
+                                                   "aged-suppliers,financial-statements")}};
     Child tray; // the desktop's tray, when a journey starts one
 
     // The id of the dossier's import of that file, as the service lists it; 0 when none.

@@ -271,7 +271,7 @@ QWidget* DetailDialog::buildContent()
             column->addWidget(draftMandateCard(m_api, m_token, content));
     }
     if (sections.overviewPanel)
-        column->addWidget(new IntegrationOverviewPanel(m_api, m_token, m_integration.slug, m_onChanged, m_zone, content));
+        column->addWidget(new IntegrationOverviewPanel(m_api, m_token, m_integration.slug, m_onChanged, m_zone, {}, content));
     if (sections.settings)
         column->addWidget(settingsSection());
     if (sections.runs)

@@ -53,7 +53,7 @@ void registerSiblingTabs(FeatureRegistry& registry)
 QWidget* makeOverview(ApiClient& api, const DossierToken& company, const QString& slug, const QString& zone,
                       QWidget* parent)
 {
-    return new IntegrationOverviewPanel(api, company, slug, {}, zone, parent);
+    return new IntegrationOverviewPanel(api, company, slug, {}, zone, {}, parent);
 }
 
 } // namespace

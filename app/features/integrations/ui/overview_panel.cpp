@@ -50,7 +50,7 @@ constexpr auto kPanelBarTime = std::chrono::seconds(5);
 constexpr int kKpiWidth = 148;
 constexpr int kRowsHeight = 260;
 constexpr int kBarHeight = 6;
-constexpr int kPollMs = 1000;
+constexpr auto kPollEvery = std::chrono::seconds(1);
 
 const Json* at(const Json& object, const char* key) { return json::at(object, key); }
 QString textAt(const Json& object, const char* key)
@@ -336,7 +336,8 @@ private:
 } // namespace
 
 IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, DossierToken token, QString slug,
-                                                   std::function<void()> onChanged, QString zone, QWidget* parent)
+                                                   std::function<void()> onChanged, QString zone, TickerFactory tickers,
+                                                   QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(token)), m_slug(std::move(slug)),
       m_onChanged(std::move(onChanged)), m_zone(std::move(zone))
 {
@@ -385,9 +386,8 @@ IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, DossierToken 
     m_overviewColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_overviewHost, 1);
 
-    m_timer = new QTimer(this);
-    m_timer->setInterval(kPollMs);
-    connect(m_timer, &QTimer::timeout, this,
+    m_poll = (tickers ? tickers : qtTickers())();
+    connect(m_poll.get(), &Ticker::tick, this,
             [this] { launchStep([this]() -> QCoro::Task<void> { co_await poll(); }, "progress"); });
     // The figures' cards and tables take their colours as they are made: made again from what
     // is loaded in a theme chosen meanwhile, the keyboard where it was.
@@ -400,7 +400,7 @@ IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, DossierToken 
 
 IntegrationOverviewPanel::~IntegrationOverviewPanel()
 {
-    m_timer->stop();
+    m_poll->stop();
     if (m_query)
         m_query->dispose();
 }
@@ -525,15 +525,15 @@ QCoro::Task<void> IntegrationOverviewPanel::startAction(ActionRequest request)
         m_running = false;
         m_progress.reset();
         m_follow.stop();
-        m_timer->stop();
+        m_poll->stop();
         refreshProgress();
         refreshHeader();
         say(*refusal, true);
         co_return;
     }
-    m_timer->stop();
+    m_poll->stop();
     m_follow.start();
-    m_timer->start();
+    m_poll->start(kPollEvery);
 }
 
 QCoro::Task<void> IntegrationOverviewPanel::poll()
@@ -562,7 +562,7 @@ QCoro::Task<void> IntegrationOverviewPanel::poll()
     showProgress(shown);
     if (!read->ended())
         co_return;
-    m_timer->stop();
+    m_poll->stop();
     m_running = false;
     if (read->done())
         say(read->label.isEmpty() ? Strings::of(u"ov.job_done"_s) : read->label, false);

@@ -6,10 +6,10 @@
 // belongs to an earlier job is dropped.
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +17,7 @@
 #include "features/integrations/logic/overview_readers.h"
 #include "models/dossier_token.h"
 #include "models/json_read.h"
+#include "util/clock.h"
 #include "util/live_query.h"
 
 class QPushButton;
@@ -29,8 +30,9 @@ class ApiClient;
 class IntegrationOverviewPanel : public QWidget {
     Q_OBJECT
 public:
+    // `tickers` stands in for the job's poll (a tick a second) in tests.
     IntegrationOverviewPanel(ApiClient& api, DossierToken token, QString slug, std::function<void()> onChanged,
-                             QString zone, QWidget* parent = nullptr);
+                             QString zone, TickerFactory tickers = {}, QWidget* parent = nullptr);
     ~IntegrationOverviewPanel() override;
 
     struct ActionRequest {
@@ -49,7 +51,6 @@ public:
     bool isRunning() const { return m_running; }
     bool isBusy() const { return m_running || m_syncing; }
     const std::optional<Json>& progress() const { return m_progress; }
-    QTimer* pollTimer() const { return m_timer; }
     LiveQuery<Json>* query() const { return m_query; }
     QPushButton* syncButton() const { return m_sync; }
     QPushButton* fullSyncButton() const { return m_fullSync; }
@@ -74,7 +75,7 @@ private:
     bool m_running = false;
     std::optional<Json> m_progress;
     integrations::ProgressFollow m_follow;
-    QTimer* m_timer = nullptr;
+    std::unique_ptr<Ticker> m_poll;
     QPushButton* m_sync = nullptr;
     QPushButton* m_fullSync = nullptr;
     QWidget* m_progressBox = nullptr;

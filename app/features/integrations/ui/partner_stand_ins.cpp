@@ -105,7 +105,7 @@ QCoro::Task<void> openWinauditorConnectPage(QWidget* context, ApiClient& api, Wi
     auto* holder = new QWidget;
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new IntegrationOverviewPanel(api, inputs.token, u"winauditor"_s, inputs.reload, inputs.zone, holder);
+    auto* panel = new IntegrationOverviewPanel(api, inputs.token, u"winauditor"_s, inputs.reload, inputs.zone, {}, holder);
     panel->setMaximumWidth(kPanelMaxWidth);
     centre->addWidget(panel, 1, Qt::AlignTop | Qt::AlignHCenter);
     scroll->setWidget(holder);

@@ -37,6 +37,7 @@
 #include "services/endpoints/companies.h"
 #include "services/endpoints/exports.h"
 #include "session/session.h"
+#include "support/fake_clock.h"
 #include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -411,18 +412,36 @@ TEST_F(IntegrationsViewTest, TheWingsPackIsSavedUnderItsServedNameCleanedInTheCh
 
 TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime)
 {
+    using namespace std::chrono_literals;
     open();
-    auto* panel = new IntegrationOverviewPanel(*api, DossierToken{token}, u"winauditor"_s, {}, u"Europe/Brussels"_s);
+    kvtest::FakeClock clock;
+    auto* panel = new IntegrationOverviewPanel(*api, DossierToken{token}, u"winauditor"_s, {}, u"Europe/Brussels"_s,
+                                               clock.factory());
     nav->open(RouteKind::page, panel, {});
     nav->finishAnimations();
     ASSERT_TRUE(kvtest::runUntil([&] { return panel->query() && panel->query()->value().has_value(); }));
-    // Every progress answer waits longer than a tick: ticks meanwhile ask nothing.
-    service().addDelay(path("/winauditor/progress"), std::chrono::milliseconds(2000));
+    // Every progress answer is held until the test lets it go, past several ticks.
+    service().addDelay(path("/winauditor/progress"), std::chrono::minutes(10));
     kvtest::run(panel->startAction({u"compare"_s, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_TRUE(panel->isRunning());
+    // Queued, running twice, done: one request each.
+    for (std::size_t asked = 1; asked <= 4; ++asked) {
+        SCOPED_TRACE(asked);
+        // A tick once the last answer is in asks again (the first once the job was accepted).
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            clock.advance(1s);
+            return count("/winauditor/progress") >= asked;
+        }));
+        // Ticks while the request is out ask nothing.
+        clock.advance(3s);
+        EXPECT_EQ(count("/winauditor/progress"), asked);
+        EXPECT_TRUE(panel->isRunning());
+        service().releaseDelays();
+    }
     ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isRunning(); }));
     EXPECT_EQ(panel->progress()->value("state", ""), "done");
-    EXPECT_EQ(count("/winauditor/progress"), 4u) << "queued, running twice, done: one request each";
+    clock.advance(3s);
+    EXPECT_EQ(count("/winauditor/progress"), 4u) << "the ended job is not asked about again";
     EXPECT_TRUE(panel->findChild<QWidget*>(u"progressBox"_s)->isVisible()) << "the finished job stays in view";
 }
 
