@@ -19,7 +19,10 @@ bool hasText(const std::optional<QString>& t) { return t && !t->isEmpty(); }
 
 // ---- Period / FiscalYear ---------------------------------------------------------
 
-Period Period::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+Period readPeriod(const V& json)
 {
     return json::readRecord("Period", [&] {
         Period r;
@@ -33,7 +36,15 @@ Period Period::fromJson(const Json& json)
     });
 }
 
-FiscalYear FiscalYear::fromJson(const Json& json)
+} // namespace
+
+Period Period::fromJson(const Json& json) { return readPeriod(json); }
+Period Period::fromJson(const JsonView& json) { return readPeriod(json); }
+
+namespace {
+
+template <typename V>
+FiscalYear readFiscalYear(const V& json)
 {
     return json::readRecord("FiscalYear", [&] {
         FiscalYear r;
@@ -47,6 +58,11 @@ FiscalYear FiscalYear::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+FiscalYear FiscalYear::fromJson(const Json& json) { return readFiscalYear(json); }
+FiscalYear FiscalYear::fromJson(const JsonView& json) { return readFiscalYear(json); }
 
 // ---- CompanyNace ------------------------------------------------------------------
 
@@ -62,16 +78,19 @@ QString CompanyNace::normalizeClassification(const std::optional<QString>& value
     return isMain ? QStringLiteral("MAIN") : QStringLiteral("SECO");
 }
 
-std::vector<CompanyNace> CompanyNace::listFromJson(const Json& value)
+namespace {
+
+template <typename V>
+std::vector<CompanyNace> readNaceList(const V& value)
 {
     std::vector<CompanyNace> out;
     if (!value.is_array())
         return out;
-    for (const Json& e : value) {
+    for (const auto& e : value) {
         CompanyNace nace;
         if (e.is_object()) {
             nace.code = json::textForm(e, "code");
-            nace.classification = normalizeClassification(json::strOrNull_(json::at(e, "classification")),
+            nace.classification = CompanyNace::normalizeClassification(json::strOrNull_(json::at(e, "classification")),
                                                           json::bool_(json::at(e, "is_main")));
             nace.label = json::strOrNull_(json::at(e, "label"));
         } else if (!e.is_null()) {
@@ -85,6 +104,11 @@ std::vector<CompanyNace> CompanyNace::listFromJson(const Json& value)
     }
     return out;
 }
+
+} // namespace
+
+std::vector<CompanyNace> CompanyNace::listFromJson(const Json& value) { return readNaceList(value); }
+std::vector<CompanyNace> CompanyNace::listFromJson(const JsonView& value) { return readNaceList(value); }
 
 Json CompanyNace::toJson() const
 {
@@ -104,7 +128,10 @@ CompanyNace CompanyNace::copyWith(const Changes& c) const
 
 // ---- Company ----------------------------------------------------------------------
 
-Company Company::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+Company readCompany(const V& json)
 {
     return json::readRecord("Company", [&] {
         Company r;
@@ -120,7 +147,7 @@ Company Company::fromJson(const Json& json)
         r.vatRegime = json::textOr(json, "vat_regime", QStringLiteral("quarterly"));
         r.currency = json::textOr(json, "currency", QStringLiteral("EUR"));
         r.locale = json::textOr(json, "locale", QStringLiteral("fr"));
-        if (const Json* firm = json::at(json, "firm"); firm && firm->is_object()) {
+        if (const auto firm = json::at(json, "firm"); firm && firm->is_object()) {
             r.firmPublicToken = json::textOrNone(*firm, "public_token");
             (void)json::textOrNone(*firm, "name"); // not kept, but a wrong kind still fails
         }
@@ -140,13 +167,18 @@ Company Company::fromJson(const Json& json)
         r.postalCode = json::strOrNull_(json::at(json, "postal_code"));
         r.city = json::strOrNull_(json::at(json, "city"));
         r.country = json::strOrNull_(json::at(json, "country"));
-        if (const Json* nace = json::at(json, "nace_codes"))
+        if (const auto nace = json::at(json, "nace_codes"))
             r.naceCodes = CompanyNace::listFromJson(*nace);
         r.mainNaceCode = json::strOrNull_(json::at(json, "main_nace_code"));
         r.companySheetAt = json::dateOrNull_(json::at(json, "company_sheet_at"));
         return r;
     });
 }
+
+} // namespace
+
+Company Company::fromJson(const Json& json) { return readCompany(json); }
+Company Company::fromJson(const JsonView& json) { return readCompany(json); }
 
 QString Company::effectiveCountry() const { return hasText(country) ? *country : countryPack; }
 
@@ -167,27 +199,38 @@ QString Company::initials() const { return leading((code ? *code : name).trimmed
 
 // ---- CountryPack ------------------------------------------------------------------
 
-CountryPack CountryPack::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CountryPack readCountryPack(const V& json)
 {
     return json::readRecord("CountryPack", [&] {
         CountryPack r;
         r.code = json::textOr(json, "code", QStringLiteral("BE"));
         (void)json::textOr(json, "currency", QStringLiteral("EUR")); // not kept
-        if (const Json* regimes = json::listOrNone(json, "vat_regimes")) {
+        if (const auto regimes = json::listOrNone(json, "vat_regimes")) {
             r.vatRegimes.clear();
-            for (const Json& e : *regimes) {
+            for (const auto& e : *regimes) {
                 if (!e.is_string())
                     json::fail("vat_regimes", "a list of texts");
-                r.vatRegimes << json::fromUtf8(e.get_ref<const std::string&>());
+                r.vatRegimes << json::textOf(e);
             }
         }
         return r;
     });
 }
 
+} // namespace
+
+CountryPack CountryPack::fromJson(const Json& json) { return readCountryPack(json); }
+CountryPack CountryPack::fromJson(const JsonView& json) { return readCountryPack(json); }
+
 // ---- FirmRef / CurrentUser ----------------------------------------------------------
 
-FirmRef FirmRef::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+FirmRef readFirmRef(const V& json)
 {
     return json::readRecord("FirmRef", [&] {
         FirmRef r;
@@ -199,7 +242,15 @@ FirmRef FirmRef::fromJson(const Json& json)
     });
 }
 
-CurrentUser CurrentUser::fromJson(const Json& json)
+} // namespace
+
+FirmRef FirmRef::fromJson(const Json& json) { return readFirmRef(json); }
+FirmRef FirmRef::fromJson(const JsonView& json) { return readFirmRef(json); }
+
+namespace {
+
+template <typename V>
+CurrentUser readCurrentUser(const V& json)
 {
     return json::readRecord("CurrentUser", [&] {
         CurrentUser r;
@@ -224,5 +275,10 @@ CurrentUser CurrentUser::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+CurrentUser CurrentUser::fromJson(const Json& json) { return readCurrentUser(json); }
+CurrentUser CurrentUser::fromJson(const JsonView& json) { return readCurrentUser(json); }
 
 } // namespace kv

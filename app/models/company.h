@@ -27,6 +27,7 @@ struct Period {
     bool isLocked = false;
 
     static Period fromJson(const Json& json);
+    static Period fromJson(const JsonView& json);
 };
 
 // One fiscal year of a dossier.
@@ -40,6 +41,7 @@ struct FiscalYear {
     std::vector<Period> periods;
 
     static FiscalYear fromJson(const Json& json);
+    static FiscalYear fromJson(const JsonView& json);
 
     bool operator==(const FiscalYear& o) const { return id == o.id; }
 };
@@ -54,6 +56,7 @@ struct CompanyNace {
     // Tolerant: a non-list gives nothing, plain values are secondary codes, and
     // elements without a code are dropped.
     static std::vector<CompanyNace> listFromJson(const Json& value);
+    static std::vector<CompanyNace> listFromJson(const JsonView& value);
     // "MAIN"/"PRINCIPAL" -> "MAIN", "ANCI"/"ANCILLARY" -> "ANCI", other words -> "SECO";
     // nothing at all -> "MAIN" when `isMain`, else "SECO".
     static QString normalizeClassification(const std::optional<QString>& value, bool isMain = false);
@@ -101,6 +104,7 @@ struct Company {
     std::optional<QDateTime> companySheetAt;
 
     static Company fromJson(const Json& json);
+    static Company fromJson(const JsonView& json);
 
     // The public token as the dossier's identity, for the calls and scopes that take one.
     DossierToken token() const { return DossierToken{publicToken}; }
@@ -121,6 +125,7 @@ struct CountryPack {
     QStringList vatRegimes{QStringLiteral("monthly"), QStringLiteral("quarterly")};
 
     static CountryPack fromJson(const Json& json);
+    static CountryPack fromJson(const JsonView& json);
 };
 
 // A firm as seen from the signed-in user.
@@ -131,6 +136,7 @@ struct FirmRef {
     std::optional<QString> logoUrl;
 
     static FirmRef fromJson(const Json& json);
+    static FirmRef fromJson(const JsonView& json);
 };
 
 // The signed-in user.
@@ -153,6 +159,7 @@ struct CurrentUser {
     std::vector<FirmRef> managedFirms;
 
     static CurrentUser fromJson(const Json& json);
+    static CurrentUser fromJson(const JsonView& json);
 };
 
 } // namespace kv

@@ -29,6 +29,15 @@ QString textFormMember(const Json& body, std::string_view key)
     const Json* v = json::at(body, key);
     return json::absent(v) ? QString() : json::textOf(v);
 }
+// The signed-in user an answer is, read in place from its text.
+CurrentUser userAnswer(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) {
+        if (!body.is_object())
+            throw RecordReadError("the answer is not an object");
+        return CurrentUser::fromJson(body);
+    });
+}
 } // namespace
 
 std::pair<QString, CurrentUser> ApiClient::signInAnswer(const HttpResponse& answer)
@@ -95,7 +104,7 @@ QCoro::Task<CurrentUser> ApiClient::login(QString email, QString password, Login
 
 QCoro::Task<CurrentUser> ApiClient::me()
 {
-    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(answers::strictMap(r.body.value())); };
+    const auto read = [](const HttpResponse& r) { return userAnswer(r); };
     CurrentUser loaded = read(co_await send(requests::request(u"GET"_s, u"/auth/me"_s)));
     setUser(loaded);
     m_mustChangePassword.set(loaded.mustChangePassword);
@@ -250,7 +259,7 @@ QCoro::Task<CurrentUser> ApiClient::updateProfile(std::optional<QString> name, s
     body["name"] = orNull(name);
     body["phone"] = orNull(phone);
     body["phone_country"] = orNull(phoneCountry);
-    const auto read = [](const HttpResponse& r) { return CurrentUser::fromJson(answers::strictMap(r.body.value())); };
+    const auto read = [](const HttpResponse& r) { return userAnswer(r); };
     CurrentUser updated = read(co_await send(requests::request(u"PUT"_s, u"/me/profile"_s, body)));
     setUser(updated);
     co_return updated;

@@ -18,6 +18,7 @@
 #include "models/document_import.h"
 #include "models/duplicate.h"
 #include "models/paged_result.h"
+#include "support/record_fields_records8.h"
 #include "util/json_text.h"
 
 namespace kvtest {
@@ -81,6 +82,13 @@ public:
     void put(const std::vector<T>& v)
     {
         list(v);
+    }
+    // A record whose fields a header of its family writes out (fieldsOf, found by its record).
+    template <typename R>
+        requires requires(RecordFields& f, const R& r) { fieldsOf(f, r); }
+    void put(const R& r)
+    {
+        fieldsOf(*this, r);
     }
     template <typename R>
     void put(const kv::PagedResult<R>& p)
@@ -322,6 +330,7 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::QualityCheck>("QualityCheck");
     each.template operator()<kv::QualityReport>("QualityReport");
     each.template operator()<kv::DuplicatePair>("DuplicatePair");
+    forEachRecords8Record(each);
 }
 
 // What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the

@@ -11,14 +11,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A list answer whose every element is an object.
-template <typename R>
-std::vector<R> objectArray(const Json& body, const char* what)
+template <typename R, typename V>
+std::vector<R> objectArrayOf(const V& body, const char* what)
 {
     if (!body.is_array())
         throw RecordReadError(std::string(what) + " answer is not a list");
     std::vector<R> out;
     out.reserve(body.size());
-    for (const Json& e : body) {
+    for (const auto& e : body) {
         if (!e.is_object())
             throw RecordReadError(std::string(what) + " answer holds an element that is not an object");
         out.push_back(R::fromJson(e));
@@ -27,9 +27,31 @@ std::vector<R> objectArray(const Json& body, const char* what)
 }
 
 template <typename R>
+std::vector<R> objectArray(const HttpResponse& r, const char* what)
+{
+    const auto read = [what](const auto& body) { return objectArrayOf<R>(body, what); };
+    if constexpr (answers::ReadsInPlace<R>)
+        return answers::readBody(r, read);
+    else
+        return read(r.body.value());
+}
+
+// The answer itself, which must be an object.
+template <typename V>
+const V& strictObject(const V& body)
+{
+    if (!body.is_object())
+        throw RecordReadError("the answer is not an object");
+    return body;
+}
+
+template <typename R>
 R objectAnswer(const HttpResponse& r)
 {
-    return R::fromJson(answers::strictMap(r.body.value()));
+    if constexpr (answers::ReadsInPlace<R>)
+        return answers::readBody(r, [](const auto& body) { return R::fromJson(strictObject(body)); });
+    else
+        return R::fromJson(answers::strictMap(r.body.value()));
 }
 
 Company companyAnswer(const HttpResponse& r) { return objectAnswer<Company>(r); }
@@ -53,20 +75,30 @@ std::vector<R> referenceRows(const HttpResponse& r)
 
 } // namespace
 
-Json ApiClientCompanies::appliedCompany(const Json& body)
+namespace {
+
+// The dossier an answer of applying a company sheet carries: under "company", under "data",
+// or the answer itself.
+template <typename V>
+Company appliedCompanyOf(const V& body)
 {
     if (body.is_object()) {
-        if (const Json* c = json::at(body, "company"); c && c->is_object())
-            return *c;
-        if (const Json* d = json::at(body, "data"); d && d->is_object())
-            return *d;
+        if (const auto c = json::at(body, "company"); c && c->is_object())
+            return Company::fromJson(*c);
+        if (const auto d = json::at(body, "data"); d && d->is_object())
+            return Company::fromJson(*d);
     }
-    return answers::strictMap(body);
+    return Company::fromJson(strictObject(body));
 }
+
+} // namespace
+
+Company ApiClientCompanies::appliedCompany(const Json& body) { return appliedCompanyOf(body); }
+Company ApiClientCompanies::appliedCompany(const JsonView& body) { return appliedCompanyOf(body); }
 
 QCoro::Task<std::vector<Company>> ApiClientCompanies::companies()
 {
-    const auto read = [](const HttpResponse& r) { return objectArray<Company>(r.body.value(), "dossier"); };
+    const auto read = [](const HttpResponse& r) { return objectArray<Company>(r, "dossier"); };
     co_return read(co_await send(requests::request(u"GET"_s, u"/companies"_s)));
 }
 
@@ -107,13 +139,15 @@ QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(DossierToken company,
     HttpRequest r = requests::request(u"POST"_s, companyPath(company, u"/apply-sheet"_s), std::move(body));
     // The register may be slow to answer.
     r.receiveTimeout = std::chrono::seconds(40);
-    const auto read = [](const HttpResponse& a) { return Company::fromJson(appliedCompany(a.body.value())); };
+    const auto read = [](const HttpResponse& a) {
+        return answers::readBody(a, [](const auto& body) { return appliedCompany(body); });
+    };
     co_return read(co_await send(std::move(r)));
 }
 
 QCoro::Task<std::vector<CountryPack>> ApiClientCompanies::countryPacks()
 {
-    const auto read = [](const HttpResponse& r) { return objectArray<CountryPack>(r.body.value(), "country pack"); };
+    const auto read = [](const HttpResponse& r) { return objectArray<CountryPack>(r, "country pack"); };
     co_return read(co_await send(requests::request(u"GET"_s, u"/country-packs"_s)));
 }
 

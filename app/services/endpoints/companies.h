@@ -36,7 +36,8 @@ public:
 
     // The dossier of an apply-sheet answer: its "company" object, else its "data" object,
     // else the answer itself, which must then be an object.
-    static Json appliedCompany(const Json& body);
+    static Company appliedCompany(const Json& body);
+    static Company appliedCompany(const JsonView& body);
 
 private:
     // Made by the client only: it owns one of each group.
