@@ -137,7 +137,7 @@ PeppolStatus readPeppolStatus(const V& json)
 {
     return json::readRecord("PeppolStatus", [&] {
         PeppolStatus s;
-        const Json smp = mapOrNull_(at(json, "smp")).value_or(Json::object());
+        const auto& smp = objectOrNothing(at(json, "smp"));
         s.identity = nestedOrNone<PeppolIdentity>(json, "identity");
         s.account = nestedOrNone<PeppolAccount>(json, "account");
         s.transport = nestedOrNone<PeppolTransport>(json, "transport");
