@@ -4,7 +4,10 @@ namespace kv {
 
 using namespace json;
 
-DepreciationLine DepreciationLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DepreciationLine readDepreciationLine(const V& json)
 {
     return json::readRecord("DepreciationLine", [&] {
         DepreciationLine l;
@@ -20,7 +23,15 @@ DepreciationLine DepreciationLine::fromJson(const Json& json)
     });
 }
 
-FixedAsset FixedAsset::fromJson(const Json& json)
+} // namespace
+
+DepreciationLine DepreciationLine::fromJson(const Json& json) { return readDepreciationLine(json); }
+DepreciationLine DepreciationLine::fromJson(const JsonView& json) { return readDepreciationLine(json); }
+
+namespace {
+
+template <typename V>
+FixedAsset readFixedAsset(const V& json)
 {
     return json::readRecord("FixedAsset", [&] {
         FixedAsset a;
@@ -39,11 +50,16 @@ FixedAsset FixedAsset::fromJson(const Json& json)
         a.status = textOr(json, "status", QStringLiteral("active"));
         a.lines = objectList<DepreciationLine>(json, "lines");
         a.disposedOn = strictDate(json, "disposed_on");
-        if (const Json* price = at(json, "disposal_price"))
+        if (const auto price = at(json, "disposal_price"))
             a.disposalPrice = num_(price);
         return a;
     });
 }
+
+} // namespace
+
+FixedAsset FixedAsset::fromJson(const Json& json) { return readFixedAsset(json); }
+FixedAsset FixedAsset::fromJson(const JsonView& json) { return readFixedAsset(json); }
 
 Decimal FixedAsset::netBookValue() const
 {
@@ -57,16 +73,19 @@ Decimal FixedAsset::netBookValue() const
     return acquisitionCost.toDecimal() - depreciated;
 }
 
-DisposalResult DisposalResult::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DisposalResult readDisposalResult(const V& json)
 {
     return json::readRecord("DisposalResult", [&] {
         DisposalResult r;
-        const Json* entry = at(json, "entry");
+        const auto entry = at(json, "entry");
         if (!entry || !entry->is_object())
             fail("entry", "an object");
         r.entry = EntryRef::fromJson(*entry);
         // The asset is not kept, but an answer without a readable one is not a disposal.
-        const Json* asset = at(json, "asset");
+        const auto asset = at(json, "asset");
         if (!asset || !asset->is_object())
             fail("asset", "an object");
         (void)FixedAsset::fromJson(*asset);
@@ -74,7 +93,15 @@ DisposalResult DisposalResult::fromJson(const Json& json)
     });
 }
 
-PeriodBookingResult PeriodBookingResult::fromJson(const Json& json)
+} // namespace
+
+DisposalResult DisposalResult::fromJson(const Json& json) { return readDisposalResult(json); }
+DisposalResult DisposalResult::fromJson(const JsonView& json) { return readDisposalResult(json); }
+
+namespace {
+
+template <typename V>
+PeriodBookingResult readPeriodBookingResult(const V& json)
 {
     return json::readRecord("PeriodBookingResult", [&] {
         PeriodBookingResult r;
@@ -83,5 +110,10 @@ PeriodBookingResult PeriodBookingResult::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+PeriodBookingResult PeriodBookingResult::fromJson(const Json& json) { return readPeriodBookingResult(json); }
+PeriodBookingResult PeriodBookingResult::fromJson(const JsonView& json) { return readPeriodBookingResult(json); }
 
 } // namespace kv

@@ -27,6 +27,7 @@ struct DepreciationLine {
     JsonNumber bookedAmount;
 
     static DepreciationLine fromJson(const Json& json);
+    static DepreciationLine fromJson(const JsonView& json);
 };
 
 // One asset of the register.
@@ -50,6 +51,7 @@ struct FixedAsset {
     std::optional<JsonNumber> disposalPrice;
 
     static FixedAsset fromJson(const Json& json);
+    static FixedAsset fromJson(const JsonView& json);
 
     // The cost less what the schedule has depreciated so far: a booked line counts in
     // full, any other line by the part of it already booked. 0 once disposed of.
@@ -63,6 +65,7 @@ struct DisposalResult {
 
     // The answer must also carry the disposed asset, readable as one.
     static DisposalResult fromJson(const Json& json);
+    static DisposalResult fromJson(const JsonView& json);
 };
 
 // The answer of booking one period's depreciation of every asset.
@@ -71,6 +74,7 @@ struct PeriodBookingResult {
     QString period;
 
     static PeriodBookingResult fromJson(const Json& json);
+    static PeriodBookingResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

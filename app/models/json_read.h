@@ -265,8 +265,9 @@ std::vector<R> skippingList(const V& obj, std::string_view key)
 }
 
 // Never fails on the list itself: a non-list is empty, non-objects are skipped.
+// (A view and a key would match this one too, the key taken for a reader: a reader is callable.)
 template <typename R, typename P, typename Reader>
-    requires(std::is_pointer_v<P> || std::is_same_v<P, JsonView>)
+    requires(std::is_pointer_v<P> || std::is_same_v<P, JsonView>) && (!std::is_convertible_v<Reader, std::string_view>)
 std::vector<R> tolerantList(P list, Reader&& read)
 {
     std::vector<R> out;

@@ -4,7 +4,10 @@ namespace kv {
 
 using namespace json;
 
-PeppolIdentity PeppolIdentity::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+PeppolIdentity readPeppolIdentity(const V& json)
 {
     return json::readRecord("PeppolIdentity", [&] {
         // Not kept: "id", "scheme", "value", "incoming_enabled", "meta" (none can fail).
@@ -20,7 +23,15 @@ PeppolIdentity PeppolIdentity::fromJson(const Json& json)
     });
 }
 
-PeppolAccount PeppolAccount::fromJson(const Json& json)
+} // namespace
+
+PeppolIdentity PeppolIdentity::fromJson(const Json& json) { return readPeppolIdentity(json); }
+PeppolIdentity PeppolIdentity::fromJson(const JsonView& json) { return readPeppolIdentity(json); }
+
+namespace {
+
+template <typename V>
+PeppolAccount readPeppolAccount(const V& json)
 {
     return json::readRecord("PeppolAccount", [&] {
         PeppolAccount a;
@@ -31,7 +42,15 @@ PeppolAccount PeppolAccount::fromJson(const Json& json)
     });
 }
 
-PeppolTransport PeppolTransport::fromJson(const Json& json)
+} // namespace
+
+PeppolAccount PeppolAccount::fromJson(const Json& json) { return readPeppolAccount(json); }
+PeppolAccount PeppolAccount::fromJson(const JsonView& json) { return readPeppolAccount(json); }
+
+namespace {
+
+template <typename V>
+PeppolTransport readPeppolTransport(const V& json)
 {
     return json::readRecord("PeppolTransport", [&] {
         PeppolTransport t;
@@ -46,6 +65,11 @@ PeppolTransport PeppolTransport::fromJson(const Json& json)
         return t;
     });
 }
+
+} // namespace
+
+PeppolTransport PeppolTransport::fromJson(const Json& json) { return readPeppolTransport(json); }
+PeppolTransport PeppolTransport::fromJson(const JsonView& json) { return readPeppolTransport(json); }
 
 bool PeppolTransport::flag(const QString& name) const
 {
@@ -66,7 +90,10 @@ bool PeppolTransport::flag(const QString& name) const
     return false;
 }
 
-PeppolAccessPoint PeppolAccessPoint::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+PeppolAccessPoint readPeppolAccessPoint(const V& json)
 {
     return json::readRecord("PeppolAccessPoint", [&] {
         PeppolAccessPoint p;
@@ -78,7 +105,15 @@ PeppolAccessPoint PeppolAccessPoint::fromJson(const Json& json)
     });
 }
 
-PeppolDocumentType PeppolDocumentType::fromJson(const Json& json)
+} // namespace
+
+PeppolAccessPoint PeppolAccessPoint::fromJson(const Json& json) { return readPeppolAccessPoint(json); }
+PeppolAccessPoint PeppolAccessPoint::fromJson(const JsonView& json) { return readPeppolAccessPoint(json); }
+
+namespace {
+
+template <typename V>
+PeppolDocumentType readPeppolDocumentType(const V& json)
 {
     return json::readRecord("PeppolDocumentType", [&] {
         PeppolDocumentType d;
@@ -90,11 +125,19 @@ PeppolDocumentType PeppolDocumentType::fromJson(const Json& json)
     });
 }
 
-PeppolStatus PeppolStatus::fromJson(const Json& json)
+} // namespace
+
+PeppolDocumentType PeppolDocumentType::fromJson(const Json& json) { return readPeppolDocumentType(json); }
+PeppolDocumentType PeppolDocumentType::fromJson(const JsonView& json) { return readPeppolDocumentType(json); }
+
+namespace {
+
+template <typename V>
+PeppolStatus readPeppolStatus(const V& json)
 {
     return json::readRecord("PeppolStatus", [&] {
         PeppolStatus s;
-        const Json smp = mapOrNull_(at(json, "smp")).value_or(Json::object());
+        const auto& smp = objectOrNothing(at(json, "smp"));
         s.identity = nestedOrNone<PeppolIdentity>(json, "identity");
         s.account = nestedOrNone<PeppolAccount>(json, "account");
         s.transport = nestedOrNone<PeppolTransport>(json, "transport");
@@ -114,6 +157,11 @@ PeppolStatus PeppolStatus::fromJson(const Json& json)
         return s;
     });
 }
+
+} // namespace
+
+PeppolStatus PeppolStatus::fromJson(const Json& json) { return readPeppolStatus(json); }
+PeppolStatus PeppolStatus::fromJson(const JsonView& json) { return readPeppolStatus(json); }
 
 QString PeppolStatus::effectiveStatus() const
 {
@@ -155,7 +203,10 @@ bool PeppolStatus::hasIdentity() const
     return s != u"none" && s != u"deleted";
 }
 
-PeppolApiLog PeppolApiLog::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+PeppolApiLog readPeppolApiLog(const V& json)
 {
     return json::readRecord("PeppolApiLog", [&] {
         // Not kept: "id".
@@ -170,7 +221,15 @@ PeppolApiLog PeppolApiLog::fromJson(const Json& json)
     });
 }
 
-PeppolLookupResult PeppolLookupResult::fromJson(const Json& json)
+} // namespace
+
+PeppolApiLog PeppolApiLog::fromJson(const Json& json) { return readPeppolApiLog(json); }
+PeppolApiLog PeppolApiLog::fromJson(const JsonView& json) { return readPeppolApiLog(json); }
+
+namespace {
+
+template <typename V>
+PeppolLookupResult readPeppolLookupResult(const V& json)
 {
     return json::readRecord("PeppolLookupResult", [&] {
         PeppolLookupResult r;
@@ -185,6 +244,11 @@ PeppolLookupResult PeppolLookupResult::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+PeppolLookupResult PeppolLookupResult::fromJson(const Json& json) { return readPeppolLookupResult(json); }
+PeppolLookupResult PeppolLookupResult::fromJson(const JsonView& json) { return readPeppolLookupResult(json); }
+
 QString peppolDocumentShortLabel(const QString& identifier)
 {
     QString kept = identifier;
@@ -195,7 +259,10 @@ QString peppolDocumentShortLabel(const QString& identifier)
     return kept.isEmpty() ? identifier : kept;
 }
 
-PeppolCheckItem PeppolCheckItem::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+PeppolCheckItem readPeppolCheckItem(const V& json)
 {
     return json::readRecord("PeppolCheckItem", [&] {
         // Not kept: "checked_at", "error" (their readers cannot fail).
@@ -206,19 +273,32 @@ PeppolCheckItem PeppolCheckItem::fromJson(const Json& json)
     });
 }
 
-PeppolCheckAllResult PeppolCheckAllResult::fromJson(const Json& json)
+} // namespace
+
+PeppolCheckItem PeppolCheckItem::fromJson(const Json& json) { return readPeppolCheckItem(json); }
+PeppolCheckItem PeppolCheckItem::fromJson(const JsonView& json) { return readPeppolCheckItem(json); }
+
+namespace {
+
+template <typename V>
+PeppolCheckAllResult readPeppolCheckAllResult(const V& json)
 {
     return json::readRecord("PeppolCheckAllResult", [&] {
         // Not kept: "skipped".
         PeppolCheckAllResult r;
         r.checked = int_(at(json, "checked"));
         r.registered = int_(at(json, "registered"));
-        const Json* errors = at(json, "errors");
+        const auto errors = at(json, "errors");
         r.errors = errors && errors->is_array() ? static_cast<std::int64_t>(errors->size()) : int_(errors);
         r.remaining = int_(at(json, "remaining"));
         r.results = skippingList<PeppolCheckItem>(json, "results");
         return r;
     });
 }
+
+} // namespace
+
+PeppolCheckAllResult PeppolCheckAllResult::fromJson(const Json& json) { return readPeppolCheckAllResult(json); }
+PeppolCheckAllResult PeppolCheckAllResult::fromJson(const JsonView& json) { return readPeppolCheckAllResult(json); }
 
 } // namespace kv

@@ -29,6 +29,7 @@ struct PeppolIdentity {
     std::optional<QString> lastError;
 
     static PeppolIdentity fromJson(const Json& json);
+    static PeppolIdentity fromJson(const JsonView& json);
 };
 
 // The provider account a registration belongs to.
@@ -38,6 +39,7 @@ struct PeppolAccount {
     bool archived = false;
 
     static PeppolAccount fromJson(const Json& json);
+    static PeppolAccount fromJson(const JsonView& json);
 };
 
 // How the dossier's Peppol documents are delivered.
@@ -52,6 +54,7 @@ struct PeppolTransport {
     QStringList standardDocuments;
 
     static PeppolTransport fromJson(const Json& json);
+    static PeppolTransport fromJson(const JsonView& json);
     // The switch under its JSON key ("credit_note", ...); false for any other name.
     bool flag(const QString& name) const;
 };
@@ -64,6 +67,7 @@ struct PeppolAccessPoint {
     std::optional<QString> technicalContact;
 
     static PeppolAccessPoint fromJson(const Json& json);
+    static PeppolAccessPoint fromJson(const JsonView& json);
 };
 
 // One document type a participant can receive.
@@ -74,6 +78,7 @@ struct PeppolDocumentType {
     std::optional<QString> description;
 
     static PeppolDocumentType fromJson(const Json& json);
+    static PeppolDocumentType fromJson(const JsonView& json);
 };
 
 // The dossier's Peppol registration state.
@@ -98,6 +103,7 @@ struct PeppolStatus {
     bool providerConfigured = true;
 
     static PeppolStatus fromJson(const Json& json);
+    static PeppolStatus fromJson(const JsonView& json);
 
     // The status, else the identity's, else "none".
     QString effectiveStatus() const;
@@ -119,6 +125,7 @@ struct PeppolApiLog {
     std::optional<QDateTime> createdAt;
 
     static PeppolApiLog fromJson(const Json& json);
+    static PeppolApiLog fromJson(const JsonView& json);
 };
 
 // The look-up of one participant.
@@ -132,6 +139,7 @@ struct PeppolLookupResult {
     bool stale = false;
 
     static PeppolLookupResult fromJson(const Json& json);
+    static PeppolLookupResult fromJson(const JsonView& json);
 };
 
 // A document type's short name: the part before "##" (when it is not at the start), then the
@@ -144,6 +152,7 @@ struct PeppolCheckItem {
     std::optional<bool> registered; // none: the service did not say
 
     static PeppolCheckItem fromJson(const Json& json);
+    static PeppolCheckItem fromJson(const JsonView& json);
 };
 
 // One batch of re-checking the Peppol reachability of a dossier's third parties.
@@ -156,6 +165,7 @@ struct PeppolCheckAllResult {
 
     // Fails when "results" is present but not a list.
     static PeppolCheckAllResult fromJson(const Json& json);
+    static PeppolCheckAllResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

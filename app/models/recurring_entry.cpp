@@ -5,9 +5,10 @@ namespace kv {
 namespace {
 
 // `inner` of the object under `outer` as text or none; none when `outer` holds no object.
-std::optional<QString> innerTextOrNone(const Json& obj, std::string_view outer, std::string_view inner)
+template <typename V>
+std::optional<QString> innerTextOrNone(const V& obj, std::string_view outer, std::string_view inner)
 {
-    const Json* v = json::at(obj, outer);
+    const auto v = json::at(obj, outer);
     if (!v || !v->is_object())
         return std::nullopt;
     return json::textOrNone(*v, inner);
@@ -15,16 +16,19 @@ std::optional<QString> innerTextOrNone(const Json& obj, std::string_view outer, 
 
 } // namespace
 
-RecurringLine RecurringLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+RecurringLine readRecurringLine(const V& json)
 {
     return json::readRecord("RecurringLine", [&] {
         RecurringLine r;
         r.accountId = json::int_(json::at(json, "account_id"));
 
-        const Json* account = json::at(json, "account");
+        const auto account = json::at(json, "account");
         const bool accountIsObject = account && account->is_object();
 
-        if (const Json* number = json::at(json, "account_number"))
+        if (const auto number = json::at(json, "account_number"))
             r.accountNumber = json::textOf(number);
         else if (accountIsObject)
             r.accountNumber = json::textFormOrNone(*account, "number");
@@ -41,7 +45,15 @@ RecurringLine RecurringLine::fromJson(const Json& json)
     });
 }
 
-RecurringEntry RecurringEntry::fromJson(const Json& json, const QDateTime& now)
+} // namespace
+
+RecurringLine RecurringLine::fromJson(const Json& json) { return readRecurringLine(json); }
+RecurringLine RecurringLine::fromJson(const JsonView& json) { return readRecurringLine(json); }
+
+namespace {
+
+template <typename V>
+RecurringEntry readRecurringEntry(const V& json, const QDateTime& now)
 {
     return json::readRecord("RecurringEntry", [&] {
         RecurringEntry r;
@@ -62,6 +74,11 @@ RecurringEntry RecurringEntry::fromJson(const Json& json, const QDateTime& now)
     });
 }
 
+} // namespace
+
+RecurringEntry RecurringEntry::fromJson(const Json& json, const QDateTime& now) { return readRecurringEntry(json, now); }
+RecurringEntry RecurringEntry::fromJson(const JsonView& json, const QDateTime& now) { return readRecurringEntry(json, now); }
+
 Decimal RecurringEntry::total() const
 {
     Decimal sum;
@@ -72,7 +89,10 @@ Decimal RecurringEntry::total() const
 
 bool RecurringEntry::isDue(const QDateTime& now) const { return isActive && nextDate <= now; }
 
-GenerateResult GenerateResult::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+GenerateResult readGenerateResult(const V& json)
 {
     return json::readRecord("GenerateResult", [&] {
         GenerateResult r;
@@ -81,5 +101,10 @@ GenerateResult GenerateResult::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+GenerateResult GenerateResult::fromJson(const Json& json) { return readGenerateResult(json); }
+GenerateResult GenerateResult::fromJson(const JsonView& json) { return readGenerateResult(json); }
 
 } // namespace kv

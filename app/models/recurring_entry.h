@@ -23,6 +23,7 @@ struct RecurringLine {
     std::optional<QString> label;
 
     static RecurringLine fromJson(const Json& json);
+    static RecurringLine fromJson(const JsonView& json);
 };
 
 // One recurring entry template.
@@ -44,6 +45,7 @@ struct RecurringEntry {
     // A template without a usable next date is due from the moment it is read,
     // so `now` stands in for it (the local present unless a caller fixes it).
     static RecurringEntry fromJson(const Json& json, const QDateTime& now = QDateTime::currentDateTime());
+    static RecurringEntry fromJson(const JsonView& json, const QDateTime& now = QDateTime::currentDateTime());
 
     // Sum of the lines' debits.
     Decimal total() const;
@@ -57,6 +59,7 @@ struct GenerateResult {
     std::vector<EntryRef> entries;
 
     static GenerateResult fromJson(const Json& json);
+    static GenerateResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

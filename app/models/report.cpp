@@ -7,19 +7,23 @@ using namespace json;
 namespace {
 
 // A list of plain values: empty when absent, any other kind than a list fails.
-template <typename T, typename Reader>
-std::vector<T> valueList(const Json& obj, std::string_view key, Reader&& read)
+const Json* reportHandleOf(const Json& value) { return &value; }
+JsonView reportHandleOf(const JsonView& value) { return value; }
+
+template <typename T, typename V, typename Reader>
+std::vector<T> valueList(const V& obj, std::string_view key, Reader&& read)
 {
     std::vector<T> out;
-    if (const Json* list = listOrNone(obj, key)) {
+    if (const auto list = listOrNone(obj, key)) {
         out.reserve(list->size());
-        for (const Json& e : *list)
-            out.push_back(read(&e));
+        for (const auto& e : *list)
+            out.push_back(read(reportHandleOf(e)));
     }
     return out;
 }
 
-std::optional<JsonNumber> numOrNone(const Json* v)
+template <typename P>
+std::optional<JsonNumber> numOrNone(const P& v)
 {
     if (!v)
         return std::nullopt;
@@ -27,12 +31,32 @@ std::optional<JsonNumber> numOrNone(const Json* v)
 }
 
 // An object under `key` that the record needs whole; anything else fails the read.
+template <typename V>
+V requiredObject(const V& obj, std::string_view key)
+    requires std::same_as<V, JsonView>
+{
+    const JsonView v = at(obj, key);
+    if (!v.is_object())
+        fail(key, "an object");
+    return v;
+}
 const Json& requiredObject(const Json& obj, std::string_view key)
 {
     const Json* v = at(obj, key);
     if (!v || !v->is_object())
         fail(key, "an object");
     return *v;
+}
+
+// A fiscal year read in place when its reader reads a view, else from a tree made of that
+// object alone.
+template <typename V>
+FiscalYear fiscalYearOf(const V& object)
+{
+    if constexpr (requires { FiscalYear::fromJson(object); })
+        return FiscalYear::fromJson(object);
+    else
+        return FiscalYear::fromJson(object.toJson());
 }
 
 std::vector<StatementLine> linesOfSide(const std::vector<StatementLine>& lines, QStringView side)
@@ -45,7 +69,8 @@ std::vector<StatementLine> linesOfSide(const std::vector<StatementLine>& lines, 
 }
 
 // The period columns of a balance by period carry no dates of their own.
-Period periodColumn(const Json& json)
+template <typename V>
+Period periodColumn(const V& json)
 {
     static const QDateTime kNoDate(QDate(2000, 1, 1), QTime(0, 0));
     Period p;
@@ -62,7 +87,10 @@ Period periodColumn(const Json& json)
 
 // ---- trial balance -------------------------------------------------------------
 
-TrialBalanceLine TrialBalanceLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+TrialBalanceLine readTrialBalanceLine(const V& json)
 {
     return json::readRecord("TrialBalanceLine", [&] {
         TrialBalanceLine l;
@@ -76,11 +104,19 @@ TrialBalanceLine TrialBalanceLine::fromJson(const Json& json)
     });
 }
 
-TrialBalance TrialBalance::fromJson(const Json& json)
+} // namespace
+
+TrialBalanceLine TrialBalanceLine::fromJson(const Json& json) { return readTrialBalanceLine(json); }
+TrialBalanceLine TrialBalanceLine::fromJson(const JsonView& json) { return readTrialBalanceLine(json); }
+
+namespace {
+
+template <typename V>
+TrialBalance readTrialBalance(const V& json)
 {
     return json::readRecord("TrialBalance", [&] {
         TrialBalance b;
-        const Json* totals = at(json, "totals");
+        const auto totals = at(json, "totals");
         if (totals && !totals->is_object())
             fail("totals", "an object");
         b.lines = objectList<TrialBalanceLine>(json, "lines");
@@ -94,9 +130,17 @@ TrialBalance TrialBalance::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+TrialBalance TrialBalance::fromJson(const Json& json) { return readTrialBalance(json); }
+TrialBalance TrialBalance::fromJson(const JsonView& json) { return readTrialBalance(json); }
+
 // ---- statements ----------------------------------------------------------------
 
-StatementLine StatementLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+StatementLine readStatementLine(const V& json)
 {
     return json::readRecord("StatementLine", [&] {
         StatementLine l;
@@ -111,26 +155,34 @@ StatementLine StatementLine::fromJson(const Json& json)
     });
 }
 
-FinancialStatements FinancialStatements::fromJson(const Json& json)
+} // namespace
+
+StatementLine StatementLine::fromJson(const Json& json) { return readStatementLine(json); }
+StatementLine StatementLine::fromJson(const JsonView& json) { return readStatementLine(json); }
+
+namespace {
+
+template <typename V>
+FinancialStatements readFinancialStatements(const V& json)
 {
     return json::readRecord("FinancialStatements", [&] {
         FinancialStatements s;
         s.balanceSheet = objectList<StatementLine>(json, "balance_sheet");
         s.incomeStatement = objectList<StatementLine>(json, "income_statement");
-        const Json* totals = at(json, "totals");
-        s.totalAssets = num_(totals ? at(*totals, "assets") : nullptr);
-        s.totalLiabilities = num_(totals ? at(*totals, "liabilities") : nullptr);
-        s.isBalanced = bool_(totals ? at(*totals, "is_balanced") : nullptr);
+        const auto totals = at(json, "totals");
+        s.totalAssets = num_(at(objectOrNothing(totals), "assets"));
+        s.totalLiabilities = num_(at(objectOrNothing(totals), "liabilities"));
+        s.isBalanced = bool_(at(objectOrNothing(totals), "is_balanced"));
         s.result = num_(at(json, "result"));
         s.fiscalYearStartsOn = lenientDate(json, "fiscal_year_starts_on");
         s.fiscalYearEndsOn = lenientDate(json, "fiscal_year_ends_on");
-        if (const Json* previous = at(json, "previous_fiscal_year"); previous && previous->is_object()) {
-            if (const Json* code = at(*previous, "code"))
+        if (const auto previous = at(json, "previous_fiscal_year"); previous && previous->is_object()) {
+            if (const auto code = at(*previous, "code"))
                 s.previousFiscalYearCode = textOf(code);
             s.previousFiscalYearStartsOn = lenientDate(*previous, "starts_on");
             s.previousFiscalYearEndsOn = lenientDate(*previous, "ends_on");
         }
-        if (const Json* previous = at(json, "previous_totals"); previous && previous->is_object()) {
+        if (const auto previous = at(json, "previous_totals"); previous && previous->is_object()) {
             s.previousTotalAssets = numOrNone(at(*previous, "assets"));
             s.previousTotalLiabilities = numOrNone(at(*previous, "liabilities"));
         }
@@ -139,49 +191,81 @@ FinancialStatements FinancialStatements::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+FinancialStatements FinancialStatements::fromJson(const Json& json) { return readFinancialStatements(json); }
+FinancialStatements FinancialStatements::fromJson(const JsonView& json) { return readFinancialStatements(json); }
+
 std::vector<StatementLine> FinancialStatements::assets() const { return linesOfSide(balanceSheet, u"asset"); }
 
 std::vector<StatementLine> FinancialStatements::liabilities() const { return linesOfSide(balanceSheet, u"liability"); }
 
 // ---- balance by period ---------------------------------------------------------
 
-PeriodBalanceRow PeriodBalanceRow::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+PeriodBalanceRow readPeriodBalanceRow(const V& json)
 {
     return json::readRecord("PeriodBalanceRow", [&] {
         PeriodBalanceRow r;
         r.number = textForm(json, "number");
         r.label = textForm(json, "label");
-        r.periods = valueList<JsonNumber>(json, "periods", [](const Json* v) { return num_(v); });
+        r.periods = valueList<JsonNumber>(json, "periods", [](const auto v) { return num_(v); });
         r.total = num_(at(json, "total"));
         return r;
     });
 }
 
-PeriodBalance PeriodBalance::fromJson(const Json& json)
+} // namespace
+
+PeriodBalanceRow PeriodBalanceRow::fromJson(const Json& json) { return readPeriodBalanceRow(json); }
+PeriodBalanceRow PeriodBalanceRow::fromJson(const JsonView& json) { return readPeriodBalanceRow(json); }
+
+namespace {
+
+template <typename V>
+PeriodBalance readPeriodBalance(const V& json)
 {
     return json::readRecord("PeriodBalance", [&] {
         PeriodBalance b;
-        b.periods = objectList<Period>(json, "periods", periodColumn);
+        b.periods = objectList<Period>(json, "periods", [](const auto& e) { return periodColumn(e); });
         b.accounts = objectList<PeriodBalanceRow>(json, "accounts");
         return b;
     });
 }
 
+} // namespace
+
+PeriodBalance PeriodBalance::fromJson(const Json& json) { return readPeriodBalance(json); }
+PeriodBalance PeriodBalance::fromJson(const JsonView& json) { return readPeriodBalance(json); }
+
 // ---- consistency ---------------------------------------------------------------
 
-NumberingGap NumberingGap::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+NumberingGap readNumberingGap(const V& json)
 {
     return json::readRecord("NumberingGap", [&] {
         NumberingGap g;
         g.journal = textOr(json, "journal");
         g.count = int_(at(json, "count"));
         g.last = int_(at(json, "last"));
-        g.missing = valueList<std::int64_t>(json, "missing", [](const Json* v) { return int_(v); });
+        g.missing = valueList<std::int64_t>(json, "missing", [](const auto v) { return int_(v); });
         return g;
     });
 }
 
-PeriodMismatch PeriodMismatch::fromJson(const Json& json)
+} // namespace
+
+NumberingGap NumberingGap::fromJson(const Json& json) { return readNumberingGap(json); }
+NumberingGap NumberingGap::fromJson(const JsonView& json) { return readNumberingGap(json); }
+
+namespace {
+
+template <typename V>
+PeriodMismatch readPeriodMismatch(const V& json)
 {
     return json::readRecord("PeriodMismatch", [&] {
         PeriodMismatch m;
@@ -193,7 +277,15 @@ PeriodMismatch PeriodMismatch::fromJson(const Json& json)
     });
 }
 
-ConsistencyReport ConsistencyReport::fromJson(const Json& json)
+} // namespace
+
+PeriodMismatch PeriodMismatch::fromJson(const Json& json) { return readPeriodMismatch(json); }
+PeriodMismatch PeriodMismatch::fromJson(const JsonView& json) { return readPeriodMismatch(json); }
+
+namespace {
+
+template <typename V>
+ConsistencyReport readConsistencyReport(const V& json)
 {
     return json::readRecord("ConsistencyReport", [&] {
         ConsistencyReport r;
@@ -206,19 +298,32 @@ ConsistencyReport ConsistencyReport::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+ConsistencyReport ConsistencyReport::fromJson(const Json& json) { return readConsistencyReport(json); }
+ConsistencyReport ConsistencyReport::fromJson(const JsonView& json) { return readConsistencyReport(json); }
+
 // ---- year end ------------------------------------------------------------------
 
-YearEndResult YearEndResult::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+YearEndResult readYearEndResult(const V& json)
 {
     return json::readRecord("YearEndResult", [&] {
         YearEndResult r;
         r.closingEntry = nestedOrNone<MatchedEntryRef>(json, "closing_entry");
         r.openingEntry = nestedOrNone<MatchedEntryRef>(json, "opening_entry");
-        r.nextFiscalYear = FiscalYear::fromJson(requiredObject(json, "next_fiscal_year"));
+        r.nextFiscalYear = fiscalYearOf(requiredObject(json, "next_fiscal_year"));
         // The closed year is not kept, but an answer without a readable one is no closing.
-        (void)FiscalYear::fromJson(requiredObject(json, "fiscal_year"));
+        (void)fiscalYearOf(requiredObject(json, "fiscal_year"));
         return r;
     });
 }
+
+} // namespace
+
+YearEndResult YearEndResult::fromJson(const Json& json) { return readYearEndResult(json); }
+YearEndResult YearEndResult::fromJson(const JsonView& json) { return readYearEndResult(json); }
 
 } // namespace kv

@@ -25,6 +25,7 @@ struct TrialBalanceLine {
     JsonNumber balance;
 
     static TrialBalanceLine fromJson(const Json& json);
+    static TrialBalanceLine fromJson(const JsonView& json);
 };
 
 // The trial balance of a fiscal year.
@@ -37,6 +38,7 @@ struct TrialBalance {
     bool isBalanced = false;
 
     static TrialBalance fromJson(const Json& json);
+    static TrialBalance fromJson(const JsonView& json);
 };
 
 // One line of the balance sheet or the income statement.
@@ -50,6 +52,7 @@ struct StatementLine {
     std::optional<JsonNumber> previousAmount;
 
     static StatementLine fromJson(const Json& json);
+    static StatementLine fromJson(const JsonView& json);
 };
 
 // The balance sheet and income statement of a fiscal year, with last year's figures.
@@ -71,6 +74,7 @@ struct FinancialStatements {
     std::optional<JsonNumber> previousResult;
 
     static FinancialStatements fromJson(const Json& json);
+    static FinancialStatements fromJson(const JsonView& json);
 
     // The balance-sheet lines of one side, in the sheet's order.
     std::vector<StatementLine> assets() const;
@@ -85,6 +89,7 @@ struct PeriodBalanceRow {
     JsonNumber total;
 
     static PeriodBalanceRow fromJson(const Json& json);
+    static PeriodBalanceRow fromJson(const JsonView& json);
 };
 
 // The balance of every account per period of a fiscal year.
@@ -95,6 +100,7 @@ struct PeriodBalance {
     std::vector<PeriodBalanceRow> accounts;
 
     static PeriodBalance fromJson(const Json& json);
+    static PeriodBalance fromJson(const JsonView& json);
 };
 
 // The numbering gaps of one journal.
@@ -105,6 +111,7 @@ struct NumberingGap {
     std::vector<std::int64_t> missing;
 
     static NumberingGap fromJson(const Json& json);
+    static NumberingGap fromJson(const JsonView& json);
 };
 
 // One entry whose period and date disagree.
@@ -115,6 +122,7 @@ struct PeriodMismatch {
     QString period;
 
     static PeriodMismatch fromJson(const Json& json);
+    static PeriodMismatch fromJson(const JsonView& json);
 };
 
 // The consistency check of a fiscal year's bookkeeping.
@@ -126,6 +134,7 @@ struct ConsistencyReport {
     bool isConsistent = false;
 
     static ConsistencyReport fromJson(const Json& json);
+    static ConsistencyReport fromJson(const JsonView& json);
 };
 
 // The answer of closing a fiscal year.
@@ -136,6 +145,7 @@ struct YearEndResult {
 
     // The answer must also carry the closed "fiscal_year", readable as one.
     static YearEndResult fromJson(const Json& json);
+    static YearEndResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

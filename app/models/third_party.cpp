@@ -10,7 +10,8 @@ using namespace json;
 namespace {
 
 // Set or not set, the service's flag reading; none keeps "never tested" apart from false.
-std::optional<bool> flagOrNone(const Json* v)
+template <typename P>
+std::optional<bool> flagOrNone(const P& v)
 {
     if (!v)
         return std::nullopt;
@@ -18,33 +19,42 @@ std::optional<bool> flagOrNone(const Json* v)
 }
 
 // The retention answer sits either flat on the party or in its "retainment" object;
-// the flat key wins when it holds a value.
-const Json* retainmentValue(const Json& json, std::string_view flatKey, std::string_view nestedKey)
+// the flat key wins when it holds a value. `nested` is that object as the party's reader
+// was handed it (absent, or of any kind).
+template <typename V, typename P>
+P retainmentValue(const V& json, const P& nested, std::string_view flatKey, std::string_view nestedKey)
 {
-    if (const Json* flat = at(json, flatKey))
+    if (const auto flat = at(json, flatKey))
         return flat;
-    const Json* nested = at(json, "retainment");
     if (!nested || !nested->is_object())
-        return nullptr;
+        return P();
     return at(*nested, nestedKey);
 }
 
+std::uint64_t unsignedOf(const Json& v) { return v.get<std::uint64_t>(); }
+std::uint64_t unsignedOf(const JsonView& v) { return v.uint64(); }
+std::int64_t signedOf(const Json& v) { return v.get<std::int64_t>(); }
+std::int64_t signedOf(const JsonView& v) { return v.int64(); }
+double doubleOf(const Json& v) { return v.get<double>(); }
+double doubleOf(const JsonView& v) { return v.number(); }
+
 // A category count: 0 when absent, a number cut to its integer part, any other kind fails.
-std::int64_t categoryCount(const Json& json, std::string_view key)
+template <typename V>
+std::int64_t categoryCount(const V& json, std::string_view key)
 {
-    const Json* v = at(json, key);
+    const auto v = at(json, key);
     if (!v)
         return 0;
     if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
+        const auto u = unsignedOf(*v);
         return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
                    ? std::numeric_limits<std::int64_t>::max()
                    : static_cast<std::int64_t>(u);
     }
     if (v->is_number_integer())
-        return v->get<std::int64_t>();
+        return signedOf(*v);
     if (v->is_number_float()) {
-        const double d = std::trunc(v->get<double>());
+        const double d = std::trunc(doubleOf(*v));
         if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
             return 0;
         return static_cast<std::int64_t>(d);
@@ -77,7 +87,10 @@ std::optional<QString> two(const std::optional<QString>& locale)
 
 namespace third_party {
 
-std::optional<QString> retainmentStatus_(const Json* v)
+namespace {
+
+template <typename P>
+std::optional<QString> retainmentStatusOf(const P& v)
 {
     const auto text = strOrNull_(v);
     if (!text)
@@ -92,7 +105,8 @@ std::optional<QString> retainmentStatus_(const Json* v)
     return std::nullopt;
 }
 
-QString activityStatus_(const Json* v)
+template <typename P>
+QString activityStatusOf(const P& v)
 {
     const auto text = strOrNull_(v);
     if (!text)
@@ -103,25 +117,28 @@ QString activityStatus_(const Json* v)
     return QStringLiteral("unknown");
 }
 
-std::optional<ThirdParty> thirdPartyWithRetainment_(const Json& object)
-{
-    const Json* inner = at(object, "third_party");
-    if (!inner || !inner->is_object())
-        return std::nullopt;
-    Json party = *inner;
-    const Json* outer = at(object, "retainment");
-    if (!at(party, "retainment_status") && !at(party, "retainment") && outer && outer->is_object())
-        party["retainment"] = *outer;
-    return ThirdParty::fromJson(party);
-}
+} // namespace
+
+std::optional<QString> retainmentStatus_(const Json* v) { return retainmentStatusOf(v); }
+std::optional<QString> retainmentStatus_(const JsonView& v) { return retainmentStatusOf(v); }
+QString activityStatus_(const Json* v) { return activityStatusOf(v); }
+QString activityStatus_(const JsonView& v) { return activityStatusOf(v); }
 
 } // namespace third_party
 
 // ---- ThirdParty ----------------------------------------------------------------
 
-ThirdParty ThirdParty::fromJson(const Json& json)
+namespace {
+
+// The party read from `json`, lent `outer` as its "retainment" object when it has neither a
+// flat retention status nor a retention object of its own.
+template <typename V, typename P>
+ThirdParty readThirdPartyLent(const V& json, const P& outer)
 {
     return json::readRecord("ThirdParty", [&] {
+        P nested = at(json, "retainment");
+        if (!nested && !at(json, "retainment_status") && outer && outer->is_object())
+            nested = outer;
         ThirdParty t;
         t.id = int_(at(json, "id"));
         t.type = textOr(json, "type");
@@ -172,14 +189,34 @@ ThirdParty ThirdParty::fromJson(const Json& json)
         t.activityChangedAt = dateOrNull_(at(json, "activity_changed_at"));
         t.inactiveSince = dateOrNull_(at(json, "inactive_since"));
         t.registryStatusLabel = strOrNull_(at(json, "registry_status_label"));
-        t.retainmentStatus = third_party::retainmentStatus_(retainmentValue(json, "retainment_status", "status"));
-        t.retainmentFiscalPct = intOrNull_(retainmentValue(json, "retainment_fiscal_pct", "fiscal_pct"));
-        t.retainmentSocialPct = intOrNull_(retainmentValue(json, "retainment_social_pct", "social_pct"));
-        t.retainmentExpiresAt = dateOrNull_(retainmentValue(json, "retainment_expires_at", "expires_at"));
-        t.retainmentCheckedAt = dateOrNull_(retainmentValue(json, "retainment_checked_at", "checked_at"));
+        t.retainmentStatus = third_party::retainmentStatus_(retainmentValue(json, nested, "retainment_status", "status"));
+        t.retainmentFiscalPct = intOrNull_(retainmentValue(json, nested, "retainment_fiscal_pct", "fiscal_pct"));
+        t.retainmentSocialPct = intOrNull_(retainmentValue(json, nested, "retainment_social_pct", "social_pct"));
+        t.retainmentExpiresAt = dateOrNull_(retainmentValue(json, nested, "retainment_expires_at", "expires_at"));
+        t.retainmentCheckedAt = dateOrNull_(retainmentValue(json, nested, "retainment_checked_at", "checked_at"));
         return t;
     });
 }
+
+// The party under "third_party", lent `outer` as above; none when there is no party object.
+template <typename V, typename P>
+std::optional<ThirdParty> thirdPartyWithRetainment(const V& object, const P& outer)
+{
+    const auto inner = at(object, "third_party");
+    if (!inner || !inner->is_object())
+        return std::nullopt;
+    return readThirdPartyLent(*inner, outer);
+}
+
+} // namespace
+
+std::optional<ThirdParty> third_party::thirdPartyWithRetainment_(const Json& object)
+{
+    return thirdPartyWithRetainment(object, at(object, "retainment"));
+}
+
+ThirdParty ThirdParty::fromJson(const Json& json) { return readThirdPartyLent(json, static_cast<const Json*>(nullptr)); }
+ThirdParty ThirdParty::fromJson(const JsonView& json) { return readThirdPartyLent(json, JsonView()); }
 
 bool ThirdParty::isBelgian() const
 {
@@ -205,7 +242,10 @@ std::optional<QString> ThirdParty::lookupIdentifier() const
 
 // ---- ThirdPartyBalance and categories -----------------------------------------
 
-ThirdPartyBalance ThirdPartyBalance::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ThirdPartyBalance readThirdPartyBalance(const V& json)
 {
     return json::readRecord("ThirdPartyBalance", [&] {
         ThirdPartyBalance b;
@@ -216,17 +256,28 @@ ThirdPartyBalance ThirdPartyBalance::fromJson(const Json& json)
     });
 }
 
-std::vector<ThirdPartyCategory> ThirdPartyCategory::listFromJson(const Json& value)
+} // namespace
+
+ThirdPartyBalance ThirdPartyBalance::fromJson(const Json& json) { return readThirdPartyBalance(json); }
+ThirdPartyBalance ThirdPartyBalance::fromJson(const JsonView& json) { return readThirdPartyBalance(json); }
+
+namespace {
+
+const Json* categoryHandleOf(const Json& value) { return &value; }
+JsonView categoryHandleOf(const JsonView& value) { return value; }
+
+template <typename V>
+std::vector<ThirdPartyCategory> readCategories(const V& value)
 {
     return json::readRecord("ThirdPartyCategory", [&] {
         std::vector<ThirdPartyCategory> out;
-        const Json* list = value.is_object() ? at(value, "data") : &value;
+        const auto list = value.is_object() ? at(value, "data") : categoryHandleOf(value);
         if (absent(list))
             return out;
         if (!list->is_array())
             fail("data", "a list");
         out.reserve(list->size());
-        for (const Json& e : *list) {
+        for (const auto& e : *list) {
             if (!e.is_object())
                 fail("data", "a list of objects");
             ThirdPartyCategory c;
@@ -240,9 +291,20 @@ std::vector<ThirdPartyCategory> ThirdPartyCategory::listFromJson(const Json& val
     });
 }
 
+} // namespace
+
+std::vector<ThirdPartyCategory> ThirdPartyCategory::listFromJson(const Json& value) { return readCategories(value); }
+std::vector<ThirdPartyCategory> ThirdPartyCategory::listFromJson(const JsonView& value)
+{
+    return readCategories(value);
+}
+
 // ---- activity ------------------------------------------------------------------
 
-ThirdPartyActivitySummary ThirdPartyActivitySummary::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ThirdPartyActivitySummary readThirdPartyActivitySummary(const V& json)
 {
     return json::readRecord("ThirdPartyActivitySummary", [&] {
         ThirdPartyActivitySummary s;
@@ -255,7 +317,15 @@ ThirdPartyActivitySummary ThirdPartyActivitySummary::fromJson(const Json& json)
     });
 }
 
-ThirdPartyStatusCheck ThirdPartyStatusCheck::fromJson(const Json& json)
+} // namespace
+
+ThirdPartyActivitySummary ThirdPartyActivitySummary::fromJson(const Json& json) { return readThirdPartyActivitySummary(json); }
+ThirdPartyActivitySummary ThirdPartyActivitySummary::fromJson(const JsonView& json) { return readThirdPartyActivitySummary(json); }
+
+namespace {
+
+template <typename V>
+ThirdPartyStatusCheck readThirdPartyStatusCheck(const V& json)
 {
     return json::readRecord("ThirdPartyStatusCheck", [&] {
         ThirdPartyStatusCheck c;
@@ -273,7 +343,15 @@ ThirdPartyStatusCheck ThirdPartyStatusCheck::fromJson(const Json& json)
     });
 }
 
-ThirdPartyActivityHistory ThirdPartyActivityHistory::fromJson(const Json& json)
+} // namespace
+
+ThirdPartyStatusCheck ThirdPartyStatusCheck::fromJson(const Json& json) { return readThirdPartyStatusCheck(json); }
+ThirdPartyStatusCheck ThirdPartyStatusCheck::fromJson(const JsonView& json) { return readThirdPartyStatusCheck(json); }
+
+namespace {
+
+template <typename V>
+ThirdPartyActivityHistory readThirdPartyActivityHistory(const V& json)
 {
     return json::readRecord("ThirdPartyActivityHistory", [&] {
         ThirdPartyActivityHistory h;
@@ -284,26 +362,32 @@ ThirdPartyActivityHistory ThirdPartyActivityHistory::fromJson(const Json& json)
     });
 }
 
-ThirdPartyActivityCheckResult ThirdPartyActivityCheckResult::fromJson(const Json& json)
+} // namespace
+
+ThirdPartyActivityHistory ThirdPartyActivityHistory::fromJson(const Json& json) { return readThirdPartyActivityHistory(json); }
+ThirdPartyActivityHistory ThirdPartyActivityHistory::fromJson(const JsonView& json) { return readThirdPartyActivityHistory(json); }
+
+namespace {
+
+template <typename V>
+ThirdPartyActivityCheckResult readThirdPartyActivityCheckResult(const V& json)
 {
     return json::readRecord("ThirdPartyActivityCheckResult", [&] {
         ThirdPartyActivityCheckResult r;
-        const Json result = mapOrNull_(at(json, "result")).value_or(Json::object());
-        const Json* retention = at(json, "retainment");
-        if (!retention)
-            retention = at(result, "retainment");
-        if (!retention) {
-            r.thirdParty = third_party::thirdPartyWithRetainment_(json);
-            return r;
-        }
-        // The retention answer may come beside the party or inside "result"; hand it to
-        // the party's reader in the one place it looks.
-        Json answer = json.is_object() ? json : Json::object();
-        answer["retainment"] = *retention;
-        r.thirdParty = third_party::thirdPartyWithRetainment_(answer);
+        // The retention answer may come beside the party or inside "result"; the party's
+        // reader is lent whichever there is.
+        auto retention = at(json, "retainment");
+        if (const auto result = at(json, "result"); !retention && result && result->is_object())
+            retention = at(*result, "retainment");
+        r.thirdParty = thirdPartyWithRetainment(json, retention);
         return r;
     });
 }
+
+} // namespace
+
+ThirdPartyActivityCheckResult ThirdPartyActivityCheckResult::fromJson(const Json& json) { return readThirdPartyActivityCheckResult(json); }
+ThirdPartyActivityCheckResult ThirdPartyActivityCheckResult::fromJson(const JsonView& json) { return readThirdPartyActivityCheckResult(json); }
 
 // ---- ThirdPartyDefaults --------------------------------------------------------
 

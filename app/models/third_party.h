@@ -23,8 +23,10 @@ namespace third_party {
 // A retention-obligation word: "obligation", "noObligation", "notInDomain" or none.
 // Underscores and case do not matter (NO_OBLIGATION reads as noObligation).
 std::optional<QString> retainmentStatus_(const Json* v);
+std::optional<QString> retainmentStatus_(const JsonView& v);
 // "active" or "inactive" in any case; every other value is "unknown".
 QString activityStatus_(const Json* v);
+QString activityStatus_(const JsonView& v);
 // The party under "third_party", lent the object's "retainment" when it has none of
 // its own; none when there is no party object.
 std::optional<ThirdParty> thirdPartyWithRetainment_(const Json& object);
@@ -89,6 +91,7 @@ struct ThirdParty {
     std::optional<QDateTime> retainmentCheckedAt;
 
     static ThirdParty fromJson(const Json& json);
+    static ThirdParty fromJson(const JsonView& json);
 
     // By country, else by a VAT number that starts with BE once its separators are gone.
     bool isBelgian() const;
@@ -108,6 +111,7 @@ struct ThirdPartyBalance {
     std::int64_t openItems = 0;
 
     static ThirdPartyBalance fromJson(const Json& json);
+    static ThirdPartyBalance fromJson(const JsonView& json);
 };
 
 // A category name of the dossier with the number of parties that use it.
@@ -118,6 +122,7 @@ struct ThirdPartyCategory {
 
     // A list, or an object holding it under "data".
     static std::vector<ThirdPartyCategory> listFromJson(const Json& value);
+    static std::vector<ThirdPartyCategory> listFromJson(const JsonView& value);
 };
 
 // The present activity state of a party, at the head of its activity history.
@@ -129,6 +134,7 @@ struct ThirdPartyActivitySummary {
     std::optional<bool> viesValid;
 
     static ThirdPartyActivitySummary fromJson(const Json& json);
+    static ThirdPartyActivitySummary fromJson(const JsonView& json);
 };
 
 // One register activity test of a party.
@@ -145,6 +151,7 @@ struct ThirdPartyStatusCheck {
     std::optional<QString> error;
 
     static ThirdPartyStatusCheck fromJson(const Json& json);
+    static ThirdPartyStatusCheck fromJson(const JsonView& json);
 };
 
 // The activity history of one party.
@@ -154,6 +161,7 @@ struct ThirdPartyActivityHistory {
     std::int64_t documentsAfterCessation = 0;
 
     static ThirdPartyActivityHistory fromJson(const Json& json);
+    static ThirdPartyActivityHistory fromJson(const JsonView& json);
 };
 
 // The answer of testing one party's activity now; only the party is kept.
@@ -161,6 +169,7 @@ struct ThirdPartyActivityCheckResult {
     std::optional<ThirdParty> thirdParty;
 
     static ThirdPartyActivityCheckResult fromJson(const Json& json);
+    static ThirdPartyActivityCheckResult fromJson(const JsonView& json);
 };
 
 // Chooses the language of a new party.

@@ -12,12 +12,16 @@ namespace {
 
 // The first of two keys that holds a value; the service renamed several ledger keys
 // and still sends either form.
-const Json* firstPresent(const Json& obj, std::string_view key, std::string_view fallbackKey)
+template <typename V>
+auto firstPresent(const V& obj, std::string_view key, std::string_view fallbackKey)
 {
-    if (const Json* v = at(obj, key))
+    if (const auto v = at(obj, key))
         return v;
     return at(obj, fallbackKey);
 }
+
+const Json* ledgerHandleOf(const Json& value) { return &value; }
+JsonView ledgerHandleOf(const JsonView& value) { return value; }
 
 // a + b, or none once the sum leaves the decimal range (trillions of euros: no real ledger).
 std::optional<Decimal> checkedSum(Decimal a, Decimal b)
@@ -62,15 +66,18 @@ void setLabel(std::vector<std::pair<std::int64_t, QString>>& labels, std::int64_
 
 // ---- ThirdPartyEntryLine -------------------------------------------------------
 
-ThirdPartyEntryLine ThirdPartyEntryLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ThirdPartyEntryLine readThirdPartyEntryLine(const V& json)
 {
     return json::readRecord("ThirdPartyEntryLine", [&] {
         ThirdPartyEntryLine l;
         l.id = int_(firstPresent(json, "line_id", "id"));
         l.entryId = int_(firstPresent(json, "entry_id", "journal_entry_id"));
-        if (const Json* code = at(json, "journal_code")) {
+        if (const auto code = at(json, "journal_code")) {
             l.journalCode = textOf(code);
-        } else if (const Json* journal = at(json, "journal"); journal && journal->is_object()) {
+        } else if (const auto journal = at(json, "journal"); journal && journal->is_object()) {
             l.journalCode = textOr(*journal, "code");
         }
         l.entryNumber = int_(firstPresent(json, "entry_number", "number"));
@@ -84,13 +91,18 @@ ThirdPartyEntryLine ThirdPartyEntryLine::fromJson(const Json& json)
         l.label = textOrNone(json, "label");
         l.reminderLevel = int_(at(json, "reminder_level"));
         l.reminderSentAt = lenientDate(json, "reminder_sent_at");
-        if (const Json* lettered = at(json, "is_lettered"))
+        if (const auto lettered = at(json, "is_lettered"))
             l.isLettered = bool_(lettered);
         else
             l.isLettered = l.reconciliationCode.has_value();
         return l;
     });
 }
+
+} // namespace
+
+ThirdPartyEntryLine ThirdPartyEntryLine::fromJson(const Json& json) { return readThirdPartyEntryLine(json); }
+ThirdPartyEntryLine ThirdPartyEntryLine::fromJson(const JsonView& json) { return readThirdPartyEntryLine(json); }
 
 QString ThirdPartyEntryLine::document() const
 {
@@ -110,17 +122,20 @@ bool ThirdPartyEntryLine::isOverdueAt(const QDateTime& now) const
 
 // ---- ThirdPartyEntries ---------------------------------------------------------
 
-ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
+namespace {
+
+template <typename V>
+ThirdPartyEntries readThirdPartyEntries(const V& value)
 {
     return json::readRecord("ThirdPartyEntries", [&] {
         ThirdPartyEntries e;
-        const Json* list = nullptr;
+        decltype(at(value, "")) list{};
         std::string_view listKey = "lines";
         if (value.is_array()) {
-            list = &value;
+            list = ledgerHandleOf(value);
         } else if (value.is_object()) {
             for (std::string_view key : {"rows", "items", "data"}) {
-                if (const Json* v = at(value, key)) {
+                if (const auto v = at(value, key)) {
                     list = v;
                     listKey = key;
                     break;
@@ -131,7 +146,7 @@ ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
             if (!list->is_array())
                 fail(listKey, "a list");
             e.lines.reserve(list->size());
-            for (const Json& item : *list) {
+            for (const auto& item : *list) {
                 if (!item.is_object())
                     fail(listKey, "a list of objects");
                 e.lines.push_back(ThirdPartyEntryLine::fromJson(item));
@@ -153,12 +168,11 @@ ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
             }
         }
 
-        const Json* summary = value.is_object() ? at(value, "summary") : nullptr;
-        if (summary && !summary->is_object())
-            summary = nullptr;
-        const Json* balance = summary ? at(*summary, "balance") : nullptr;
-        const Json* openCount = summary ? at(*summary, "open_count") : nullptr;
-        const Json* letteredCount = summary ? at(*summary, "lettered_count") : nullptr;
+        // A summary that is no object reads as none.
+        const auto& summary = objectOrNothing(at(value, "summary"));
+        const auto balance = at(summary, "balance");
+        const auto openCount = at(summary, "open_count");
+        const auto letteredCount = at(summary, "lettered_count");
         if (!balance && !openSum)
             fail(listKey, "amounts within the decimal range");
         e.balance = balance ? num_(balance).toDecimal() : *openSum;
@@ -168,30 +182,46 @@ ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value)
     });
 }
 
+} // namespace
+
+ThirdPartyEntries ThirdPartyEntries::fromJson(const Json& value) { return readThirdPartyEntries(value); }
+ThirdPartyEntries ThirdPartyEntries::fromJson(const JsonView& value) { return readThirdPartyEntries(value); }
+
 // ---- LetterResult --------------------------------------------------------------
 
-LetterResult LetterResult::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+LetterResult readLetterResult(const V& json)
 {
     return json::readRecord("LetterResult", [&] {
         LetterResult r;
-        if (const Json* code = at(json, "code"))
+        if (const auto code = at(json, "code"))
             r.codes << textOf(code);
-        if (const Json* codes = at(json, "codes"); codes && codes->is_array())
-            for (const Json& c : *codes)
-                r.codes << textOf(&c);
-        if (const Json* ids = listOrNone(json, "line_ids")) {
+        if (const auto codes = at(json, "codes"); codes && codes->is_array())
+            for (const auto& c : *codes)
+                r.codes << textOf(c);
+        if (const auto ids = listOrNone(json, "line_ids")) {
             r.lineIds.reserve(ids->size());
-            for (const Json& id : *ids)
-                r.lineIds.push_back(int_(&id));
+            for (const auto& id : *ids)
+                r.lineIds.push_back(int_(id));
         }
         r.groups = int_(at(json, "groups"));
         return r;
     });
 }
 
+} // namespace
+
+LetterResult LetterResult::fromJson(const Json& json) { return readLetterResult(json); }
+LetterResult LetterResult::fromJson(const JsonView& json) { return readLetterResult(json); }
+
 // ---- Aged balance --------------------------------------------------------------
 
-AgedBalanceRow AgedBalanceRow::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+AgedBalanceRow readAgedBalanceRow(const V& json)
 {
     return json::readRecord("AgedBalanceRow", [&] {
         AgedBalanceRow r;
@@ -206,26 +236,43 @@ AgedBalanceRow AgedBalanceRow::fromJson(const Json& json)
     });
 }
 
-AgedBalance AgedBalance::fromJson(const Json& json)
+} // namespace
+
+AgedBalanceRow AgedBalanceRow::fromJson(const Json& json) { return readAgedBalanceRow(json); }
+AgedBalanceRow AgedBalanceRow::fromJson(const JsonView& json) { return readAgedBalanceRow(json); }
+
+namespace {
+
+template <typename V>
+AgedBalance readAgedBalance(const V& json)
 {
     return json::readRecord("AgedBalance", [&] {
         AgedBalance b;
         b.rows = objectList<AgedBalanceRow>(json, "rows");
-        if (const Json* totals = at(json, "totals"); totals && totals->is_object())
-            for (auto it = totals->begin(); it != totals->end(); ++it)
-                b.totals.emplace_back(fromUtf8(it.key()), num_(&it.value()));
+        if (const auto totals = at(json, "totals"); totals && totals->is_object())
+            forEachMember(*totals, [&](std::string_view key, const auto& amount) {
+                b.totals.emplace_back(fromUtf8(std::string(key)), num_(amount));
+            });
         return b;
     });
 }
 
+} // namespace
+
+AgedBalance AgedBalance::fromJson(const Json& json) { return readAgedBalance(json); }
+AgedBalance AgedBalance::fromJson(const JsonView& json) { return readAgedBalance(json); }
+
 // ---- ThirdPartyTotals ----------------------------------------------------------
 
-ThirdPartyTotals ThirdPartyTotals::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ThirdPartyTotals readThirdPartyTotals(const V& json)
 {
     return json::readRecord("ThirdPartyTotals", [&] {
         ThirdPartyTotals t;
-        if (const Json* rows = listOrNone(json, "rows")) {
-            for (const Json& row : *rows) {
+        if (const auto rows = listOrNone(json, "rows")) {
+            for (const auto& row : *rows) {
                 if (!row.is_object())
                     fail("rows", "a list of objects");
                 const std::int64_t period = int_(at(row, "period_number"));
@@ -234,7 +281,7 @@ ThirdPartyTotals ThirdPartyTotals::fromJson(const Json& json)
                     setLabel(t.labelsByPeriod, period, *label);
             }
         }
-        if (const Json* total = at(json, "total")) {
+        if (const auto total = at(json, "total")) {
             t.total = num_(total).toDecimal();
         } else {
             for (const auto& [period, amount] : t.amountsByPeriod)
@@ -244,9 +291,17 @@ ThirdPartyTotals ThirdPartyTotals::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+ThirdPartyTotals ThirdPartyTotals::fromJson(const Json& json) { return readThirdPartyTotals(json); }
+ThirdPartyTotals ThirdPartyTotals::fromJson(const JsonView& json) { return readThirdPartyTotals(json); }
+
 // ---- PeriodBucket --------------------------------------------------------------
 
-PeriodBucket PeriodBucket::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+PeriodBucket readPeriodBucket(const V& json)
 {
     return json::readRecord("PeriodBucket", [&] {
         PeriodBucket b;
@@ -257,16 +312,24 @@ PeriodBucket PeriodBucket::fromJson(const Json& json)
     });
 }
 
-std::vector<PeriodBucket> PeriodBucket::listFromJson(const Json& value)
+} // namespace
+
+PeriodBucket PeriodBucket::fromJson(const Json& json) { return readPeriodBucket(json); }
+PeriodBucket PeriodBucket::fromJson(const JsonView& json) { return readPeriodBucket(json); }
+
+namespace {
+
+template <typename V>
+std::vector<PeriodBucket> readPeriodBuckets(const V& value)
 {
     std::vector<PeriodBucket> out;
-    const Json* list = value.is_object() ? at(value, "years") : &value;
+    const auto list = value.is_object() ? at(value, "years") : ledgerHandleOf(value);
     if (!list || !list->is_array())
         return out;
-    for (const Json& element : *list) {
+    for (const auto& element : *list) {
         if (!element.is_object())
             continue;
-        const PeriodBucket bucket = fromJson(element);
+        const PeriodBucket bucket = PeriodBucket::fromJson(element);
         if (bucket.quarter) {
             if (bucket.count > 0)
                 out.push_back(bucket);
@@ -276,10 +339,10 @@ std::vector<PeriodBucket> PeriodBucket::listFromJson(const Json& value)
         if (bucket.year < 1 || bucket.count < 1)
             continue;
         out.push_back(bucket);
-        const Json* quarters = at(element, "quarters");
+        const auto quarters = at(element, "quarters");
         if (!quarters || !quarters->is_array())
             continue;
-        for (const Json& q : *quarters) {
+        for (const auto& q : *quarters) {
             if (!q.is_object())
                 continue;
             PeriodBucket quarter;
@@ -292,5 +355,10 @@ std::vector<PeriodBucket> PeriodBucket::listFromJson(const Json& value)
     }
     return out;
 }
+
+} // namespace
+
+std::vector<PeriodBucket> PeriodBucket::listFromJson(const Json& value) { return readPeriodBuckets(value); }
+std::vector<PeriodBucket> PeriodBucket::listFromJson(const JsonView& value) { return readPeriodBuckets(value); }
 
 } // namespace kv

@@ -34,6 +34,7 @@ struct ThirdPartyEntryLine {
     bool isLettered = false;
 
     static ThirdPartyEntryLine fromJson(const Json& json);
+    static ThirdPartyEntryLine fromJson(const JsonView& json);
 
     // The document number, or "<journal> <entry number on six digits>" without one.
     QString document() const;
@@ -52,6 +53,7 @@ struct ThirdPartyEntries {
 
     // Takes any answer: a bare list of lines, or an object holding them.
     static ThirdPartyEntries fromJson(const Json& value);
+    static ThirdPartyEntries fromJson(const JsonView& value);
 };
 
 // The answer of lettering lines, undoing a lettering, or automatic lettering.
@@ -61,6 +63,7 @@ struct LetterResult {
     std::int64_t groups = 0;
 
     static LetterResult fromJson(const Json& json);
+    static LetterResult fromJson(const JsonView& json);
 };
 
 // The five age buckets of every aged-balance table, oldest last.
@@ -76,6 +79,7 @@ struct AgedBalanceRow {
     JsonNumber total;
 
     static AgedBalanceRow fromJson(const Json& json);
+    static AgedBalanceRow fromJson(const JsonView& json);
 };
 
 // The open amounts of all customers or all suppliers of a dossier, by age.
@@ -85,6 +89,7 @@ struct AgedBalance {
     std::vector<std::pair<QString, JsonNumber>> totals;
 
     static AgedBalance fromJson(const Json& json);
+    static AgedBalance fromJson(const JsonView& json);
 };
 
 // One party's amounts per period of a fiscal year (balance, debit or credit).
@@ -96,6 +101,7 @@ struct ThirdPartyTotals {
     Decimal total;
 
     static ThirdPartyTotals fromJson(const Json& json);
+    static ThirdPartyTotals fromJson(const JsonView& json);
 };
 
 // A year, or one quarter of it, holding records of the asked kind.
@@ -105,8 +111,10 @@ struct PeriodBucket {
     std::int64_t count = 0;
 
     static PeriodBucket fromJson(const Json& json);
+    static PeriodBucket fromJson(const JsonView& json);
     // Non-empty years, each followed by its non-empty quarters, in the order sent.
     static std::vector<PeriodBucket> listFromJson(const Json& value);
+    static std::vector<PeriodBucket> listFromJson(const JsonView& value);
 };
 
 } // namespace kv

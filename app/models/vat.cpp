@@ -12,28 +12,30 @@ using namespace json;
 namespace {
 
 // The service's warnings: a list whose every element is kept as its text (null too).
-QStringList warningTexts(const Json& json, std::string_view key)
+template <typename V>
+QStringList warningTexts(const V& json, std::string_view key)
 {
     QStringList out;
-    if (const Json* list = listOrNone(json, key))
-        for (const Json& e : *list)
+    if (const auto list = listOrNone(json, key))
+        for (const auto& e : *list)
             out << textOf(e);
     return out;
 }
 
-std::optional<JsonNumber> numberOrNone(const Json& json, std::string_view key)
+template <typename V>
+std::optional<JsonNumber> numberOrNone(const V& json, std::string_view key)
 {
-    const Json* v = at(json, key);
+    const auto v = at(json, key);
     if (!v)
         return std::nullopt;
     return num_(v);
 }
 
-// The object under `key`, or an empty object for anything else.
-Json objectOrEmptyMap(const Json& json, std::string_view key)
+// The object under `key`, or an absent value for anything else: reads as the empty object.
+template <typename V>
+decltype(auto) objectOrEmptyMap(const V& json, std::string_view key)
 {
-    const Json* v = at(json, key);
-    return v && v->is_object() ? *v : Json::object();
+    return objectOrNothing(at(json, key));
 }
 
 } // namespace
@@ -46,17 +48,29 @@ std::optional<JsonNumber> VatGrids::value(const QString& grid) const
     return std::nullopt;
 }
 
-VatGrids VatDeclaration::gridsFrom(const Json& value)
+namespace {
+
+template <typename V>
+VatGrids readGrids(const V& value)
 {
     VatGrids grids;
     if (!value.is_object())
         return grids;
-    for (auto it = value.begin(); it != value.end(); ++it)
-        grids.entries.emplace_back(fromUtf8(it.key()), num_(&it.value()));
+    forEachMember(value, [&](std::string_view key, const auto& amount) {
+        grids.entries.emplace_back(fromUtf8(std::string(key)), num_(amount));
+    });
     return grids;
 }
 
-VatDeclaration VatDeclaration::fromJson(const Json& json)
+} // namespace
+
+VatGrids VatDeclaration::gridsFrom(const Json& value) { return readGrids(value); }
+VatGrids VatDeclaration::gridsFrom(const JsonView& value) { return readGrids(value); }
+
+namespace {
+
+template <typename V>
+VatDeclaration readVatDeclaration(const V& json)
 {
     return json::readRecord("VatDeclaration", [&] {
         // "year", "period_type", "starts_on" and "ends_on" are not kept; the strict ones
@@ -68,8 +82,8 @@ VatDeclaration VatDeclaration::fromJson(const Json& json)
         d.status = textOr(json, "status", QStringLiteral("draft"));
         strictDate(json, "starts_on");
         strictDate(json, "ends_on");
-        if (const Json* grids = at(json, "grids"))
-            d.grids = gridsFrom(*grids);
+        if (const auto grids = at(json, "grids"))
+            d.grids = VatDeclaration::gridsFrom(*grids);
         d.amountDue = num_(at(json, "amount_due"));
         d.amountRefund = num_(at(json, "amount_refund"));
         d.warnings = warningTexts(json, "warnings");
@@ -81,15 +95,23 @@ VatDeclaration VatDeclaration::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+VatDeclaration VatDeclaration::fromJson(const Json& json) { return readVatDeclaration(json); }
+VatDeclaration VatDeclaration::fromJson(const JsonView& json) { return readVatDeclaration(json); }
+
 bool VatDeclaration::isValidated() const { return status == u"validated"; }
 bool VatDeclaration::isDraft() const { return status == u"draft"; }
 
-VatPreview VatPreview::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+VatPreview readVatPreview(const V& json)
 {
     return json::readRecord("VatPreview", [&] {
         // Not kept: "entries".
         VatPreview p;
-        if (const Json* grids = at(json, "grids"))
+        if (const auto grids = at(json, "grids"))
             p.grids = VatDeclaration::gridsFrom(*grids);
         p.amountDue = num_(at(json, "amount_due"));
         p.amountRefund = num_(at(json, "amount_refund"));
@@ -98,7 +120,15 @@ VatPreview VatPreview::fromJson(const Json& json)
     });
 }
 
-VatPeriodCard VatPeriodCard::fromJson(const Json& json)
+} // namespace
+
+VatPreview VatPreview::fromJson(const Json& json) { return readVatPreview(json); }
+VatPreview VatPreview::fromJson(const JsonView& json) { return readVatPreview(json); }
+
+namespace {
+
+template <typename V>
+VatPeriodCard readVatPeriodCard(const V& json)
 {
     return json::readRecord("VatPeriodCard", [&] {
         VatPeriodCard c;
@@ -112,7 +142,15 @@ VatPeriodCard VatPeriodCard::fromJson(const Json& json)
     });
 }
 
-VatYear VatYear::fromJson(const Json& json)
+} // namespace
+
+VatPeriodCard VatPeriodCard::fromJson(const Json& json) { return readVatPeriodCard(json); }
+VatPeriodCard VatPeriodCard::fromJson(const JsonView& json) { return readVatPeriodCard(json); }
+
+namespace {
+
+template <typename V>
+VatYear readVatYear(const V& json)
 {
     return json::readRecord("VatYear", [&] {
         // Not kept: "year".
@@ -123,16 +161,24 @@ VatYear VatYear::fromJson(const Json& json)
     });
 }
 
-VatGridMovement VatGridMovement::fromJson(const Json& json)
+} // namespace
+
+VatYear VatYear::fromJson(const Json& json) { return readVatYear(json); }
+VatYear VatYear::fromJson(const JsonView& json) { return readVatYear(json); }
+
+namespace {
+
+template <typename V>
+VatGridMovement readVatGridMovement(const V& json)
 {
     return json::readRecord("VatGridMovement", [&] {
         // Not kept: "grid", "kind" (their readers cannot fail).
         VatGridMovement m;
-        const Json journal = objectOrEmptyMap(json, "journal");
-        const Json account = objectOrEmptyMap(json, "account");
+        const auto& journal = objectOrEmptyMap(json, "journal");
+        const auto& account = objectOrEmptyMap(json, "account");
         m.lineId = int_(at(json, "line_id"));
         m.entryId = int_(at(json, "entry_id"));
-        const Json* date = at(json, "entry_date");
+        const auto date = at(json, "entry_date");
         m.entryDate = parseIsoDate(date ? textOf(date) : QString())
                           .value_or(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
         m.journalCode = textForm(journal, "code");
@@ -154,9 +200,17 @@ VatGridMovement VatGridMovement::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+VatGridMovement VatGridMovement::fromJson(const Json& json) { return readVatGridMovement(json); }
+VatGridMovement VatGridMovement::fromJson(const JsonView& json) { return readVatGridMovement(json); }
+
 QString VatGridMovement::formattedNumber() const { return QString::number(number).rightJustified(6, u'0'); }
 
-VatGridDetail VatGridDetail::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+VatGridDetail readVatGridDetail(const V& json)
 {
     return json::readRecord("VatGridDetail", [&] {
         // Not kept: "declaration_id", "period_label", "from", "to" (none can fail).
@@ -170,6 +224,11 @@ VatGridDetail VatGridDetail::fromJson(const Json& json)
         return d;
     });
 }
+
+} // namespace
+
+VatGridDetail VatGridDetail::fromJson(const Json& json) { return readVatGridDetail(json); }
+VatGridDetail VatGridDetail::fromJson(const JsonView& json) { return readVatGridDetail(json); }
 
 bool VatGridDetail::isVatGrid() const
 {
@@ -193,7 +252,10 @@ bool VatGridDetail::hasDifference() const
     return difference.toDecimal().abs() >= Decimal::fromUnits(5, 3);
 }
 
-ClientListingRow ClientListingRow::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ClientListingRow readClientListingRow(const V& json)
 {
     return json::readRecord("ClientListingRow", [&] {
         ClientListingRow r;
@@ -206,7 +268,15 @@ ClientListingRow ClientListingRow::fromJson(const Json& json)
     });
 }
 
-ClientListing ClientListing::fromJson(const Json& json)
+} // namespace
+
+ClientListingRow ClientListingRow::fromJson(const Json& json) { return readClientListingRow(json); }
+ClientListingRow ClientListingRow::fromJson(const JsonView& json) { return readClientListingRow(json); }
+
+namespace {
+
+template <typename V>
+ClientListing readClientListing(const V& json)
 {
     return json::readRecord("ClientListing", [&] {
         // Not kept: "year".
@@ -217,5 +287,10 @@ ClientListing ClientListing::fromJson(const Json& json)
         return l;
     });
 }
+
+} // namespace
+
+ClientListing ClientListing::fromJson(const Json& json) { return readClientListing(json); }
+ClientListing ClientListing::fromJson(const JsonView& json) { return readClientListing(json); }
 
 } // namespace kv

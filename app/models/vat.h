@@ -41,9 +41,11 @@ struct VatDeclaration {
     std::optional<JournalEntry> journalEntry;
 
     static VatDeclaration fromJson(const Json& json);
+    static VatDeclaration fromJson(const JsonView& json);
     // Any value: an object's entries in order, each amount read tolerantly (0 when
     // unreadable); anything else gives no grids.
     static VatGrids gridsFrom(const Json& value);
+    static VatGrids gridsFrom(const JsonView& value);
 
     bool isValidated() const;
     bool isDraft() const;
@@ -57,6 +59,7 @@ struct VatPreview {
     QStringList warnings;
 
     static VatPreview fromJson(const Json& json);
+    static VatPreview fromJson(const JsonView& json);
 };
 
 // One VAT period of a year.
@@ -70,6 +73,7 @@ struct VatPeriodCard {
 
     // Fails without a readable "starts_on" and "ends_on".
     static VatPeriodCard fromJson(const Json& json);
+    static VatPeriodCard fromJson(const JsonView& json);
 };
 
 // The VAT periods of one year.
@@ -78,6 +82,7 @@ struct VatYear {
     std::vector<VatPeriodCard> periods;
 
     static VatYear fromJson(const Json& json);
+    static VatYear fromJson(const JsonView& json);
 };
 
 // One entry line behind a grid.
@@ -103,6 +108,7 @@ struct VatGridMovement {
     std::optional<EntryDocument> document;
 
     static VatGridMovement fromJson(const Json& json);
+    static VatGridMovement fromJson(const JsonView& json);
     // The number padded to six digits: "000042".
     QString formattedNumber() const;
 };
@@ -117,6 +123,7 @@ struct VatGridDetail {
     std::vector<VatGridMovement> movements;
 
     static VatGridDetail fromJson(const Json& json);
+    static VatGridDetail fromJson(const JsonView& json);
 
     // One of the eleven grids that hold VAT amounts (the others hold taxable bases).
     bool isVatGrid() const;
@@ -135,6 +142,7 @@ struct ClientListingRow {
     bool declare = false; // false: below the listing threshold
 
     static ClientListingRow fromJson(const Json& json);
+    static ClientListingRow fromJson(const JsonView& json);
 };
 
 // The annual listing of VAT-registered customers.
@@ -144,6 +152,7 @@ struct ClientListing {
     JsonNumber totalVat;
 
     static ClientListing fromJson(const Json& json);
+    static ClientListing fromJson(const JsonView& json);
 };
 
 } // namespace kv

@@ -213,7 +213,7 @@ bool readsBank(std::string_view name)
 bool readsCardStatement(std::string_view name) { return name.starts_with("CardStatement"); }
 bool readsDocumentOrEntry(std::string_view name)
 {
-    return !readsImport(name) && !readsBank(name) && !readsCardStatement(name) && !kvtest::readsRecords8(name);
+    return !readsImport(name) && !readsBank(name) && !readsCardStatement(name) && !kvtest::readsDossierRecord(name);
 }
 
 TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
@@ -228,7 +228,7 @@ TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
         {{kImport}, readsImport},
         {{kBankLine}, readsBank},
         {{kCardStatement}, readsCardStatement},
-        {kvtest::records8Bases(), kvtest::readsRecords8},
+        {kvtest::dossierBases(), kvtest::readsDossierRecord},
     };
     for (const Fixture& fixture : fixtures) {
         std::vector<std::string> texts;
@@ -249,7 +249,7 @@ TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
         std::string page = R"({"data":[)";
         page.append(kDocument).append(",").append(kEntry).append(",").append(kImport).append(",").append(kBankLine);
         page.append(",").append(kCardStatement);
-        for (const std::string& base : kvtest::records8Bases())
+        for (const std::string& base : kvtest::dossierBases())
             page.append(",").append(base);
         page.append(R"(],"total":)").append(v);
         page.append(R"(,"current_page":1,"counts":{"pending":)").append(v).append(R"(,"booked":"4","pending":2}})");

@@ -17,8 +17,15 @@
 #include "models/document.h"
 #include "models/document_import.h"
 #include "models/duplicate.h"
+#include "models/fixed_asset.h"
 #include "models/paged_result.h"
-#include "support/record_fields_records8.h"
+#include "models/peppol.h"
+#include "models/recurring_entry.h"
+#include "models/report.h"
+#include "models/third_party.h"
+#include "models/third_party_ledger.h"
+#include "models/vat.h"
+#include "support/record_fields_dossiers.h"
 #include "util/json_text.h"
 
 namespace kvtest {
@@ -32,6 +39,18 @@ struct ListOf {
     static ListOf fromJson(const V& value)
     {
         return {R::listFromJson(value)};
+    }
+};
+
+// A recurring entry read as of a fixed time: the time of the reading stands in for a missing
+// next date, and the two readings compared are not made at the same instant.
+struct RecurringEntryAt {
+    kv::RecurringEntry entry;
+
+    template <typename V>
+    static RecurringEntryAt fromJson(const V& value)
+    {
+        return {kv::RecurringEntry::fromJson(value, QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC))};
     }
 };
 
@@ -239,6 +258,89 @@ public:
         put(r.items);
     }
 
+    void put(const kv::Decimal& v) { m_out += "decimal " + v.toString().toStdString(); }
+    template <typename A, typename B>
+    void put(const std::pair<A, B>& v)
+    {
+        fields(v.first, v.second);
+    }
+    void put(const RecurringEntryAt& r) { put(r.entry); }
+    // A dossier's periods and years as texts of their own, under the names of the records
+    // that hold them here.
+    static QStringList periodTexts(const std::vector<kv::Period>& periods)
+    {
+        QStringList out;
+        for (const kv::Period& p : periods) {
+            RecordFields f;
+            f.fields(p.id, p.number, p.label, p.startsOn, p.endsOn, p.isLocked);
+            out << QString::fromStdString(f.text());
+        }
+        return out;
+    }
+    static QString fiscalYearText(const kv::FiscalYear& y)
+    {
+        RecordFields f;
+        f.fields(y.id, y.code, y.startsOn, y.endsOn, y.isClosed, y.closedAt, periodTexts(y.periods));
+        return QString::fromStdString(f.text());
+    }
+    // A ledger line without a date takes the time it was read: any such time is "now" here.
+    static std::optional<QDateTime> nearNow(const QDateTime& v)
+    {
+        if (std::abs(v.secsTo(QDateTime::currentDateTime())) < 3600)
+            return std::nullopt;
+        return v;
+    }
+    void put(const kv::ThirdParty& r) { fields(r.id, r.type, r.code, r.name, r.vatNumber, r.country, r.iban, r.bic, r.email, r.address, r.addressLine2, r.postalCode, r.city, r.contactName, r.language, r.category, r.currency, r.vatStatus, r.phone, r.fax, r.website, r.bankAccount, r.paymentTermsDays, r.form28150Type, r.profession28150, r.isNaturalPerson, r.notes, r.defaultVatCodeId, r.defaultAccountId, r.defaultVatCode, r.defaultAccount, r.viesValid, r.viesCheckedAt, r.viesName, r.peppolIdentifier, r.peppolRegistered, r.peppolCheckedAt, r.enterpriseNumber, r.legalFormCode, r.houseNumber, r.box, r.naceCode, r.companySheetAt, r.pendingSync, r.activityStatus, r.activityCheckedAt, r.activityChangedAt, r.inactiveSince, r.registryStatusLabel, r.retainmentStatus, r.retainmentFiscalPct, r.retainmentSocialPct, r.retainmentExpiresAt, r.retainmentCheckedAt); }
+    void put(const kv::ThirdPartyBalance& r) { fields(r.thirdPartyId, r.outstanding, r.openItems); }
+    void put(const kv::ThirdPartyCategory& r) { fields(r.name, r.customers, r.suppliers); }
+    void put(const kv::ThirdPartyActivitySummary& r) { fields(r.activityCheckedAt, r.activityChangedAt, r.inactiveSince, r.registryStatusLabel, r.viesValid); }
+    void put(const kv::ThirdPartyStatusCheck& r) { fields(r.checkedAt, r.source, r.status, r.previousStatus, r.changed, r.vatValid, r.vatName, r.registryCode, r.registryLabel, r.error); }
+    void put(const kv::ThirdPartyActivityHistory& r) { fields(r.thirdParty, r.data, r.documentsAfterCessation); }
+    void put(const kv::ThirdPartyActivityCheckResult& r) { fields(r.thirdParty); }
+    void put(const kv::ThirdPartyEntryLine& r) { fields(r.id, r.entryId, r.journalCode, r.entryNumber, r.documentNumber, r.periodNumber, nearNow(r.entryDate), r.dueDate, r.amount, r.reconciliationCode, r.label, r.reminderLevel, r.reminderSentAt, r.isLettered); }
+    void put(const kv::ThirdPartyEntries& r) { fields(r.lines, r.balance, r.openCount, r.letteredCount); }
+    void put(const kv::LetterResult& r) { fields(r.codes, r.lineIds, r.groups); }
+    void put(const kv::AgedBalanceRow& r) { fields(r.thirdPartyId, r.code, r.name, r.buckets, r.total); }
+    void put(const kv::AgedBalance& r) { fields(r.rows, r.totals); }
+    void put(const kv::ThirdPartyTotals& r) { fields(r.amountsByPeriod, r.labelsByPeriod, r.total); }
+    void put(const kv::PeriodBucket& r) { fields(r.year, r.quarter, r.count); }
+    void put(const kv::VatGrids& r) { put(r.entries); }
+    void put(const kv::VatDeclaration& r) { fields(r.id, r.period, r.status, r.grids, r.amountDue, r.amountRefund, r.warnings, r.validatedAt, r.submittedAt, r.submissionReference, r.journalEntry); }
+    void put(const kv::VatPreview& r) { fields(r.grids, r.amountDue, r.amountRefund, r.warnings); }
+    void put(const kv::VatPeriodCard& r) { fields(r.period, r.label, r.startsOn, r.endsOn, r.declaration, r.preview); }
+    void put(const kv::VatYear& r) { fields(r.periodType, r.periods); }
+    void put(const kv::VatGridMovement& r) { fields(r.lineId, r.entryId, r.journalCode, r.journalType, r.number, r.reference, r.entryReference, r.thirdParty, r.label, r.entryLabel, r.accountNumber, r.accountLabel, r.vatCode, r.base, r.vat, r.amount, r.document); }
+    void put(const kv::VatGridDetail& r) { fields(r.grid, r.gridAmount, r.computedAmount, r.total, r.difference, r.movements); }
+    void put(const kv::ClientListingRow& r) { fields(r.vatNumber, r.name, r.turnover, r.vat, r.declare); }
+    void put(const kv::ClientListing& r) { fields(r.clients, r.totalTurnover, r.totalVat); }
+    void put(const kv::PeppolIdentity& r) { fields(r.fullId, r.status, r.b2brAccountId, r.activatedAt, r.deletedAt, r.lastCheckedAt, r.lastError); }
+    void put(const kv::PeppolAccount& r) { fields(r.id, r.name, r.archived); }
+    void put(const kv::PeppolTransport& r) { fields(r.enabled, r.reception, r.invoice, r.creditNote, r.selfBilling, r.order, r.applicationResponse, r.standardDocuments); }
+    void put(const kv::PeppolAccessPoint& r) { fields(r.smpHost, r.providerName, r.endpointUrl, r.technicalContact); }
+    void put(const kv::PeppolDocumentType& r) { fields(r.id, r.name, r.family, r.description); }
+    void put(const kv::PeppolStatus& r) { fields(r.identity, r.account, r.transport, r.accessPoint, r.participantId, r.status, r.published, r.checkedAt, r.source, r.supportedDocuments, r.canRegister, r.blockers, r.blockerCodes, r.managedByBrevalund, r.externalProvider, r.providerConfigured); }
+    void put(const kv::PeppolApiLog& r) { fields(r.method, r.uri, r.status, r.durationMs, r.error, r.createdAt); }
+    void put(const kv::PeppolLookupResult& r) { fields(r.identifier, r.registered, r.accessPoint, r.documentTypes, r.source, r.checkedAt, r.stale); }
+    void put(const kv::PeppolCheckItem& r) { fields(r.id, r.registered); }
+    void put(const kv::PeppolCheckAllResult& r) { fields(r.checked, r.registered, r.errors, r.remaining, r.results); }
+    void put(const kv::TrialBalanceLine& r) { fields(r.accountId, r.number, r.label, r.debit, r.credit, r.balance); }
+    void put(const kv::TrialBalance& r) { fields(r.lines, r.debit, r.credit, r.result, r.isBalanced); }
+    void put(const kv::StatementLine& r) { fields(r.code, r.label, r.side, r.group, r.detail, r.amount, r.previousAmount); }
+    void put(const kv::FinancialStatements& r) { fields(r.balanceSheet, r.incomeStatement, r.totalAssets, r.totalLiabilities, r.isBalanced, r.result, r.fiscalYearStartsOn, r.fiscalYearEndsOn, r.previousFiscalYearCode, r.previousFiscalYearStartsOn, r.previousFiscalYearEndsOn, r.previousTotalAssets, r.previousTotalLiabilities, r.previousResult); }
+    void put(const kv::PeriodBalanceRow& r) { fields(r.number, r.label, r.periods, r.total); }
+    void put(const kv::PeriodBalance& r) { fields(periodTexts(r.periods), r.accounts); }
+    void put(const kv::NumberingGap& r) { fields(r.journal, r.count, r.last, r.missing); }
+    void put(const kv::PeriodMismatch& r) { fields(r.entryId, r.reference, r.entryDate, r.period); }
+    void put(const kv::ConsistencyReport& r) { fields(r.fiscalYear, r.missingNumbers, r.periodMismatches, r.entriesOutsideFiscalYear, r.isConsistent); }
+    void put(const kv::YearEndResult& r) { fields(r.closingEntry, r.openingEntry, fiscalYearText(r.nextFiscalYear)); }
+    void put(const kv::RecurringLine& r) { fields(r.accountId, r.accountNumber, r.accountLabel, r.debit, r.credit, r.label); }
+    void put(const kv::RecurringEntry& r) { fields(r.id, r.journalId, r.label, r.reference, r.frequency, r.nextDate, r.endDate, r.isActive, r.lines, r.generatedCount, r.lastGeneratedOn, r.journalCode, r.thirdPartyName); }
+    void put(const kv::GenerateResult& r) { fields(r.generated, r.entries); }
+    void put(const kv::DepreciationLine& r) { fields(r.year, r.periodStart, r.periodEnd, r.amount, r.cumulativeAmount, r.remainingValue, r.status, r.bookedAmount); }
+    void put(const kv::FixedAsset& r) { fields(r.id, r.source, r.reference, r.name, r.category, r.assetAccount, r.depreciationAccount, r.expenseAccount, r.acquisitionDate, r.acquisitionCost, r.usefulLifeYears, r.method, r.status, r.lines, r.disposedOn, r.disposalPrice); }
+    void put(const kv::DisposalResult& r) { fields(r.entry); }
+    void put(const kv::PeriodBookingResult& r) { fields(r.entry, r.period); }
+
     void put(const kv::QualityCheck& r) { fields(r.code, r.severity, r.count, r.detail); }
     void put(const kv::QualityReport& r) { fields(r.checkedAt, r.score, r.total, r.checks); }
     void put(const kv::DuplicatePair& r) { fields(r.a, r.b, r.score, r.reasons); }
@@ -327,10 +429,60 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::CardStatement>("CardStatement");
     each.template operator()<ListOf<kv::CardStatement>>("CardStatement list");
     each.template operator()<kv::CardStatementsResult>("CardStatementsResult");
+    each.template operator()<kv::ThirdParty>("ThirdParty");
+    each.template operator()<kv::ThirdPartyBalance>("ThirdPartyBalance");
+    each.template operator()<ListOf<kv::ThirdPartyCategory>>("ThirdPartyCategory list");
+    each.template operator()<kv::ThirdPartyActivitySummary>("ThirdPartyActivitySummary");
+    each.template operator()<kv::ThirdPartyStatusCheck>("ThirdPartyStatusCheck");
+    each.template operator()<kv::ThirdPartyActivityHistory>("ThirdPartyActivityHistory");
+    each.template operator()<kv::ThirdPartyActivityCheckResult>("ThirdPartyActivityCheckResult");
+    each.template operator()<kv::ThirdPartyEntryLine>("ThirdPartyEntryLine");
+    each.template operator()<kv::ThirdPartyEntries>("ThirdPartyEntries");
+    each.template operator()<kv::LetterResult>("LetterResult");
+    each.template operator()<kv::AgedBalanceRow>("AgedBalanceRow");
+    each.template operator()<kv::AgedBalance>("AgedBalance");
+    each.template operator()<kv::ThirdPartyTotals>("ThirdPartyTotals");
+    each.template operator()<kv::PeriodBucket>("PeriodBucket");
+    each.template operator()<ListOf<kv::PeriodBucket>>("PeriodBucket list");
+    each.template operator()<kv::VatDeclaration>("VatDeclaration");
+    each.template operator()<kv::VatPreview>("VatPreview");
+    each.template operator()<kv::VatPeriodCard>("VatPeriodCard");
+    each.template operator()<kv::VatYear>("VatYear");
+    each.template operator()<kv::VatGridMovement>("VatGridMovement");
+    each.template operator()<kv::VatGridDetail>("VatGridDetail");
+    each.template operator()<kv::ClientListingRow>("ClientListingRow");
+    each.template operator()<kv::ClientListing>("ClientListing");
+    each.template operator()<kv::PeppolIdentity>("PeppolIdentity");
+    each.template operator()<kv::PeppolAccount>("PeppolAccount");
+    each.template operator()<kv::PeppolTransport>("PeppolTransport");
+    each.template operator()<kv::PeppolAccessPoint>("PeppolAccessPoint");
+    each.template operator()<kv::PeppolDocumentType>("PeppolDocumentType");
+    each.template operator()<kv::PeppolStatus>("PeppolStatus");
+    each.template operator()<kv::PeppolApiLog>("PeppolApiLog");
+    each.template operator()<kv::PeppolLookupResult>("PeppolLookupResult");
+    each.template operator()<kv::PeppolCheckItem>("PeppolCheckItem");
+    each.template operator()<kv::PeppolCheckAllResult>("PeppolCheckAllResult");
+    each.template operator()<kv::TrialBalanceLine>("TrialBalanceLine");
+    each.template operator()<kv::TrialBalance>("TrialBalance");
+    each.template operator()<kv::StatementLine>("StatementLine");
+    each.template operator()<kv::FinancialStatements>("FinancialStatements");
+    each.template operator()<kv::PeriodBalanceRow>("PeriodBalanceRow");
+    each.template operator()<kv::PeriodBalance>("PeriodBalance");
+    each.template operator()<kv::NumberingGap>("NumberingGap");
+    each.template operator()<kv::PeriodMismatch>("PeriodMismatch");
+    each.template operator()<kv::ConsistencyReport>("ConsistencyReport");
+    each.template operator()<kv::YearEndResult>("YearEndResult");
+    each.template operator()<kv::RecurringLine>("RecurringLine");
+    each.template operator()<RecurringEntryAt>("RecurringEntry");
+    each.template operator()<kv::GenerateResult>("GenerateResult");
+    each.template operator()<kv::DepreciationLine>("DepreciationLine");
+    each.template operator()<kv::FixedAsset>("FixedAsset");
+    each.template operator()<kv::DisposalResult>("DisposalResult");
+    each.template operator()<kv::PeriodBookingResult>("PeriodBookingResult");
     each.template operator()<kv::QualityCheck>("QualityCheck");
     each.template operator()<kv::QualityReport>("QualityReport");
     each.template operator()<kv::DuplicatePair>("DuplicatePair");
-    forEachRecords8Record(each);
+    forEachDossierRecord(each);
 }
 
 // What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the

@@ -14,10 +14,19 @@ HttpRequest create(const DossierToken& company, const QString& tail, Json body)
     return requests::request(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
 }
 
+// The answer itself when it is an object, of either kind; anything else fails the read.
+template <typename V>
+const V& strictObject(const V& body)
+{
+    if (!body.is_object())
+        throw RecordReadError("the answer is not an object");
+    return body;
+}
+
 template <typename R>
 R record(const HttpResponse& r)
 {
-    return R::fromJson(answers::strictMap(r.body.value()));
+    return answers::readBody(r, [](const auto& body) { return R::fromJson(strictObject(body)); });
 }
 
 } // namespace
@@ -35,7 +44,7 @@ QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(DossierToken
 QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(DossierToken company, Json fields)
 {
     const auto read = [](const HttpResponse& r) {
-        return RecurringEntry::fromJson(answers::strictMap(r.body.value()));
+        return answers::readBody(r, [](const auto& body) { return RecurringEntry::fromJson(strictObject(body)); });
     };
     co_return read(co_await send(create(company, u"/recurring-entries"_s, std::move(fields))));
 }
@@ -58,7 +67,9 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThir
 {
     Json body = Json::object();
     body["name"] = name.toStdString();
-    const auto read = [](const HttpResponse& r) { return ThirdPartyCategory::listFromJson(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return ThirdPartyCategory::listFromJson(body); });
+    };
     co_return read(co_await send(create(company, u"/third-parties/categories"_s, std::move(body))));
 }
 

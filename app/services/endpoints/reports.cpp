@@ -100,7 +100,7 @@ QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(DossierTo
     try {
         const HttpResponse answer =
             co_await send(request(u"GET"_s, companyPath(company, u"/periods"_s), std::nullopt, query));
-        buckets = PeriodBucket::listFromJson(answer.body.value());
+        buckets = answers::readBody(answer, [](const auto& body) { return PeriodBucket::listFromJson(body); });
     } catch (const ApiException& e) {
         if (e.statusCode != 404)
             throw;

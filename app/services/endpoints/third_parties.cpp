@@ -28,20 +28,28 @@ Json lineIdsBody(const std::vector<std::int64_t>& lineIds)
 
 std::vector<ThirdPartyCategory> categories(const HttpResponse& answer)
 {
-    return ThirdPartyCategory::listFromJson(answer.body.value());
+    return answers::readBody(answer, [](const auto& body) { return ThirdPartyCategory::listFromJson(body); });
+}
+
+const Json* partyHandleOf(const Json& value) { return &value; }
+JsonView partyHandleOf(const JsonView& value) { return value; }
+
+// An answer that is no object reads as the empty object.
+template <typename V>
+ThirdParty checkedPartyOf(const V& answer)
+{
+    const auto& object = json::objectOrNothing(partyHandleOf(answer));
+    if (auto result = ThirdPartyActivityCheckResult::fromJson(object); result.thirdParty)
+        return *result.thirdParty;
+    if (const auto data = json::at(object, "data"); data && data->is_object())
+        return ThirdParty::fromJson(*data);
+    return ThirdParty::fromJson(object);
 }
 
 } // namespace
 
-ThirdParty ApiClientThirdParties::checkedParty(const Json& answer)
-{
-    const Json object = answer.is_object() ? answer : Json::object();
-    if (auto result = ThirdPartyActivityCheckResult::fromJson(object); result.thirdParty)
-        return *result.thirdParty;
-    if (const Json* data = json::at(object, "data"); data && data->is_object())
-        return ThirdParty::fromJson(*data);
-    return ThirdParty::fromJson(object);
-}
+ThirdParty ApiClientThirdParties::checkedParty(const Json& answer) { return checkedPartyOf(answer); }
+ThirdParty ApiClientThirdParties::checkedParty(const JsonView& answer) { return checkedPartyOf(answer); }
 
 QCoro::Task<std::vector<ThirdParty>> ApiClientThirdParties::thirdParties(DossierToken company, ThirdPartyQuery filter)
 {
@@ -85,7 +93,9 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(DossierTo
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/activity-check"_s));
     r.receiveTimeout = 60s;
-    const auto read = [](const HttpResponse& answer) { return checkedParty(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) {
+        return answers::readBody(answer, [](const auto& body) { return checkedParty(body); });
+    };
     co_return read(co_await send(std::move(r)));
 }
 
@@ -96,8 +106,9 @@ QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivity
     Json query = Json::object();
     query["limit"] = asked;
     const auto read = [](const HttpResponse& answer) {
-        const Json& body = answer.body.value();
-        return ThirdPartyActivityHistory::fromJson(body.is_object() ? body : Json::object());
+        return answers::readBody(answer, [](const auto& body) {
+            return ThirdPartyActivityHistory::fromJson(json::objectOrNothing(partyHandleOf(body)));
+        });
     };
     ThirdPartyActivityHistory history = read(co_await send(
         request(u"GET"_s, partyPath(company, id, u"/activity-history"_s), std::nullopt, std::move(query))));
@@ -130,7 +141,9 @@ QCoro::Task<ThirdPartyEntries> ApiClientThirdParties::thirdPartyEntries(DossierT
     query["lettered"] = u8(lettered);
     if (fiscalYearId)
         query["fiscal_year_id"] = *fiscalYearId;
-    const auto read = [](const HttpResponse& answer) { return ThirdPartyEntries::fromJson(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) {
+        return answers::readBody(answer, [](const auto& body) { return ThirdPartyEntries::fromJson(body); });
+    };
     co_return read(
         co_await send(request(u"GET"_s, partyPath(company, id, u"/entries"_s), std::nullopt, std::move(query))));
 }
@@ -139,10 +152,11 @@ QCoro::Task<ThirdPartyEntryLine> ApiClientThirdParties::remindLine(DossierToken 
                                                                    std::int64_t lineId)
 {
     const auto read = [](const HttpResponse& answer) {
-        const Json& body = answer.body.value();
-        if (const Json* line = json::at(body, "line"); line && line->is_object())
-            return ThirdPartyEntryLine::fromJson(*line);
-        return ThirdPartyEntryLine::fromJson(answers::object(body));
+        return answers::readBody(answer, [](const auto& body) {
+            if (const auto line = json::at(body, "line"); line && line->is_object())
+                return ThirdPartyEntryLine::fromJson(*line);
+            return ThirdPartyEntryLine::fromJson(answers::object(body));
+        });
     };
     co_return read(
         co_await send(request(u"POST"_s, partyPath(company, id, u"/entries/"_s + seg(lineId) + u"/remind"_s))));
@@ -197,12 +211,13 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(DossierToken
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/apply-sheet"_s), std::move(body));
     r.receiveTimeout = 40s;
     const auto read = [](const HttpResponse& answer) {
-        const Json& body = answer.body.value();
-        if (const Json* party = json::at(body, "third_party"); party && party->is_object())
-            return ThirdParty::fromJson(*party);
-        if (const Json* data = json::at(body, "data"); data && data->is_object())
-            return ThirdParty::fromJson(*data);
-        return ThirdParty::fromJson(answers::object(body));
+        return answers::readBody(answer, [](const auto& body) {
+            if (const auto party = json::at(body, "third_party"); party && party->is_object())
+                return ThirdParty::fromJson(*party);
+            if (const auto data = json::at(body, "data"); data && data->is_object())
+                return ThirdParty::fromJson(*data);
+            return ThirdParty::fromJson(answers::object(body));
+        });
     };
     co_return read(co_await send(std::move(r)));
 }

@@ -64,6 +64,7 @@ public:
     // The party of an activity-check answer: its "third_party", else its "data" object, else
     // the answer itself (the empty object when the answer is not one).
     static ThirdParty checkedParty(const Json& answer);
+    static ThirdParty checkedParty(const JsonView& answer);
 
 private:
     // Made by the client only: it owns one of each group.

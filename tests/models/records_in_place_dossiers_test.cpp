@@ -13,7 +13,7 @@ namespace {
 
 // A dossier as the service answers it, with the keys of its fiscal years, periods, country
 // packs and the signed-in user beside its own.
-const char* const kRecords8Company =
+const char* const kDossierAnswer =
     R"({"id":12,"public_token":"tok-\u00e9","name":"Boulangerie \"Stas\"","code":"BS","legal_form":"SRL",
 "enterprise_number":"0812.345.603","vat_number":"BE0812345603","address":"Rue 1","country_pack":"BE",
 "vat_regime":"monthly","currency":null,"locale":"nl","firm":{"public_token":"f-1","name":"Fidu"},
@@ -34,9 +34,9 @@ const char* const kRecords8Company =
 
 } // namespace
 
-std::vector<std::string> records8Bases() { return {kRecords8Company}; }
+std::vector<std::string> dossierBases() { return {kDossierAnswer}; }
 
-bool readsRecords8(std::string_view name)
+bool readsDossierRecord(std::string_view name)
 {
     for (std::string_view family : {"Period", "FiscalYear", "CompanyNace", "Company", "CountryPack", "FirmRef",
                                     "CurrentUser"})

@@ -55,7 +55,7 @@ template <typename R>
 struct ListOf;
 
 template <typename Each>
-void forEachRecords8Record(Each&& each)
+void forEachDossierRecord(Each&& each)
 {
     each.template operator()<kv::Period>("Period");
     each.template operator()<kv::FiscalYear>("FiscalYear");
@@ -67,8 +67,8 @@ void forEachRecords8Record(Each&& each)
 }
 
 // The answers these records are read from, each with every key they ask for
-// (records_in_place_records8.cpp), and whether a record by its name is one of them.
-std::vector<std::string> records8Bases();
-bool readsRecords8(std::string_view name);
+// (records_in_place_dossiers_test.cpp), and whether a record by its name is one of them.
+std::vector<std::string> dossierBases();
+bool readsDossierRecord(std::string_view name);
 
 } // namespace kvtest
