@@ -9,6 +9,7 @@
 
 #include "support/pinned_zone.h"
 #include "support/record_fields.h"
+#include "support/record_variants.h"
 
 using namespace kv;
 
@@ -96,61 +97,44 @@ const char* const kRecurringAndAsset = R"({"id":12,"journal_id":"5","label":"Loy
 "acquisition_date":"2024-01-01","acquisition_cost":"1000.00","useful_life_years":"5","method":"linear",
 "disposed_on":null,"disposal_price":0,"entry":{"reference":"OD 000001"},"asset":{"id":12},"period":{"id":3}})";
 
-bool readsFamily(std::string_view name, std::initializer_list<std::string_view> prefixes)
+} // namespace records_in_place_more
+
+namespace records_in_place_more {
+
+struct Fixture {
+    const char* base;
+    std::initializer_list<std::string_view> reads;
+};
+const Fixture kFixtures[] = {
+    {kThirdParty, {"ThirdParty"}},
+    {kLedger, {"ThirdPartyEntr", "LetterResult", "AgedBalance", "ThirdPartyTotals", "PeriodBucket"}},
+    {kVat, {"Vat", "ClientListing"}},
+    {kPeppol, {"Peppol"}},
+    {kReport, {"TrialBalance", "StatementLine", "FinancialStatements", "PeriodBalance", "NumberingGap",
+               "PeriodMismatch", "ConsistencyReport", "YearEndResult", "MatchedEntryRef"}},
+    {kRecurringAndAsset, {"Recurring", "GenerateResult", "DepreciationLine", "FixedAsset", "DisposalResult",
+                          "PeriodBookingResult"}},
+};
+
+} // namespace records_in_place_more
+
+bool kvtest::readsPartyRecord(std::string_view name)
 {
-    for (std::string_view prefix : prefixes)
-        if (name.starts_with(prefix))
+    for (const records_in_place_more::Fixture& fixture : records_in_place_more::kFixtures)
+        if (readsFamily(name, fixture.reads))
             return true;
     return false;
 }
 
-std::vector<std::string> variantsOf(const std::string& base)
-{
-    const Json object = parseJson(base);
-    std::vector<std::string> out{base};
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        Json without = object;
-        without.erase(it.key());
-        out.push_back(dumpJson(without));
-        for (const char* value : kHardValues) {
-            // Written by hand so that the value keeps its text (a repeated key, -0, big integers).
-            std::string text = "{";
-            for (auto m = object.begin(); m != object.end(); ++m) {
-                if (text.size() > 1)
-                    text += ',';
-                text +=
-                    dumpJson(Json(m.key())) + ':' + (m.key() == it.key() ? std::string(value) : dumpJson(m.value()));
-            }
-            out.push_back(text + '}');
-        }
-    }
-    return out;
-}
-
-} // namespace records_in_place_more
-
-TEST(RecordsInPlace, PartiesVatPeppolReportsAndAssetsReadAsFromTheTree)
+// A suite of its own: the test programs' suites run side by side.
+TEST(RecordsInPlaceParties, PartiesVatPeppolReportsAndAssetsReadAsFromTheTree)
 {
     using namespace records_in_place_more;
     const kvtest::MachineZone zone("Europe/Brussels");
-    struct Fixture {
-        const char* base;
-        std::initializer_list<std::string_view> reads;
-    };
-    const Fixture fixtures[] = {
-        {kThirdParty, {"ThirdParty"}},
-        {kLedger, {"ThirdPartyEntr", "LetterResult", "AgedBalance", "ThirdPartyTotals", "PeriodBucket"}},
-        {kVat, {"Vat", "ClientListing"}},
-        {kPeppol, {"Peppol"}},
-        {kReport, {"TrialBalance", "StatementLine", "FinancialStatements", "PeriodBalance", "NumberingGap",
-                   "PeriodMismatch", "ConsistencyReport", "YearEndResult", "MatchedEntryRef"}},
-        {kRecurringAndAsset, {"Recurring", "GenerateResult", "DepreciationLine", "FixedAsset", "DisposalResult",
-                              "PeriodBookingResult"}},
-    };
-    for (const Fixture& fixture : fixtures) {
-        const std::vector<std::string> texts = variantsOf(fixture.base);
+    for (const Fixture& fixture : kFixtures) {
+        const std::vector<std::string> texts = kvtest::variantsOf(fixture.base, kHardValues);
         kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
-            if (!readsFamily(name, fixture.reads))
+            if (!kvtest::readsFamily(name, fixture.reads))
                 return;
             for (const std::string& text : texts)
                 ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false))

@@ -12,6 +12,7 @@
 #include "support/json_identical.h"
 #include "support/pinned_zone.h"
 #include "support/record_fields.h"
+#include "support/record_variants.h"
 
 using namespace kv;
 
@@ -159,30 +160,6 @@ const std::string kQuality = std::string(R"({"checked_at":"2024-11-18T09:30:00Z"
                              + R"(,"b":{"id":2,"number":"B-2"},"reasons":["same_number",3,null,""],
 "code":"x","severity":"ok","count":1,"detail":{"k":-1,"as_of":"2024-12-31"}})";
 
-// The record's keys, each given each hard value in turn (and taken away), in the object itself.
-std::vector<std::string> variantsOf(const std::string& base)
-{
-    const Json object = parseJson(base);
-    std::vector<std::string> out{base};
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        Json without = object;
-        without.erase(it.key());
-        out.push_back(dumpJson(without));
-        for (const char* value : kHardValues) {
-            // Written by hand so that the value keeps its text (a repeated key, -0, big integers).
-            std::string text = "{";
-            for (auto m = object.begin(); m != object.end(); ++m) {
-                if (text.size() > 1)
-                    text += ',';
-                text +=
-                    dumpJson(Json(m.key())) + ':' + (m.key() == it.key() ? std::string(value) : dumpJson(m.value()));
-            }
-            out.push_back(text + '}');
-        }
-    }
-    return out;
-}
-
 template <typename R>
 void expectAlike(const std::vector<std::string>& texts, const char* name)
 {
@@ -194,55 +171,63 @@ void expectAlike(const std::vector<std::string>& texts, const char* name)
 // fixture's variants read by every record would take minutes under the sanitizers for little).
 bool readsImport(std::string_view name)
 {
-    for (std::string_view import : {"Extracted", "DocumentImport", "PagedResult<DocumentImport>", "ImportEngine",
-                                    "ImportBrevalundResult", "ImportValidationResult", "DuplicateCounterparty",
-                                    "DuplicateCandidate", "MergeOption", "DuplicatesResponse", "MergeResult"})
-        if (name.starts_with(import))
-            return true;
-    return false;
+    return kvtest::readsFamily(name, {"Extracted", "DocumentImport", "PagedResult<DocumentImport>", "ImportEngine",
+                                      "ImportBrevalundResult", "ImportValidationResult", "DuplicateCounterparty",
+                                      "DuplicateCandidate", "MergeOption", "DuplicatesResponse", "MergeResult"});
 }
 bool readsBank(std::string_view name)
 {
-    for (std::string_view bank :
-         {"MatchedEntryRef", "LinkedDocumentRef", "BankTransaction", "SkippedBankTransaction", "BookMatchedResult",
-          "CodaFile", "PagedResult<BankTransaction>", "PagedResult<CodaFile>"})
-        if (name.starts_with(bank))
-            return true;
-    return false;
+    return kvtest::readsFamily(name, {"MatchedEntryRef", "LinkedDocumentRef", "BankTransaction",
+                                      "SkippedBankTransaction", "BookMatchedResult", "CodaFile",
+                                      "PagedResult<BankTransaction>", "PagedResult<CodaFile>"});
 }
 bool readsCardStatement(std::string_view name) { return name.starts_with("CardStatement"); }
 bool readsDocumentOrEntry(std::string_view name)
 {
-    return !readsImport(name) && !readsBank(name) && !readsCardStatement(name) && !kvtest::readsDossierRecord(name);
+    return !readsImport(name) && !readsBank(name) && !readsCardStatement(name) && !kvtest::readsDossierRecord(name)
+           && !kvtest::readsPartyRecord(name);
 }
 
-TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
+// Each fixture's variants read by the records it is written for, and compared with their reading
+// from the tree.
+void expectFixtureAlike(const std::vector<std::string>& bases, bool (*reads)(std::string_view name))
 {
     const kvtest::MachineZone zone("Europe/Brussels");
-    struct Fixture {
-        std::vector<std::string> bases;
-        bool (*reads)(std::string_view name);
-    };
-    const Fixture fixtures[] = {
-        {{kDocument, kEntry, kQuality}, readsDocumentOrEntry},
-        {{kImport}, readsImport},
-        {{kBankLine}, readsBank},
-        {{kCardStatement}, readsCardStatement},
-        {kvtest::dossierBases(), kvtest::readsDossierRecord},
-    };
-    for (const Fixture& fixture : fixtures) {
-        std::vector<std::string> texts;
-        for (const std::string& base : fixture.bases) {
-            const auto more = variantsOf(base);
-            texts.insert(texts.end(), more.begin(), more.end());
-        }
-        kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
-            if (fixture.reads(name))
-                expectAlike<R>(texts, name);
-        });
+    std::vector<std::string> texts;
+    for (const std::string& base : bases) {
+        const auto more = kvtest::variantsOf(base, kHardValues);
+        texts.insert(texts.end(), more.begin(), more.end());
     }
-    // A page of each, the hard values among its items and as the page's own members, read by
-    // every record.
+    kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
+        if (reads(name))
+            expectAlike<R>(texts, name);
+    });
+}
+
+// The families in suites of their own: the test programs' suites run side by side.
+TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
+{
+    expectFixtureAlike({kDocument, kEntry, kQuality}, readsDocumentOrEntry);
+}
+
+TEST(RecordsInPlaceImports, EveryImportRecordReadsAsFromTheTree) { expectFixtureAlike({kImport}, readsImport); }
+
+TEST(RecordsInPlaceBank, EveryBankAndCardRecordReadsAsFromTheTree)
+{
+    expectFixtureAlike({kBankLine}, readsBank);
+    expectFixtureAlike({kCardStatement}, readsCardStatement);
+}
+
+TEST(RecordsInPlaceDossiers, EveryDossierRecordReadsAsFromTheTree)
+{
+    expectFixtureAlike(kvtest::dossierBases(), kvtest::readsDossierRecord);
+}
+
+// A page of each, the hard values among its items and as the page's own members, read by every
+// record. A suite of its own: the test programs' suites run side by side.
+TEST(RecordsInPlacePages, APageOfEveryRecordReadsAsFromTheTree)
+{
+    const kvtest::MachineZone zone("Europe/Brussels");
     std::vector<std::string> texts;
     for (const char* value : kHardValues) {
         const std::string v(value);
