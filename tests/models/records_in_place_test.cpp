@@ -326,16 +326,21 @@ void compareWalk(const Json& tree, const JsonView& view, const std::string& wher
             compareWalk(*child, json::at(view, key), where + '.' + key);
 }
 
-// A value read in place is written as its tree is: what the offline hook stores of an answer
-// is written from the answer's text read in place.
-TEST(JsonInPlace, AValueIsWrittenAsItsTreeIs)
+// `texts`, then each hard value alone and as a member and the items of a list.
+std::vector<std::string> withHardValues(std::vector<std::string> texts)
 {
-    std::vector<std::string> texts{kDocument, kEntry, kQuality, kImport, kBankLine, kCardStatement};
     for (const char* value : kHardValues) {
         texts.emplace_back(value);
         texts.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "," + value + "]}");
     }
-    for (const std::string& text : texts) {
+    return texts;
+}
+
+// A value read in place is written as its tree is: what the offline hook stores of an answer
+// is written from the answer's text read in place.
+TEST(JsonInPlace, AValueIsWrittenAsItsTreeIs)
+{
+    for (const std::string& text : withHardValues({kDocument, kEntry, kQuality, kImport, kBankLine, kCardStatement})) {
         const Json tree = parseJson(text);
         ASSERT_FALSE(tree.is_discarded()) << text;
         const auto written = readJsonText(text, [](const auto& root) { return dumpJson(root); });
@@ -347,12 +352,7 @@ TEST(JsonInPlace, AValueIsWrittenAsItsTreeIs)
 TEST(JsonInPlace, EveryAccessorAnswersAsTheTreeDoes)
 {
     const kvtest::MachineZone zone("Europe/Brussels");
-    std::vector<std::string> texts{kDocument, kEntry, kQuality};
-    for (const char* value : kHardValues) {
-        texts.emplace_back(value);
-        texts.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "," + value + "]}");
-    }
-    for (const std::string& text : texts) {
+    for (const std::string& text : withHardValues({kDocument, kEntry, kQuality})) {
         const Json tree = parseJson(text);
         ASSERT_FALSE(tree.is_discarded()) << text;
         const auto compared = readJsonText(text, [&](const auto& root) {
