@@ -119,6 +119,11 @@ private:
         m_summary->setWidgetResizable(true);
         m_summary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Hidden while there are no files, it keeps its room: the title stays beside its icon and
+        // the buttons at the end, instead of the row sharing the room out between them.
+        QSizePolicy keep = m_summary->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        m_summary->setSizePolicy(keep);
         row->addWidget(m_summary, 1);
 
         m_generate = makeButton(u"bankCodaGenerate"_s, ButtonVariant::Text, header);
