@@ -32,11 +32,7 @@ QString textFormMember(const Json& body, std::string_view key)
 // The signed-in user an answer is, read in place from its text.
 CurrentUser userAnswer(const HttpResponse& r)
 {
-    return answers::readBody(r, [](const auto& body) {
-        if (!body.is_object())
-            throw RecordReadError("the answer is not an object");
-        return CurrentUser::fromJson(body);
-    });
+    return answers::readBody(r, [](const auto& body) { return CurrentUser::fromJson(answers::strictObject(body)); });
 }
 } // namespace
 

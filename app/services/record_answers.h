@@ -51,6 +51,16 @@ inline const JsonView& object(const JsonView& body)
     return body;
 }
 
+// The answer itself when it is an object, of either kind, refused as strictMap refuses it ("the
+// answer is not an object"), the message the dossiers' and the user's answers have always had.
+template <typename V>
+const V& strictObject(const V& body)
+{
+    if (!body.is_object())
+        throw RecordReadError("the answer is not an object");
+    return body;
+}
+
 // Every element read as R; an element that is not an object fails the read.
 template <typename R, typename V>
 std::vector<R> elements(const V& list, std::string_view what)

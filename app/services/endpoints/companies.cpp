@@ -36,20 +36,11 @@ std::vector<R> objectArray(const HttpResponse& r, const char* what)
         return read(r.body.value());
 }
 
-// The answer itself, which must be an object.
-template <typename V>
-const V& strictObject(const V& body)
-{
-    if (!body.is_object())
-        throw RecordReadError("the answer is not an object");
-    return body;
-}
-
 template <typename R>
 R objectAnswer(const HttpResponse& r)
 {
     if constexpr (answers::ReadsInPlace<R>)
-        return answers::readBody(r, [](const auto& body) { return R::fromJson(strictObject(body)); });
+        return answers::readBody(r, [](const auto& body) { return R::fromJson(answers::strictObject(body)); });
     else
         return R::fromJson(answers::strictMap(r.body.value()));
 }
@@ -88,7 +79,7 @@ Company appliedCompanyOf(const V& body)
         if (const auto d = json::at(body, "data"); d && d->is_object())
             return Company::fromJson(*d);
     }
-    return Company::fromJson(strictObject(body));
+    return Company::fromJson(answers::strictObject(body));
 }
 
 } // namespace

@@ -14,19 +14,10 @@ HttpRequest create(const DossierToken& company, const QString& tail, Json body)
     return requests::request(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
 }
 
-// The answer itself when it is an object, of either kind; anything else fails the read.
-template <typename V>
-const V& strictObject(const V& body)
-{
-    if (!body.is_object())
-        throw RecordReadError("the answer is not an object");
-    return body;
-}
-
 template <typename R>
 R record(const HttpResponse& r)
 {
-    return answers::readBody(r, [](const auto& body) { return R::fromJson(strictObject(body)); });
+    return answers::readBody(r, [](const auto& body) { return R::fromJson(answers::strictObject(body)); });
 }
 
 } // namespace
@@ -44,7 +35,8 @@ QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(DossierToken
 QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(DossierToken company, Json fields)
 {
     const auto read = [](const HttpResponse& r) {
-        return answers::readBody(r, [](const auto& body) { return RecurringEntry::fromJson(strictObject(body)); });
+        return answers::readBody(
+            r, [](const auto& body) { return RecurringEntry::fromJson(answers::strictObject(body)); });
     };
     co_return read(co_await send(create(company, u"/recurring-entries"_s, std::move(fields))));
 }
