@@ -96,16 +96,18 @@ QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(DossierTo
 {
     Json query = Json::object();
     query["source"] = u8(source);
-    std::optional<std::vector<PeriodBucket>> buckets;
+    // Only the service's "no periods yet" (404) is an empty list; an answer that cannot be read
+    // goes on to the callers, which catch every failure.
+    std::optional<HttpResponse> answer;
     try {
-        const HttpResponse answer =
-            co_await send(request(u"GET"_s, companyPath(company, u"/periods"_s), std::nullopt, query));
-        buckets = answers::readBody(answer, [](const auto& body) { return PeriodBucket::listFromJson(body); });
+        answer = co_await send(request(u"GET"_s, companyPath(company, u"/periods"_s), std::nullopt, query));
     } catch (const ApiException& e) {
         if (e.statusCode != 404)
             throw;
     }
-    co_return buckets.value_or(std::vector<PeriodBucket>{});
+    if (!answer)
+        co_return std::vector<PeriodBucket>{};
+    co_return answers::readBody(*answer, [](const auto& body) { return PeriodBucket::listFromJson(body); });
 }
 
 QCoro::Task<QualityReport> ApiClientReports::quality(DossierToken company)
