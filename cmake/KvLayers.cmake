@@ -28,6 +28,38 @@ function(kv_pch target set_name)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _kv_moc_unit_pch [[${target}]])")
 endfunction()
 
+# The sanitizer build compiles the product at -O0 (KV_SANITIZE_PRODUCT_CODE_FLAGS), but for the
+# layers named in KV_SANITIZE_OPTIMISED_LAYERS. Under clang with ASan, UBSan and the fuzzers'
+# coverage, -Og costs twice the CPU of -O0 on the product's batches (the services', local
+# exports', books' and offline batches measured), which every CI run pays on two cores. The
+# layers kept optimised are those the tests and the fuzz drivers spend their time in: the
+# records' and the JSON readers, and the offline store the slow drivers open for every input.
+set(KV_SANITIZE_PRODUCT_CODE_FLAGS "-O0" CACHE STRING "Optimisation of the product's layers in the sanitizer build")
+set(KV_SANITIZE_OPTIMISED_LAYERS kv_core kv_models kv_offline CACHE STRING
+    "Layers the sanitizer build keeps at the build type's optimisation")
+
+# kv_product_code(<target> [<out>]): the target's optimisation as product code; <out> is set to
+# the suffix of its precompiled header sets ("" or "_unoptimised": clang refuses a header made
+# at another level of optimisation).
+function(kv_product_code target)
+  set(suffix "")
+  if(KV_SANITIZE AND KV_SANITIZE_PRODUCT_CODE_FLAGS AND NOT target IN_LIST KV_SANITIZE_OPTIMISED_LAYERS)
+    separate_arguments(flags UNIX_COMMAND "${KV_SANITIZE_PRODUCT_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+    set(suffix "_unoptimised")
+  endif()
+  if(ARGC GREATER 1)
+    set(${ARGV1} "${suffix}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# kv_product_pch(<target> <set name> <headers...>): kv_pch for product code, in the set of its
+# optimisation.
+function(kv_product_pch target set_name)
+  kv_product_code(${target} suffix)
+  kv_pch(${target} ${set_name}${suffix} ${ARGN})
+endfunction()
+
 # AUTOMOC gives every target a unit of the moc files of its headers, empty when no header has a
 # class for moc (every test program: their classes live in their sources, which include their
 # own .moc). An empty unit that loads a precompiled header still costs what loading it does,
@@ -124,9 +156,11 @@ function(kv_layer)
     target_include_directories(${L_NAME} PUBLIC ${KV_APP_INCLUDE_DIRS})
     target_link_libraries(${L_NAME} PUBLIC ${L_DEPS})
     if(L_PCH STREQUAL "core")
-      kv_pch(${L_NAME} core ${KV_PCH_CORE})
+      kv_product_pch(${L_NAME} core ${KV_PCH_CORE})
     elseif(L_PCH STREQUAL "gui")
-      kv_pch(${L_NAME} gui ${KV_PCH_GUI})
+      kv_product_pch(${L_NAME} gui ${KV_PCH_GUI})
+    else()
+      kv_product_code(${L_NAME})
     endif()
     kv_unity(${L_NAME} EXCLUDE ${L_UNITY_EXCLUDE})
   else()

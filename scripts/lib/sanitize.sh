@@ -1,7 +1,9 @@
 # Sourced by scripts/test and scripts/fuzz-records: how the sanitizer build is configured.
 # -Og with line tables only: the sanitizers make -O2 -g builds several times slower to
 # compile, and their reports need no more than function names and lines. Assertions on.
-# Test code goes unoptimised there (KV_SANITIZE_TEST_CODE_FLAGS, cmake/KvLayers.cmake).
+# Test code goes unoptimised there (KV_SANITIZE_TEST_CODE_FLAGS), and so does the product but
+# for the readers and the offline store, where the tests and fuzzers spend their time
+# (KV_SANITIZE_PRODUCT_CODE_FLAGS, KV_SANITIZE_OPTIMISED_LAYERS: cmake/KvLayers.cmake).
 # With clang (installed by install-deps) the same build carries the fuzz drivers: its layers
 # are compiled once for the headless tests and the fuzzers alike. KV_SANITIZE_CXX names
 # another compiler (g++ builds the tests without the drivers).
