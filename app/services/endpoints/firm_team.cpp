@@ -22,7 +22,7 @@ Firm readFirm(const HttpResponse& r) { return Firm::fromJson(answers::strictMap(
 
 FirmMember readMember(const HttpResponse& r) { return FirmMember::fromJson(answers::strictMap(r.body.value())); }
 
-Json readObject(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+Json readObject(const HttpResponse& r) { return answers::strictMap(r); }
 
 } // namespace
 

@@ -86,7 +86,7 @@ QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(DossierToken company, 
 {
     Json body = Json::object();
     body["type"] = u8(type);
-    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer); };
     co_return read(co_await send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
 }
 
