@@ -183,12 +183,14 @@ QCoro::Task<void> ApiClientSecurity::revokeTeamSession(QString firm, std::int64_
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std::int64_t memberId)
 {
     const auto read = [](const HttpResponse& r) {
-        // An answer that is no object counts nothing: not a sign-out of no session.
-        const Json* n = json::at(answers::object(r), "signed_out");
-        // A whole number also when sent as 3.0.
-        if (n && n->is_number_float())
-            return static_cast<std::int64_t>(n->get<double>());
-        return json::int_(n);
+        return answers::readBody(r, [](const auto& body) {
+            // An answer that is no object counts nothing: not a sign-out of no session.
+            const auto n = json::at(answers::object(body), "signed_out");
+            // A whole number also when sent as 3.0.
+            if (n && n->is_number_float())
+                return static_cast<std::int64_t>(json::num_(n).toDouble());
+            return json::int_(n);
+        });
     };
     co_return read(co_await send(
         live(u"POST"_s, u"/firms/"_s + seg(firm) + u"/security/members/"_s + seg(memberId) + u"/sign-out"_s)));
