@@ -116,7 +116,9 @@ QCoro::Task<ExportCatalog> ApiClientExports::exportCatalog(DossierToken company)
 {
     Json query = Json::object();
     query["lang"] = values::text(catalogLanguage(AppLocale::instance().code.value()));
-    const auto read = [](const HttpResponse& r) { return ExportCatalog::fromJson(answers::object(r)); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return ExportCatalog::fromJson(answers::object(body)); });
+    };
     co_return read(
         co_await send(request(u"GET"_s, companyPath(company, u"/exports"_s), std::nullopt, std::move(query))));
 }
