@@ -61,10 +61,13 @@ const V& strictObject(const V& body)
     return body;
 }
 
-// Every element read as R; an element that is not an object fails the read.
+// Every element read as R; an element that is not an object fails the read, and so does a
+// value that is no list (a tree's object would hand over its members' values, a view's none).
 template <typename R, typename V>
 std::vector<R> elements(const V& list, std::string_view what)
 {
+    if (!list.is_array())
+        json::fail(what, "a list");
     std::vector<R> out;
     out.reserve(list.size());
     for (const auto& e : list) {

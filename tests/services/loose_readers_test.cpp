@@ -69,6 +69,7 @@ Outcome readAll(const V& body)
     note(out, [&] { return kv::answers::mapOrEmpty(body); });
     note(out, [&] { return kv::answers::strictMap(body); });
     note(out, [&] { return kv::answers::objectsOnly<kv::Journal>(body); });
+    note(out, [&] { return kv::answers::elements<kv::Journal>(body, "answer"); });
     note(out, [&] { return kv::answers::dataRecords<kv::Journal>(body); });
     for (const char* key : kFlagKeys)
         note(out, [&] { return kv::answers::flag(kv::json::at(body, key)); });
