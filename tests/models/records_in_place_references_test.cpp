@@ -117,29 +117,52 @@ bool kvtest::readsReferenceRecord(std::string_view name)
     return false;
 }
 
-// A suite of its own: the test programs' suites run side by side.
-TEST(RecordsInPlaceReferences, FirmsHistoryLookupsAndExportsReadAsFromTheTree)
+namespace records_in_place_references {
+
+// The records `fixture` is written for, read from its variants and from answers that are no
+// object, each against its reading from the tree.
+void expectFixtureAlike(const Fixture& fixture)
 {
-    using namespace records_in_place_references;
     const kvtest::MachineZone zone("Europe/Brussels");
-    for (const Fixture& fixture : kFixtures) {
-        std::vector<std::string> texts = kvtest::variantsOf(fixture.base, kHardValues);
-        // Answers that are no object: a lookup's or a history's bare list stands for its hits.
-        std::string list = std::string("[") + fixture.base;
-        for (const char* value : kHardValues) {
-            texts.emplace_back(value);
-            list.append(",").append(value);
-        }
-        texts.push_back(list + "]");
-        std::size_t read = 0;
-        kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
-            if (!kvtest::readsFamily(name, fixture.reads))
-                return;
-            ++read;
-            for (const std::string& text : texts)
-                ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false))
-                    << name << " of " << text;
-        });
-        EXPECT_GT(read, 0u) << fixture.base;
+    std::vector<std::string> texts = kvtest::variantsOf(fixture.base, kHardValues);
+    // Answers that are no object: a lookup's or a history's bare list stands for its hits.
+    std::string list = std::string("[") + fixture.base;
+    for (const char* value : kHardValues) {
+        texts.emplace_back(value);
+        list.append(",").append(value);
     }
+    texts.push_back(list + "]");
+    std::size_t read = 0;
+    kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
+        if (!kvtest::readsFamily(name, fixture.reads))
+            return;
+        ++read;
+        for (const std::string& text : texts)
+            ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false))
+                << name << " of " << text;
+    });
+    EXPECT_GT(read, 0u) << fixture.base;
+}
+
+} // namespace records_in_place_references
+
+// Suites of their own: the test programs' suites run side by side.
+TEST(RecordsInPlaceFirms, FirmsAndTheirMembersReadAsFromTheTree)
+{
+    records_in_place_references::expectFixtureAlike(records_in_place_references::kFixtures[0]);
+}
+
+TEST(RecordsInPlaceHistory, TheHistoryAndTheBinReadAsFromTheTree)
+{
+    records_in_place_references::expectFixtureAlike(records_in_place_references::kFixtures[1]);
+}
+
+TEST(RecordsInPlaceLookups, LookupsSheetsAndSettingsReadAsFromTheTree)
+{
+    records_in_place_references::expectFixtureAlike(records_in_place_references::kFixtures[2]);
+}
+
+TEST(RecordsInPlaceExports, TheExportCatalogueReadsAsFromTheTree)
+{
+    records_in_place_references::expectFixtureAlike(records_in_place_references::kFixtures[3]);
 }
