@@ -1,7 +1,8 @@
 // What building records costs on top of parsing the service's JSON, on the two largest
 // pages the application reads: 10,000 inbox documents and 10,000 journal entries, made
 // up here with the shape and variety of real answers; and a page of 10,000 bank statement
-// lines, read from the tree against read in place (the "Bank" runs).
+// lines and one of 10,000 revisions of a dossier's history, read from the tree against read in
+// place (the "Bank" and "History" runs).
 //
 // Goals: building the records adds at most 50% to nlohmann's parse (ratio <= 1.5), and a
 // record takes at most three times the bytes of its JSON text. The same text is read both by
@@ -35,6 +36,7 @@
 #include "models/bank.h"
 #include "models/bookkeeping.h"
 #include "models/document.h"
+#include "models/history.h"
 #include "models/paged_result.h"
 #include "util/json_text.h"
 #include "util/json_view.h"
@@ -286,6 +288,35 @@ Json bankLine(std::mt19937& rng, int i)
     };
 }
 
+// A revision of the dossier's history, with the changes of an edit of a document or an entry.
+Json revision(std::mt19937& rng, int i)
+{
+    const bool edit = rng() % 3 != 0;
+    Json changes = Json::array();
+    if (edit)
+        for (int c = 0, n = 1 + static_cast<int>(rng() % 4); c < n; ++c)
+            changes.push_back({{"label", kLineTexts[rng() % std::size(kLineTexts)]},
+                               {"field", "amount_net"},
+                               {"old", money(rng, static_cast<double>(rng() % 90000) / 100)},
+                               {"new", c % 2 ? Json(rng() % 2 == 0) : money(rng, static_cast<double>(rng() % 90000) / 100)}});
+    return Json{{"id", 900000 + i},
+                {"action", edit ? "updated" : "created"},
+                {"subject_type", i % 2 ? "document" : "journal_entry"},
+                {"subject_id", 88000 + i},
+                {"subject_label", "ACH-24-" + std::to_string(1000 + i)},
+                {"user", {{"id", 91}, {"name", "Claire Delvaux"}}},
+                {"actor_name", nullptr},
+                {"changes", changes},
+                {"version", 1 + i % 7},
+                {"operation_id", "op-" + std::to_string(i)},
+                {"origin", i % 5 ? "online" : "offline_sync"},
+                {"device_name", i % 5 ? Json(nullptr) : Json("PC Bureau")},
+                {"occurred_at", timestamp(rng)},
+                {"created_at", timestamp(rng)},
+                {"can_revert", edit},
+                {"revert_blocked_reason", edit ? Json(nullptr) : Json("created")}};
+}
+
 template <typename Make>
 std::string page(Make make, std::uint32_t seed)
 {
@@ -310,6 +341,11 @@ const std::string& entriesPage()
 const std::string& bankPage()
 {
     static const std::string text = page(bankLine, 20241120);
+    return text;
+}
+const std::string& historyPage()
+{
+    static const std::string text = page(revision, 20241121);
     return text;
 }
 
@@ -407,6 +443,8 @@ void BM_DocumentsReadInPlace(benchmark::State& s) { recordsInPlace<ImportedDocum
 void BM_EntriesReadInPlace(benchmark::State& s) { recordsInPlace<JournalEntry>(s, entriesPage()); }
 void BM_BankParseAndBuildFast(benchmark::State& s) { records<BankTransaction>(s, bankPage(), fastParse); }
 void BM_BankReadInPlace(benchmark::State& s) { recordsInPlace<BankTransaction>(s, bankPage()); }
+void BM_HistoryParseAndBuildFast(benchmark::State& s) { records<HistoryRevision>(s, historyPage(), fastParse); }
+void BM_HistoryReadInPlace(benchmark::State& s) { recordsInPlace<HistoryRevision>(s, historyPage()); }
 void BM_DocumentsReaders(benchmark::State& s) { readersOnly<ImportedDocument>(s, documentsPage()); }
 void BM_EntriesReaders(benchmark::State& s) { readersOnly<JournalEntry>(s, entriesPage()); }
 
@@ -427,6 +465,8 @@ BENCHMARK(BM_DocumentsReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BankParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BankReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HistoryParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HistoryReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_DocumentsReaders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesReaders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -539,6 +579,9 @@ int main(int argc, char** argv)
     // Bank lines were read from parseJson's tree before they had a reader of the text.
     reporter.printRatio("bank", "text to records, parseJson's tree / read in place", "BM_BankParseAndBuildFast",
                         "BM_BankReadInPlace");
+    // So were a dossier's history revisions.
+    reporter.printRatio("history", "text to records, parseJson's tree / read in place", "BM_HistoryParseAndBuildFast",
+                        "BM_HistoryReadInPlace");
     reportMemory<ImportedDocument>("documents", documentsPage());
     reportMemory<JournalEntry>("entries", entriesPage());
     benchmark::Shutdown();

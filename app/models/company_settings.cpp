@@ -2,7 +2,10 @@
 
 namespace kv {
 
-CompanySettings CompanySettings::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CompanySettings readCompanySettings(const V& json)
 {
     return json::readRecord("CompanySettings", [&] {
         CompanySettings s;
@@ -11,5 +14,10 @@ CompanySettings CompanySettings::fromJson(const Json& json)
         return s;
     });
 }
+
+} // namespace
+
+CompanySettings CompanySettings::fromJson(const Json& json) { return readCompanySettings(json); }
+CompanySettings CompanySettings::fromJson(const JsonView& json) { return readCompanySettings(json); }
 
 } // namespace kv

@@ -14,6 +14,7 @@ struct CompanySettings {
 
     // Fails the read when "journals" is there but is not a list of objects.
     static CompanySettings fromJson(const Json& json);
+    static CompanySettings fromJson(const JsonView& json);
 };
 
 } // namespace kv

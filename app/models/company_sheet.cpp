@@ -9,7 +9,8 @@ using namespace json;
 namespace {
 
 // `_strOrNull` of the first of `keys` that gives a text.
-std::optional<QString> firstText(const Json& obj, std::initializer_list<std::string_view> keys)
+template <typename V>
+std::optional<QString> firstText(const V& obj, std::initializer_list<std::string_view> keys)
 {
     for (std::string_view key : keys)
         if (auto t = strOrNull_(at(obj, key)))
@@ -29,15 +30,18 @@ QString joinPresent(const QStringList& parts, const QString& separator)
 bool blank(const std::optional<QString>& t) { return !t || t->isEmpty(); }
 
 // The object elements of a list, each read by its record; anything else gives nothing.
-template <typename R>
-std::vector<R> objectElements(const Json& obj, std::string_view key)
+template <typename R, typename V>
+std::vector<R> objectElements(const V& obj, std::string_view key)
 {
-    return tolerantList<R>(at(obj, key), [](const Json& e) { return R::fromJson(e); });
+    return tolerantList<R>(at(obj, key), [](const auto& e) { return R::fromJson(e); });
 }
 
 } // namespace
 
-CompanySheetAddress CompanySheetAddress::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CompanySheetAddress readCompanySheetAddress(const V& json)
 {
     return json::readRecord("CompanySheetAddress", [&] {
         CompanySheetAddress a;
@@ -50,6 +54,11 @@ CompanySheetAddress CompanySheetAddress::fromJson(const Json& json)
         return a;
     });
 }
+
+} // namespace
+
+CompanySheetAddress CompanySheetAddress::fromJson(const Json& json) { return readCompanySheetAddress(json); }
+CompanySheetAddress CompanySheetAddress::fromJson(const JsonView& json) { return readCompanySheetAddress(json); }
 
 QString CompanySheetAddress::line1() const
 {
@@ -70,7 +79,10 @@ bool CompanySheetAddress::isEmpty() const
     return blank(street) && blank(houseNumber) && blank(box) && blank(postalCode) && blank(city);
 }
 
-CompanySheetContacts CompanySheetContacts::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CompanySheetContacts readCompanySheetContacts(const V& json)
 {
     return json::readRecord("CompanySheetContacts", [&] {
         CompanySheetContacts c;
@@ -83,7 +95,15 @@ CompanySheetContacts CompanySheetContacts::fromJson(const Json& json)
     });
 }
 
-CompanySheetNace CompanySheetNace::fromJson(const Json& json)
+} // namespace
+
+CompanySheetContacts CompanySheetContacts::fromJson(const Json& json) { return readCompanySheetContacts(json); }
+CompanySheetContacts CompanySheetContacts::fromJson(const JsonView& json) { return readCompanySheetContacts(json); }
+
+namespace {
+
+template <typename V>
+CompanySheetNace readCompanySheetNace(const V& json)
 {
     return json::readRecord("CompanySheetNace", [&] {
         CompanySheetNace n;
@@ -94,6 +114,11 @@ CompanySheetNace CompanySheetNace::fromJson(const Json& json)
         return n;
     });
 }
+
+} // namespace
+
+CompanySheetNace CompanySheetNace::fromJson(const Json& json) { return readCompanySheetNace(json); }
+CompanySheetNace CompanySheetNace::fromJson(const JsonView& json) { return readCompanySheetNace(json); }
 
 std::optional<QString> CompanySheet::identifier() const
 {
@@ -116,7 +141,10 @@ std::optional<CompanySheetNace> CompanySheet::mainNace() const
     return std::nullopt;
 }
 
-CompanySheetEstablishment CompanySheetEstablishment::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CompanySheetEstablishment readCompanySheetEstablishment(const V& json)
 {
     return json::readRecord("CompanySheetEstablishment", [&] {
         CompanySheetEstablishment e;
@@ -124,7 +152,7 @@ CompanySheetEstablishment CompanySheetEstablishment::fromJson(const Json& json)
         e.name = strOrNull_(at(json, "name"));
         e.addressLine = strOrNull_(at(json, "address_line"));
         if (!e.addressLine) {
-            const Json* address = at(json, "address");
+            const auto address = at(json, "address");
             if (address && address->is_object()) {
                 const QString line = CompanySheetAddress::fromJson(*address).oneLine();
                 if (!line.isEmpty())
@@ -138,7 +166,15 @@ CompanySheetEstablishment CompanySheetEstablishment::fromJson(const Json& json)
     });
 }
 
-CompanySheet CompanySheet::fromJson(const Json& json)
+} // namespace
+
+CompanySheetEstablishment CompanySheetEstablishment::fromJson(const Json& json) { return readCompanySheetEstablishment(json); }
+CompanySheetEstablishment CompanySheetEstablishment::fromJson(const JsonView& json) { return readCompanySheetEstablishment(json); }
+
+namespace {
+
+template <typename V>
+CompanySheet readCompanySheet(const V& json)
 {
     return json::readRecord("CompanySheet", [&] {
         CompanySheet s;
@@ -157,7 +193,7 @@ CompanySheet CompanySheet::fromJson(const Json& json)
         s.startDate = dateOrNull_(at(json, "start_date"));
         s.fetchedAt = dateOrNull_(at(json, "fetched_at"));
         // Registers send the verdict as a boolean, a 0/1 or a text; only its absence means none.
-        if (const Json* valid = at(json, "valid"); valid && !valid->is_null())
+        if (const auto valid = at(json, "valid"); valid && !valid->is_null())
             s.valid = bool_(valid);
 
         // Other names: distinct, in the order the register gives them, without the name itself.
@@ -168,30 +204,30 @@ CompanySheet CompanySheet::fromJson(const Json& json)
         };
         addName(strOrNull_(at(json, "commercial_name")));
         addName(strOrNull_(at(json, "abbreviation")));
-        if (const Json* names = at(json, "names"); names && names->is_array())
-            for (const Json& e : *names)
+        if (const auto names = at(json, "names"); names && names->is_array())
+            for (const auto& e : *names)
                 addName(e.is_object() ? firstText(e, {"name", "value"}) : strOrNull_(e));
         if (s.name)
             others.removeAll(*s.name);
         s.otherNames = others;
 
         s.status = status.label ? status.label : status.code;
-        s.address = CompanySheetAddress::fromJson(mapOrEmpty(json, "address"));
+        s.address = CompanySheetAddress::fromJson(objectOrNothing(at(json, "address")));
         s.addressLine = strOrNull_(at(json, "address_line"));
         if (!s.addressLine)
-            if (const Json* address = at(json, "address"); address && address->is_string())
+            if (const auto address = at(json, "address"); address && address->is_string())
                 s.addressLine = strOrNull_(address);
-        s.contacts = CompanySheetContacts::fromJson(mapOrEmpty(json, "contacts"));
+        s.contacts = CompanySheetContacts::fromJson(objectOrNothing(at(json, "contacts")));
         s.naceCodes = objectElements<CompanySheetNace>(json, "nace_codes");
         s.mainNaceCode = strOrNull_(at(json, "main_nace_code"));
 
-        if (const Json* peppol = at(json, "peppol")) {
+        if (const auto peppol = at(json, "peppol")) {
             if (peppol->is_object()) {
                 s.peppolId = firstText(*peppol, {"id", "identifier"});
-                if (const Json* active = at(*peppol, "active"))
+                if (const auto active = at(*peppol, "active"))
                     s.peppolActive = bool_(active);
             } else if (peppol->is_boolean()) {
-                s.peppolActive = peppol->get<bool>();
+                s.peppolActive = truthOf(peppol);
             } else if (peppol->is_string()) {
                 s.peppolId = strOrNull_(peppol);
             }
@@ -202,5 +238,10 @@ CompanySheet CompanySheet::fromJson(const Json& json)
         return s;
     });
 }
+
+} // namespace
+
+CompanySheet CompanySheet::fromJson(const Json& json) { return readCompanySheet(json); }
+CompanySheet CompanySheet::fromJson(const JsonView& json) { return readCompanySheet(json); }
 
 } // namespace kv

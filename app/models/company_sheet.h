@@ -26,6 +26,7 @@ struct CompanySheetAddress {
     std::optional<QString> country;
 
     static CompanySheetAddress fromJson(const Json& json);
+    static CompanySheetAddress fromJson(const JsonView& json);
 
     QString line1() const;   // "Rue Haute 12 bte 3"
     QString line2() const;   // "1000 Bruxelles"
@@ -42,6 +43,7 @@ struct CompanySheetContacts {
     std::optional<QString> mobile;
 
     static CompanySheetContacts fromJson(const Json& json);
+    static CompanySheetContacts fromJson(const JsonView& json);
 };
 
 // One activity code of the sheet.
@@ -51,6 +53,7 @@ struct CompanySheetNace {
     QString classification; // "MAIN", "SECO" or "ANCI"
 
     static CompanySheetNace fromJson(const Json& json);
+    static CompanySheetNace fromJson(const JsonView& json);
 };
 
 // One establishment unit of the register.
@@ -61,6 +64,7 @@ struct CompanySheetEstablishment {
     std::optional<QDateTime> startDate;
 
     static CompanySheetEstablishment fromJson(const Json& json);
+    static CompanySheetEstablishment fromJson(const JsonView& json);
 };
 
 struct CompanySheet {
@@ -90,6 +94,7 @@ struct CompanySheet {
     std::optional<bool> valid;     // the register's verdict on the number, when given
 
     static CompanySheet fromJson(const Json& json);
+    static CompanySheet fromJson(const JsonView& json);
     // The main activity: the entry of the main code, else the first entry classified "MAIN".
     // The main code alone does not count when no entry carries it.
     std::optional<CompanySheetNace> mainNace() const;

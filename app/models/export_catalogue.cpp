@@ -12,28 +12,32 @@ namespace {
 const QString kFullDossier = QStringLiteral("full-dossier");
 
 // Text form of the first of `keys` that holds a value; the empty text when none does.
-QString textFormChain(const Json& obj, std::initializer_list<std::string_view> keys)
+template <typename V>
+QString textFormChain(const V& obj, std::initializer_list<std::string_view> keys)
 {
     for (std::string_view key : keys)
-        if (const Json* v = at(obj, key))
+        if (const auto v = at(obj, key))
             return textOf(v);
     return {};
 }
 
-QStringList optionsOf(const Json* source)
+template <typename P>
+QStringList optionsOf(const P& source)
 {
     QStringList out;
     if (absent(source))
         return out;
     if (source->is_array()) {
-        for (const Json& e : *source) {
+        for (const auto& e : *source) {
             if (std::size_t(out.size()) >= kMaxExportOptions)
                 break;
             out << (e.is_object() ? textFormChain(e, {"value", "code"}) : textOf(e));
         }
     } else if (source->is_object()) {
-        for (auto it = source->begin(); it != source->end() && std::size_t(out.size()) < kMaxExportOptions; ++it)
-            out << fromUtf8(it.key());
+        forEachMember(*source, [&](std::string_view key, const auto&) {
+            if (std::size_t(out.size()) < kMaxExportOptions)
+                out << QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        });
     }
     return out;
 }
@@ -93,7 +97,10 @@ bool isKnownGroup(const QString& group)
 
 } // namespace
 
-ExportParam ExportParam::fromJson(const Json& value)
+namespace {
+
+template <typename V>
+ExportParam readExportParam(const V& value)
 {
     return json::readRecord("ExportParam", [&] {
         ExportParam p;
@@ -102,27 +109,35 @@ ExportParam ExportParam::fromJson(const Json& value)
             return p;
         }
         p.code = textFormChain(value, {"name", "key", "code"});
-        const Json* options = at(value, "options");
+        const auto options = at(value, "options");
         p.options = optionsOf(options ? options : at(value, "values"));
-        if (const Json* type = at(value, "type"))
+        if (const auto type = at(value, "type"))
             p.type = textOf(type);
         else
             p.type = p.options.isEmpty() ? QStringLiteral("text") : QStringLiteral("select");
-        if (const Json* label = at(value, "label");
-            label && label->is_string() && !label->get_ref<const std::string&>().empty())
-            p.label = fromUtf8(label->get_ref<const std::string&>());
+        if (const auto label = at(value, "label"); label && label->is_string())
+            if (QString text = textOf(label); !text.isEmpty())
+                p.label = std::move(text);
         p.defaultValue = textFormOrNone(value, "default");
         p.required = bool_(at(value, "required"));
         return p;
     });
 }
 
-ExportDefinition ExportDefinition::fromJson(const Json& json)
+} // namespace
+
+ExportParam ExportParam::fromJson(const Json& value) { return readExportParam(value); }
+ExportParam ExportParam::fromJson(const JsonView& value) { return readExportParam(value); }
+
+namespace {
+
+template <typename V>
+ExportDefinition readExportDefinition(const V& json)
 {
     return json::readRecord("ExportDefinition", [&] {
         ExportDefinition d;
-        if (const Json* formats = listOrNone(json, "formats"))
-            for (const Json& f : *formats)
+        if (const auto formats = listOrNone(json, "formats"))
+            for (const auto& f : *formats)
                 if (std::size_t(d.formats.size()) < kMaxExportFormats)
                     d.formats << textOf(f).toLower();
         if (d.formats.isEmpty())
@@ -132,8 +147,8 @@ ExportDefinition ExportDefinition::fromJson(const Json& json)
         d.description = textForm(json, "description");
         d.group = textForm(json, "group", QStringLiteral("data"));
         d.dated = bool_(at(json, "dated"));
-        if (const Json* params = listOrNone(json, "params")) {
-            for (const Json& e : *params) {
+        if (const auto params = listOrNone(json, "params")) {
+            for (const auto& e : *params) {
                 if (d.params.size() >= kMaxExportParams)
                     break;
                 ExportParam p = ExportParam::fromJson(e);
@@ -145,6 +160,11 @@ ExportDefinition ExportDefinition::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+ExportDefinition ExportDefinition::fromJson(const Json& json) { return readExportDefinition(json); }
+ExportDefinition ExportDefinition::fromJson(const JsonView& json) { return readExportDefinition(json); }
+
 QString ExportDefinition::defaultFormat() const
 {
     if (hasPdf())
@@ -154,12 +174,15 @@ QString ExportDefinition::defaultFormat() const
     return formats.front();
 }
 
-ExportCatalog ExportCatalog::fromJson(const Json& answer)
+namespace {
+
+template <typename V>
+ExportCatalog readExportCatalog(const V& answer)
 {
     return json::readRecord("ExportCatalog", [&] {
         ExportCatalog c;
-        if (const Json* catalog = at(answer, "catalog"); catalog && catalog->is_array()) {
-            for (const Json& e : *catalog) {
+        if (const auto catalog = at(answer, "catalog"); catalog && catalog->is_array()) {
+            for (const auto& e : *catalog) {
                 if (c.definitions.size() >= kMaxExportDefinitions)
                     break;
                 if (!e.is_object())
@@ -174,8 +197,8 @@ ExportCatalog ExportCatalog::fromJson(const Json& answer)
             return c;
         }
         c.legacy = true;
-        if (const Json* types = listOrNone(answer, "types")) {
-            for (const Json& e : *types) {
+        if (const auto types = listOrNone(answer, "types")) {
+            for (const auto& e : *types) {
                 if (c.definitions.size() >= kMaxExportDefinitions)
                     break;
                 const QString code = textOf(e);
@@ -192,6 +215,11 @@ ExportCatalog ExportCatalog::fromJson(const Json& answer)
         return c;
     });
 }
+
+} // namespace
+
+ExportCatalog ExportCatalog::fromJson(const Json& answer) { return readExportCatalog(answer); }
+ExportCatalog ExportCatalog::fromJson(const JsonView& answer) { return readExportCatalog(answer); }
 
 std::vector<ExportDefinition> ExportCatalog::inGroup(const QString& group) const
 {

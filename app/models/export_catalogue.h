@@ -34,6 +34,7 @@ struct ExportParam {
 
     // Takes any value: a bare value is a text parameter of that code.
     static ExportParam fromJson(const Json& value);
+    static ExportParam fromJson(const JsonView& value);
 
     bool isSelect() const { return !options.isEmpty(); }
     bool isDate() const { return type == u"date" || code.endsWith(u"_date"); }
@@ -50,6 +51,7 @@ struct ExportDefinition {
     std::vector<ExportParam> params;
 
     static ExportDefinition fromJson(const Json& json);
+    static ExportDefinition fromJson(const JsonView& json);
 
     bool hasPdf() const { return formats.contains(u"pdf"); }
     QString defaultFormat() const;
@@ -60,6 +62,7 @@ struct ExportCatalog {
     bool legacy = false; // built from the older form; the exports view says so
 
     static ExportCatalog fromJson(const Json& answer);
+    static ExportCatalog fromJson(const JsonView& answer);
 
     // In catalogue order; a group word outside the six known ones counts as "data".
     std::vector<ExportDefinition> inGroup(const QString& group) const;

@@ -18,7 +18,8 @@ QString firstChars(const QString& text, int count)
 QStringList words(const QString& text) { return text.simplified().split(u' ', Qt::SkipEmptyParts); }
 
 // The value's text form (the empty text when absent) as an ISO 8601 date, none when it does not parse.
-std::optional<QDateTime> textFormDate(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<QDateTime> textFormDate(const V& obj, std::string_view key)
 {
     return json::parseIsoDate(json::textForm(obj, key));
 }
@@ -27,7 +28,10 @@ std::optional<QDateTime> textFormDate(const Json& obj, std::string_view key)
 
 // ---- FirmCompanyMember / FirmCompany ------------------------------------------------
 
-FirmCompanyMember FirmCompanyMember::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+FirmCompanyMember readFirmCompanyMember(const V& json)
 {
     return json::readRecord("FirmCompanyMember", [&] {
         FirmCompanyMember r;
@@ -40,7 +44,15 @@ FirmCompanyMember FirmCompanyMember::fromJson(const Json& json)
     });
 }
 
-FirmCompany FirmCompany::fromJson(const Json& json)
+} // namespace
+
+FirmCompanyMember FirmCompanyMember::fromJson(const Json& json) { return readFirmCompanyMember(json); }
+FirmCompanyMember FirmCompanyMember::fromJson(const JsonView& json) { return readFirmCompanyMember(json); }
+
+namespace {
+
+template <typename V>
+FirmCompany readFirmCompany(const V& json)
 {
     return json::readRecord("FirmCompany", [&] {
         FirmCompany r;
@@ -54,11 +66,19 @@ FirmCompany FirmCompany::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+FirmCompany FirmCompany::fromJson(const Json& json) { return readFirmCompany(json); }
+FirmCompany FirmCompany::fromJson(const JsonView& json) { return readFirmCompany(json); }
+
 QString FirmCompany::initials() const { return firstChars((code ? *code : name).trimmed(), 2).toUpper(); }
 
 // ---- FirmMemberCompany / FirmMember ---------------------------------------------------
 
-FirmMemberCompany FirmMemberCompany::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+FirmMemberCompany readFirmMemberCompany(const V& json)
 {
     return json::readRecord("FirmMemberCompany", [&] {
         FirmMemberCompany r;
@@ -70,7 +90,15 @@ FirmMemberCompany FirmMemberCompany::fromJson(const Json& json)
     });
 }
 
-FirmMember FirmMember::fromJson(const Json& json)
+} // namespace
+
+FirmMemberCompany FirmMemberCompany::fromJson(const Json& json) { return readFirmMemberCompany(json); }
+FirmMemberCompany FirmMemberCompany::fromJson(const JsonView& json) { return readFirmMemberCompany(json); }
+
+namespace {
+
+template <typename V>
+FirmMember readFirmMember(const V& json)
 {
     return json::readRecord("FirmMember", [&] {
         FirmMember r;
@@ -83,17 +111,22 @@ FirmMember FirmMember::fromJson(const Json& json)
         r.isActive = json::bool_(json::at(json, "is_active"), true);
         r.allCompanies = json::bool_(json::at(json, "all_companies"));
         r.companies = json::objectList<FirmMemberCompany>(json, "companies");
-        if (const Json* reset = json::at(json, "password_reset"); reset && reset->is_object()) {
+        if (const auto reset = json::at(json, "password_reset"); reset && reset->is_object()) {
             r.passwordResetAllowed = json::bool_(json::at(*reset, "allowed"));
             r.passwordResetReason = json::textOrNone(*reset, "reason");
         }
-        if (const Json* temp = json::at(json, "temp_password"); temp && temp->is_object()) {
+        if (const auto temp = json::at(json, "temp_password"); temp && temp->is_object()) {
             r.tempPasswordExpiresAt = textFormDate(*temp, "expires_at");
             r.tempPasswordExpired = json::bool_(json::at(*temp, "expired"));
         }
         return r;
     });
 }
+
+} // namespace
+
+FirmMember FirmMember::fromJson(const Json& json) { return readFirmMember(json); }
+FirmMember FirmMember::fromJson(const JsonView& json) { return readFirmMember(json); }
 
 QString FirmMember::initials() const
 {
@@ -109,7 +142,10 @@ bool FirmMember::isBrevalund() const { return authSource == u"brevalund"; }
 
 // ---- Firm ---------------------------------------------------------------------------
 
-Firm Firm::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+Firm readFirm(const V& json)
 {
     return json::readRecord("Firm", [&] {
         Firm r;
@@ -139,6 +175,11 @@ Firm Firm::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+Firm Firm::fromJson(const Json& json) { return readFirm(json); }
+Firm Firm::fromJson(const JsonView& json) { return readFirm(json); }
+
 QString Firm::initials() const
 {
     const QStringList parts = words(name);
@@ -156,7 +197,10 @@ bool Firm::itaaFound() const { return itaaStatus == QStringLiteral("found"); }
 
 // ---- GeneratedMemberPassword ------------------------------------------------------------
 
-GeneratedMemberPassword GeneratedMemberPassword::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+GeneratedMemberPassword readGeneratedMemberPassword(const V& json)
 {
     return json::readRecord("GeneratedMemberPassword", [&] {
         GeneratedMemberPassword r;
@@ -165,12 +209,17 @@ GeneratedMemberPassword GeneratedMemberPassword::fromJson(const Json& json)
         r.expiresAt = textFormDate(json, "expires_at");
         (void)json::textOr(json, "delivery", QStringLiteral("show")); // not kept
         // The member the password was made for must come along; it is read, not kept.
-        const Json* member = json::at(json, "member");
+        const auto member = json::at(json, "member");
         if (!member || !member->is_object())
             json::fail("member", "an object");
         (void)FirmMember::fromJson(*member);
         return r;
     });
 }
+
+} // namespace
+
+GeneratedMemberPassword GeneratedMemberPassword::fromJson(const Json& json) { return readGeneratedMemberPassword(json); }
+GeneratedMemberPassword GeneratedMemberPassword::fromJson(const JsonView& json) { return readGeneratedMemberPassword(json); }
 
 } // namespace kv

@@ -20,6 +20,7 @@ struct FirmCompanyMember {
     bool isActive = true;
 
     static FirmCompanyMember fromJson(const Json& json);
+    static FirmCompanyMember fromJson(const JsonView& json);
 };
 
 // One dossier as the firm's administration lists it.
@@ -32,6 +33,7 @@ struct FirmCompany {
     std::vector<FirmCompanyMember> members;
 
     static FirmCompany fromJson(const Json& json);
+    static FirmCompany fromJson(const JsonView& json);
     // Two upper-case letters from the code (when sent, even empty) or the name.
     QString initials() const;
 };
@@ -43,6 +45,7 @@ struct FirmMemberCompany {
     QString role = QStringLiteral("encoder");
 
     static FirmMemberCompany fromJson(const Json& json);
+    static FirmMemberCompany fromJson(const JsonView& json);
 };
 
 // One member of the firm.
@@ -62,6 +65,7 @@ struct FirmMember {
     bool tempPasswordExpired = false;
 
     static FirmMember fromJson(const Json& json);
+    static FirmMember fromJson(const JsonView& json);
     // First letters of the first and last words, else the first two letters of
     // the one word, else of the e-mail address; upper-case.
     QString initials() const;
@@ -94,6 +98,7 @@ struct Firm {
     std::vector<FirmCompany> companies;
 
     static Firm fromJson(const Json& json);
+    static Firm fromJson(const JsonView& json);
     // First letters of the first two words of the name, upper-case; "?" without a name.
     QString initials() const;
     bool isLinkedToBrevalund() const;
@@ -107,6 +112,7 @@ struct GeneratedMemberPassword {
     std::optional<QDateTime> expiresAt;
 
     static GeneratedMemberPassword fromJson(const Json& json);
+    static GeneratedMemberPassword fromJson(const JsonView& json);
 };
 
 } // namespace kv

@@ -21,28 +21,37 @@ std::optional<std::int64_t> truncated(double d)
     return static_cast<std::int64_t>(t);
 }
 
-} // namespace
+// A number as get<std::uint64_t>(), get<std::int64_t>() and get<double>() give it, and a
+// string's bytes, for either kind of value.
+std::uint64_t unsignedOf(const Json* v) { return v->get<std::uint64_t>(); }
+std::uint64_t unsignedOf(const JsonView& v) { return v.uint64(); }
+std::int64_t signedOf(const Json* v) { return v->get<std::int64_t>(); }
+std::int64_t signedOf(const JsonView& v) { return v.int64(); }
+double doubleOf(const Json* v) { return v->get<double>(); }
+double doubleOf(const JsonView& v) { return v.number(); }
+std::string_view bytesOf(const Json* v) { return v->get_ref<const std::string&>(); }
+std::string_view bytesOf(const JsonView& v) { return v.string(); }
 
-std::optional<std::int64_t> intOrNull_(const Json* v)
+template <typename P>
+std::optional<std::int64_t> intOrNullOf(const P& v)
 {
     if (json::absent(v))
         return std::nullopt;
     if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
+        const auto u = unsignedOf(v);
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return std::nullopt;
         return static_cast<std::int64_t>(u);
     }
     if (v->is_number_integer())
-        return v->get<std::int64_t>();
+        return signedOf(v);
     if (v->is_number_float())
-        return truncated(v->get<double>());
+        return truncated(doubleOf(v));
     return json::parseInteger(json::textOf(v));
 }
 
-std::int64_t int_(const Json* v) { return intOrNull_(v).value_or(0); }
-
-std::optional<QString> str_(const Json* v)
+template <typename P>
+std::optional<QString> strOf(const P& v)
 {
     if (json::absent(v))
         return std::nullopt;
@@ -52,27 +61,42 @@ std::optional<QString> str_(const Json* v)
     return t;
 }
 
-std::optional<QString> personName_(const Json* v)
+template <typename P>
+std::optional<QString> personNameOf(const P& v)
 {
     if (!json::absent(v) && v->is_object())
-        return str_(json::at(*v, "name"));
-    return str_(v);
+        return strOf(json::at(*v, "name"));
+    return strOf(v);
 }
 
-bool flag_(const Json* v)
+template <typename P>
+bool flagOf(const P& v)
 {
     if (json::absent(v))
         return false;
     if (v->is_boolean())
-        return v->get<bool>();
+        return json::truthOf(v);
     if (v->is_number())
-        return v->get<double>() == 1.0;
+        return doubleOf(v) == 1.0;
     if (v->is_string()) {
-        const auto& s = v->get_ref<const std::string&>();
+        const std::string_view s = bytesOf(v);
         return s == "1" || s == "true";
     }
     return false;
 }
+
+} // namespace
+
+std::optional<std::int64_t> intOrNull_(const Json* v) { return intOrNullOf(v); }
+std::optional<std::int64_t> intOrNull_(const JsonView& v) { return intOrNullOf(v); }
+std::int64_t int_(const Json* v) { return intOrNullOf(v).value_or(0); }
+std::int64_t int_(const JsonView& v) { return intOrNullOf(v).value_or(0); }
+std::optional<QString> str_(const Json* v) { return strOf(v); }
+std::optional<QString> str_(const JsonView& v) { return strOf(v); }
+std::optional<QString> personName_(const Json* v) { return personNameOf(v); }
+std::optional<QString> personName_(const JsonView& v) { return personNameOf(v); }
+bool flag_(const Json* v) { return flagOf(v); }
+bool flag_(const JsonView& v) { return flagOf(v); }
 
 } // namespace history_json
 
@@ -83,15 +107,15 @@ namespace {
 
 // A list of records whose non-object elements are skipped; only a value that is no
 // list at all ends the read.
-template <typename R>
-std::vector<R> skipping(const Json* list, std::string_view key)
+template <typename R, typename P>
+std::vector<R> skipping(const P& list, std::string_view key)
 {
     std::vector<R> out;
     if (json::absent(list))
         return out;
     if (!list->is_array())
         json::fail(key, "a list");
-    for (const Json& e : *list)
+    for (const auto& e : *list)
         if (e.is_object())
             out.push_back(R::fromJson(e));
     return out;
@@ -99,8 +123,10 @@ std::vector<R> skipping(const Json* list, std::string_view key)
 
 // An answer that is no object stands for its own "data".
 const Json* dataOf(const Json& value) { return value.is_object() ? at(value, "data") : &value; }
+JsonView dataOf(const JsonView& value) { return value.is_object() ? at(value, "data") : value; }
 
-std::int64_t pageNumber(const Json& paging, std::string_view key)
+template <typename V>
+std::int64_t pageNumber(const V& paging, std::string_view key)
 {
     const std::int64_t n = int_(at(paging, key));
     return n == 0 ? 1 : n;
@@ -108,23 +134,34 @@ std::int64_t pageNumber(const Json& paging, std::string_view key)
 
 } // namespace
 
-HistoryChange HistoryChange::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+HistoryChange readHistoryChange(const V& json)
 {
     return json::readRecord("HistoryChange", [&] {
         HistoryChange c;
-        if (const Json* label = at(json, "label"))
+        if (const auto label = at(json, "label"))
             c.label = json::textOf(label);
-        else if (const Json* field = at(json, "field"))
+        else if (const auto field = at(json, "field"))
             c.label = json::textOf(field);
-        if (const Json* old = at(json, "old"))
-            c.oldValue = *old;
-        if (const Json* now = at(json, "new"))
-            c.newValue = *now;
+        if (const auto old = at(json, "old"))
+            c.oldValue = json::copyOf(old);
+        if (const auto now = at(json, "new"))
+            c.newValue = json::copyOf(now);
         return c;
     });
 }
 
-HistoryRevision HistoryRevision::fromJson(const Json& json)
+} // namespace
+
+HistoryChange HistoryChange::fromJson(const Json& json) { return readHistoryChange(json); }
+HistoryChange HistoryChange::fromJson(const JsonView& json) { return readHistoryChange(json); }
+
+namespace {
+
+template <typename V>
+HistoryRevision readHistoryRevision(const V& json)
 {
     return json::readRecord("HistoryRevision", [&] {
         HistoryRevision r;
@@ -148,20 +185,36 @@ HistoryRevision HistoryRevision::fromJson(const Json& json)
     });
 }
 
-HistoryPage HistoryPage::fromJson(const Json& value)
+} // namespace
+
+HistoryRevision HistoryRevision::fromJson(const Json& json) { return readHistoryRevision(json); }
+HistoryRevision HistoryRevision::fromJson(const JsonView& json) { return readHistoryRevision(json); }
+
+namespace {
+
+template <typename V>
+HistoryPage readHistoryPage(const V& value)
 {
     return json::readRecord("HistoryPage", [&] {
         HistoryPage p;
         p.data = skipping<HistoryRevision>(dataOf(value), "data");
-        const Json* meta = at(value, "meta");
-        const Json& paging = meta && meta->is_object() ? *meta : value;
+        const auto meta = at(value, "meta");
+        const V& paging = meta && meta->is_object() ? *meta : value;
         p.currentPage = pageNumber(paging, "current_page");
         p.lastPage = pageNumber(paging, "last_page");
         return p;
     });
 }
 
-HistoryUser HistoryUser::fromJson(const Json& json)
+} // namespace
+
+HistoryPage HistoryPage::fromJson(const Json& value) { return readHistoryPage(value); }
+HistoryPage HistoryPage::fromJson(const JsonView& value) { return readHistoryPage(value); }
+
+namespace {
+
+template <typename V>
+HistoryUser readHistoryUser(const V& json)
 {
     return json::readRecord("HistoryUser", [&] {
         HistoryUser u;
@@ -171,7 +224,15 @@ HistoryUser HistoryUser::fromJson(const Json& json)
     });
 }
 
-TrashItem TrashItem::fromJson(const Json& json)
+} // namespace
+
+HistoryUser HistoryUser::fromJson(const Json& json) { return readHistoryUser(json); }
+HistoryUser HistoryUser::fromJson(const JsonView& json) { return readHistoryUser(json); }
+
+namespace {
+
+template <typename V>
+TrashItem readTrashItem(const V& json)
 {
     return json::readRecord("TrashItem", [&] {
         TrashItem t;
@@ -181,24 +242,38 @@ TrashItem TrashItem::fromJson(const Json& json)
         t.deletedAt = json::lenientDate(json, "deleted_at");
         t.deletedBy = personName_(at(json, "deleted_by"));
         t.purgeAt = json::lenientDate(json, "purge_at");
-        const Json* restorable = at(json, "restorable");
+        const auto restorable = at(json, "restorable");
         t.restorable = restorable ? flag_(restorable) : true;
         t.blockedReason = str_(at(json, "blocked_reason"));
         return t;
     });
 }
 
-TrashList TrashList::fromJson(const Json& value)
+} // namespace
+
+TrashItem TrashItem::fromJson(const Json& json) { return readTrashItem(json); }
+TrashItem TrashItem::fromJson(const JsonView& json) { return readTrashItem(json); }
+
+namespace {
+
+template <typename V>
+TrashList readTrashList(const V& value)
 {
     return json::readRecord("TrashList", [&] {
         TrashList l;
-        if (const Json* counts = at(value, "counts"); counts && counts->is_object())
-            for (auto it = counts->begin(); it != counts->end(); ++it)
-                l.counts.emplace_back(json::fromUtf8(it.key()), int_(&it.value()));
+        if (const auto counts = at(value, "counts"); counts && counts->is_object())
+            json::forEachMember(*counts, [&](std::string_view key, const auto& count) {
+                l.counts.emplace_back(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), int_(count));
+            });
         l.data = skipping<TrashItem>(dataOf(value), "data");
         return l;
     });
 }
+
+} // namespace
+
+TrashList TrashList::fromJson(const Json& value) { return readTrashList(value); }
+TrashList TrashList::fromJson(const JsonView& value) { return readTrashList(value); }
 
 std::int64_t TrashList::total() const
 {
@@ -213,7 +288,10 @@ std::int64_t TrashList::total() const
     return sum;
 }
 
-ActivityItem ActivityItem::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ActivityItem readActivityItem(const V& json)
 {
     return json::readRecord("ActivityItem", [&] {
         // The member `at` hides the accessor of the same name inside this class's scope.
@@ -227,5 +305,10 @@ ActivityItem ActivityItem::fromJson(const Json& json)
         return a;
     });
 }
+
+} // namespace
+
+ActivityItem ActivityItem::fromJson(const Json& json) { return readActivityItem(json); }
+ActivityItem ActivityItem::fromJson(const JsonView& json) { return readActivityItem(json); }
 
 } // namespace kv

@@ -23,14 +23,19 @@ namespace history_json {
 // An integer unchanged, another number cut toward zero, anything else parsed from
 // its text; 0 when absent or unreadable.
 std::int64_t int_(const Json* v);
+std::int64_t int_(const JsonView& v);
 // As int_, but none when absent or unreadable.
 std::optional<std::int64_t> intOrNull_(const Json* v);
+std::optional<std::int64_t> intOrNull_(const JsonView& v);
 // The value's text; none when absent or empty.
 std::optional<QString> str_(const Json* v);
+std::optional<QString> str_(const JsonView& v);
 // An object's "name", or the value itself, read by str_.
 std::optional<QString> personName_(const Json* v);
+std::optional<QString> personName_(const JsonView& v);
 // True only for true, 1 (or 1.0), "1" and "true".
 bool flag_(const Json* v);
+bool flag_(const JsonView& v);
 
 } // namespace history_json
 
@@ -41,6 +46,7 @@ struct HistoryChange {
     std::optional<Json> newValue;
 
     static HistoryChange fromJson(const Json& json);
+    static HistoryChange fromJson(const JsonView& json);
 };
 
 // One recorded change of one record.
@@ -63,6 +69,7 @@ struct HistoryRevision {
     std::optional<QString> revertBlockedReason;
 
     static HistoryRevision fromJson(const Json& json);
+    static HistoryRevision fromJson(const JsonView& json);
     bool isOfflineSync() const { return origin == u"offline_sync"; }
 };
 
@@ -74,6 +81,7 @@ struct HistoryPage {
 
     // Takes any answer; one that is no object is read as the page's "data".
     static HistoryPage fromJson(const Json& value);
+    static HistoryPage fromJson(const JsonView& value);
 };
 
 // A user who occurs in the dossier's history, offered as a filter.
@@ -82,6 +90,7 @@ struct HistoryUser {
     QString name;
 
     static HistoryUser fromJson(const Json& json);
+    static HistoryUser fromJson(const JsonView& json);
 };
 
 // One deleted record.
@@ -96,6 +105,7 @@ struct TrashItem {
     std::optional<QString> blockedReason;
 
     static TrashItem fromJson(const Json& json);
+    static TrashItem fromJson(const JsonView& json);
 };
 
 // The deleted records of a dossier.
@@ -106,6 +116,7 @@ struct TrashList {
 
     // Takes any answer; one that is no object is read as the list's "data".
     static TrashList fromJson(const Json& value);
+    static TrashList fromJson(const JsonView& value);
     // The sum of the counts, or the number of items shown when the service sent none.
     std::int64_t total() const;
 };
@@ -120,6 +131,7 @@ struct ActivityItem {
     std::optional<QString> deviceName;
 
     static ActivityItem fromJson(const Json& json);
+    static ActivityItem fromJson(const JsonView& json);
     bool isOfflineSync() const { return origin == u"offline_sync"; }
 };
 

@@ -9,7 +9,8 @@ using namespace json;
 namespace {
 
 // `_strOrNull` of the first of `keys` that gives a text.
-std::optional<QString> firstTextOf(const Json& obj, std::initializer_list<std::string_view> keys)
+template <typename V>
+std::optional<QString> firstTextOf(const V& obj, std::initializer_list<std::string_view> keys)
 {
     for (std::string_view key : keys)
         if (auto t = strOrNull_(at(obj, key)))
@@ -27,7 +28,10 @@ QString frOrNl(const QString& language, const std::optional<QString>& fr, const 
 
 } // namespace
 
-LegalForm LegalForm::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+LegalForm readLegalForm(const V& json)
 {
     return json::readRecord("LegalForm", [&] {
         LegalForm f;
@@ -43,6 +47,11 @@ LegalForm LegalForm::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+LegalForm LegalForm::fromJson(const Json& json) { return readLegalForm(json); }
+LegalForm LegalForm::fromJson(const JsonView& json) { return readLegalForm(json); }
+
 QString LegalForm::localizedLabel(const QString& language) const
 {
     return localized_(language, label, labelFr, labelNl, labelDe, labelEn);
@@ -55,7 +64,10 @@ QString LegalForm::short_(const QString& language) const
     return localizedLabel(language);
 }
 
-NaceCode NaceCode::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+NaceCode readNaceCode(const V& json)
 {
     return json::readRecord("NaceCode", [&] {
         NaceCode n;
@@ -70,12 +82,20 @@ NaceCode NaceCode::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+NaceCode NaceCode::fromJson(const Json& json) { return readNaceCode(json); }
+NaceCode NaceCode::fromJson(const JsonView& json) { return readNaceCode(json); }
+
 QString NaceCode::localizedLabel(const QString& language) const
 {
     return localized_(language, label, labelFr, labelNl, labelDe, labelEn);
 }
 
-LookupCapabilities LookupCapabilities::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+LookupCapabilities readLookupCapabilities(const V& json)
 {
     return json::readRecord("LookupCapabilities", [&] {
         LookupCapabilities c;
@@ -87,6 +107,11 @@ LookupCapabilities LookupCapabilities::fromJson(const Json& json)
         return c;
     });
 }
+
+} // namespace
+
+LookupCapabilities LookupCapabilities::fromJson(const Json& json) { return readLookupCapabilities(json); }
+LookupCapabilities LookupCapabilities::fromJson(const JsonView& json) { return readLookupCapabilities(json); }
 
 LookupCapabilities LookupCapabilities::fallback(const QString& country)
 {
@@ -100,11 +125,14 @@ LookupCapabilities LookupCapabilities::fallback(const QString& country)
     return c;
 }
 
-CompanyLookupHit CompanyLookupHit::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CompanyLookupHit readCompanyLookupHit(const V& json)
 {
     return json::readRecord("CompanyLookupHit", [&] {
         CompanyLookupHit h;
-        const Json address = mapOrEmpty(json, "address");
+        const auto& address = objectOrNothing(at(json, "address"));
         const LookupStatus status = lookupStatus_(at(json, "status"));
         h.status = status.label ? status.label : status.code;
         h.activeFlag = status.active;
@@ -128,6 +156,11 @@ CompanyLookupHit CompanyLookupHit::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+CompanyLookupHit CompanyLookupHit::fromJson(const Json& json) { return readCompanyLookupHit(json); }
+CompanyLookupHit CompanyLookupHit::fromJson(const JsonView& json) { return readCompanyLookupHit(json); }
+
 QString CompanyLookupHit::identifier() const
 {
     if (rawIdentifier && !rawIdentifier->isEmpty())
@@ -141,22 +174,36 @@ bool CompanyLookupHit::isActive() const { return statusActive_(activeFlag, statu
 
 QString CompanyLookupHit::initials() const { return detail::badgeInitials(name); }
 
-CompanyLookupResult CompanyLookupResult::fromJson(const Json& json)
+namespace {
+
+// `hits`: the list the answer `json` holds its hits in (a handle as at() gives one).
+template <typename V, typename P>
+CompanyLookupResult readCompanyLookupResult(const V& json, const P& hits)
 {
     return json::readRecord("CompanyLookupResult", [&] {
         CompanyLookupResult r;
-        r.data = tolerantList<CompanyLookupHit>(json, "data");
+        r.data = tolerantList<CompanyLookupHit>(hits, [](const auto& e) { return CompanyLookupHit::fromJson(e); });
         r.providerConfigured = bool_(at(json, "provider_configured"), true);
         r.searchSupported = bool_(at(json, "search_supported"), true);
         return r;
     });
 }
 
-QuickVerifyResult QuickVerifyResult::fromJson(const Json& json)
+} // namespace
+
+CompanyLookupResult CompanyLookupResult::fromJson(const Json& json) { return readCompanyLookupResult(json, at(json, "data")); }
+CompanyLookupResult CompanyLookupResult::fromJson(const JsonView& json) { return readCompanyLookupResult(json, at(json, "data")); }
+CompanyLookupResult CompanyLookupResult::fromHits(const Json& list) { return readCompanyLookupResult(list, &list); }
+CompanyLookupResult CompanyLookupResult::fromHits(const JsonView& list) { return readCompanyLookupResult(list, list); }
+
+namespace {
+
+template <typename V>
+QuickVerifyResult readQuickVerifyResult(const V& json)
 {
     return json::readRecord("QuickVerifyResult", [&] {
-        const Json* data = at(json, "data");
-        const Json& source = data && data->is_object() ? *data : json;
+        const auto data = at(json, "data");
+        const V& source = data && data->is_object() ? *data : json;
         QuickVerifyResult r;
         r.peppolRegistered = strictBoolOrNone(source, "peppol_registered");
         r.viesValid = strictBoolOrNone(source, "vies_valid");
@@ -165,7 +212,15 @@ QuickVerifyResult QuickVerifyResult::fromJson(const Json& json)
     });
 }
 
-StreetHit StreetHit::fromJson(const Json& json)
+} // namespace
+
+QuickVerifyResult QuickVerifyResult::fromJson(const Json& json) { return readQuickVerifyResult(json); }
+QuickVerifyResult QuickVerifyResult::fromJson(const JsonView& json) { return readQuickVerifyResult(json); }
+
+namespace {
+
+template <typename V>
+StreetHit readStreetHit(const V& json)
 {
     return json::readRecord("StreetHit", [&] {
         StreetHit s;
@@ -178,15 +233,23 @@ StreetHit StreetHit::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+StreetHit StreetHit::fromJson(const Json& json) { return readStreetHit(json); }
+StreetHit StreetHit::fromJson(const JsonView& json) { return readStreetHit(json); }
+
 QString StreetHit::street(const QString& language) const { return frOrNl(language, streetFr, streetNl); }
 
 QString StreetHit::municipality(const QString& language) const { return frOrNl(language, cityFr, cityNl); }
 
-CityHit CityHit::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+CityHit readCityHit(const V& json)
 {
     return json::readRecord("CityHit", [&] {
         CityHit c;
-        if (const Json* postal = at(json, "postal_code"))
+        if (const auto postal = at(json, "postal_code"))
             c.postalCode = textOf(postal);
         else
             c.postalCode = textForm(json, "zipcode");
@@ -196,9 +259,17 @@ CityHit CityHit::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+CityHit CityHit::fromJson(const Json& json) { return readCityHit(json); }
+CityHit CityHit::fromJson(const JsonView& json) { return readCityHit(json); }
+
 QString CityHit::municipality(const QString& language) const { return frOrNl(language, cityFr, cityNl); }
 
-VatCheckResult VatCheckResult::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+VatCheckResult readVatCheckResult(const V& json)
 {
     return json::readRecord("VatCheckResult", [&] {
         VatCheckResult r;
@@ -209,7 +280,15 @@ VatCheckResult VatCheckResult::fromJson(const Json& json)
     });
 }
 
-SheetMap SheetMap::fromJson(const Json& json)
+} // namespace
+
+VatCheckResult VatCheckResult::fromJson(const Json& json) { return readVatCheckResult(json); }
+VatCheckResult VatCheckResult::fromJson(const JsonView& json) { return readVatCheckResult(json); }
+
+namespace {
+
+template <typename V>
+SheetMap readSheetMap(const V& json)
 {
     return json::readRecord("SheetMap", [&] {
         SheetMap m;
@@ -221,12 +300,20 @@ SheetMap SheetMap::fromJson(const Json& json)
     });
 }
 
-SheetResponse SheetResponse::fromJson(const Json& json)
+} // namespace
+
+SheetMap SheetMap::fromJson(const Json& json) { return readSheetMap(json); }
+SheetMap SheetMap::fromJson(const JsonView& json) { return readSheetMap(json); }
+
+namespace {
+
+template <typename V>
+SheetResponse readSheetResponse(const V& json)
 {
     return json::readRecord("SheetResponse", [&] {
         SheetResponse r;
-        const Json* sheet = at(json, "sheet");
-        if (sheet && sheet->is_object() && !sheet->empty())
+        const auto sheet = at(json, "sheet");
+        if (sheet && sheet->is_object() && sheet->size() != 0)
             r.sheet = CompanySheet::fromJson(*sheet);
         r.sheetAt = dateOrNull_(at(json, "sheet_at"));
         if (!r.sheetAt)
@@ -240,5 +327,10 @@ SheetResponse SheetResponse::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+SheetResponse SheetResponse::fromJson(const Json& json) { return readSheetResponse(json); }
+SheetResponse SheetResponse::fromJson(const JsonView& json) { return readSheetResponse(json); }
 
 } // namespace kv

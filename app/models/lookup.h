@@ -29,6 +29,7 @@ struct LegalForm {
     bool isCommon = false; // the picker lists these first, under a heading of their own
 
     static LegalForm fromJson(const Json& json);
+    static LegalForm fromJson(const JsonView& json);
 
     QString localizedLabel(const QString& language) const;
     // The abbreviation when there is one, else the label of the language.
@@ -48,6 +49,7 @@ struct NaceCode {
     std::optional<std::int64_t> level; // depth in the classification
 
     static NaceCode fromJson(const Json& json);
+    static NaceCode fromJson(const JsonView& json);
 
     QString localizedLabel(const QString& language) const;
 
@@ -64,6 +66,7 @@ struct LookupCapabilities {
     bool providerConfigured = true;
 
     static LookupCapabilities fromJson(const Json& json);
+    static LookupCapabilities fromJson(const JsonView& json);
     // What we assume for a country when the service cannot be asked.
     static LookupCapabilities fallback(const QString& country);
 
@@ -86,6 +89,7 @@ struct CompanyLookupHit {
     std::optional<QString> logoUrl;
 
     static CompanyLookupHit fromJson(const Json& json);
+    static CompanyLookupHit fromJson(const JsonView& json);
 
     // The number under which the hit can be looked up again.
     QString identifier() const;
@@ -99,6 +103,11 @@ struct CompanyLookupResult {
     bool searchSupported = true;
 
     static CompanyLookupResult fromJson(const Json& json);
+    static CompanyLookupResult fromJson(const JsonView& json);
+    // The hits an older service answers as a bare list, read as an answer that holds them
+    // under "data" and says nothing else.
+    static CompanyLookupResult fromHits(const Json& list);
+    static CompanyLookupResult fromHits(const JsonView& list);
 };
 
 // The quick check of one company; the service sends the flags either under "data"
@@ -109,6 +118,7 @@ struct QuickVerifyResult {
     std::optional<bool> registryActive;
 
     static QuickVerifyResult fromJson(const Json& json);
+    static QuickVerifyResult fromJson(const JsonView& json);
 };
 
 // A street found by the address search, named in French and Dutch.
@@ -120,6 +130,7 @@ struct StreetHit {
     std::optional<QString> cityNl;
 
     static StreetHit fromJson(const Json& json);
+    static StreetHit fromJson(const JsonView& json);
 
     // The name in the interface language, else in the other one.
     QString street(const QString& language) const;
@@ -132,6 +143,7 @@ struct CityHit {
     std::optional<QString> cityNl;
 
     static CityHit fromJson(const Json& json);
+    static CityHit fromJson(const JsonView& json);
 
     QString municipality(const QString& language) const;
 };
@@ -142,6 +154,7 @@ struct VatCheckResult {
     std::optional<QString> name;
 
     static VatCheckResult fromJson(const Json& json);
+    static VatCheckResult fromJson(const JsonView& json);
 };
 
 // Links that show a company's address on a map.
@@ -152,6 +165,7 @@ struct SheetMap {
     std::optional<QString> staticUrl;
 
     static SheetMap fromJson(const Json& json);
+    static SheetMap fromJson(const JsonView& json);
 };
 
 // The answer that carries the official register sheet of a dossier or a third party.
@@ -161,6 +175,7 @@ struct SheetResponse {
     SheetMap map;
 
     static SheetResponse fromJson(const Json& json);
+    static SheetResponse fromJson(const JsonView& json);
 };
 
 } // namespace kv

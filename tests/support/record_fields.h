@@ -26,6 +26,7 @@
 #include "models/third_party_ledger.h"
 #include "models/vat.h"
 #include "support/record_fields_dossiers.h"
+#include "support/record_fields_references.h"
 #include "util/json_text.h"
 
 namespace kvtest {
@@ -483,6 +484,40 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::QualityReport>("QualityReport");
     each.template operator()<kv::DuplicatePair>("DuplicatePair");
     forEachDossierRecord(each);
+    each.template operator()<kv::LegalForm>("LegalForm");
+    each.template operator()<kv::NaceCode>("NaceCode");
+    each.template operator()<kv::LookupCapabilities>("LookupCapabilities");
+    each.template operator()<kv::CompanyLookupHit>("CompanyLookupHit");
+    each.template operator()<kv::CompanyLookupResult>("CompanyLookupResult");
+    each.template operator()<kv::QuickVerifyResult>("QuickVerifyResult");
+    each.template operator()<kv::StreetHit>("StreetHit");
+    each.template operator()<kv::CityHit>("CityHit");
+    each.template operator()<kv::VatCheckResult>("VatCheckResult");
+    each.template operator()<kv::SheetMap>("SheetMap");
+    each.template operator()<kv::CompanySheetAddress>("CompanySheetAddress");
+    each.template operator()<kv::CompanySheetContacts>("CompanySheetContacts");
+    each.template operator()<kv::CompanySheetNace>("CompanySheetNace");
+    each.template operator()<kv::CompanySheetEstablishment>("CompanySheetEstablishment");
+    each.template operator()<kv::CompanySheet>("CompanySheet");
+    each.template operator()<kv::SheetResponse>("SheetResponse");
+    each.template operator()<kv::CompanySettings>("CompanySettings");
+    each.template operator()<kv::FirmCompanyMember>("FirmCompanyMember");
+    each.template operator()<kv::FirmCompany>("FirmCompany");
+    each.template operator()<kv::FirmMemberCompany>("FirmMemberCompany");
+    each.template operator()<kv::FirmMember>("FirmMember");
+    each.template operator()<kv::Firm>("Firm");
+    each.template operator()<kv::GeneratedMemberPassword>("GeneratedMemberPassword");
+    each.template operator()<kv::HistoryChange>("HistoryChange");
+    each.template operator()<kv::HistoryRevision>("HistoryRevision");
+    each.template operator()<kv::HistoryPage>("HistoryPage");
+    each.template operator()<kv::HistoryUser>("HistoryUser");
+    each.template operator()<kv::TrashItem>("TrashItem");
+    each.template operator()<kv::TrashList>("TrashList");
+    each.template operator()<kv::ActivityItem>("ActivityItem");
+    each.template operator()<kv::ExportParam>("ExportParam");
+    each.template operator()<kv::ExportDefinition>("ExportDefinition");
+    each.template operator()<kv::ExportCatalog>("ExportCatalog");
+    each.template operator()<LookupHits>("LookupHits");
 }
 
 // What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the

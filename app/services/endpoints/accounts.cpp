@@ -15,7 +15,7 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 
 namespace {
-Json map(const HttpResponse& r) { return answers::mapOrEmpty(r.body.value()); }
+Json map(const HttpResponse& r) { return answers::mapOrEmpty(r); }
 
 // A sign-out of the given token on the service; never fails.
 QCoro::Task<void> revokeOnService(HttpClient* http, QString otherToken)
@@ -60,7 +60,7 @@ QCoro::Task<void> ApiClientAccounts::revokeToken(QString otherToken)
 
 QCoro::Task<Json> ApiClientAccounts::mobileOverview()
 {
-    const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return answers::strictMap(r); };
     co_return read(co_await send(requests::request(u"GET"_s, u"/mobile/overview"_s)));
 }
 
@@ -167,7 +167,9 @@ QCoro::Task<bool> ApiClientSecurity::sendScreenViews(Json views)
 
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutAllSessions()
 {
-    const auto read = [](const HttpResponse& r) { return json::int_(json::at(r.body.value(), "signed_out")); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return json::int_(json::at(body, "signed_out")); });
+    };
     const std::int64_t count = read(co_await send(live(u"POST"_s, u"/account/sessions/sign-out-all"_s)));
     co_await clearToken();
     co_return count;
@@ -181,12 +183,14 @@ QCoro::Task<void> ApiClientSecurity::revokeTeamSession(QString firm, std::int64_
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std::int64_t memberId)
 {
     const auto read = [](const HttpResponse& r) {
-        // An answer that is no object counts nothing: not a sign-out of no session.
-        const Json* n = json::at(answers::object(r), "signed_out");
-        // A whole number also when sent as 3.0.
-        if (n && n->is_number_float())
-            return static_cast<std::int64_t>(n->get<double>());
-        return json::int_(n);
+        return answers::readBody(r, [](const auto& body) {
+            // An answer that is no object counts nothing: not a sign-out of no session.
+            const auto n = json::at(answers::object(body), "signed_out");
+            // A whole number also when sent as 3.0.
+            if (n && n->is_number_float())
+                return static_cast<std::int64_t>(json::num_(n).toDouble());
+            return json::int_(n);
+        });
     };
     co_return read(co_await send(
         live(u"POST"_s, u"/firms/"_s + seg(firm) + u"/security/members/"_s + seg(memberId) + u"/sign-out"_s)));

@@ -24,7 +24,7 @@ QString batchesPath(const DossierToken& company, const QString& tail = {})
 
 } // namespace
 
-Json ApiClientBatches::answerMap(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
+Json ApiClientBatches::answerMap(const HttpResponse& answer) { return answers::strictMap(answer); }
 
 QCoro::Task<Json> ApiClientBatches::createDocumentBatch(DossierToken company, QString action, QStringList items)
 {

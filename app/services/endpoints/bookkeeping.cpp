@@ -24,21 +24,22 @@ std::vector<JournalEntry> entryPage(const HttpResponse& answer)
 
 std::vector<DocumentSeries> seriesList(const HttpResponse& answer)
 {
-    const Json& body = answer.body.value();
-    if (body.is_array())
-        return answers::elements<DocumentSeries>(body, "answer");
-    const Json* list = answers::firstList(body, {"data", "series"});
-    if (!list)
-        json::fail("series", "a list");
-    return answers::elements<DocumentSeries>(*list, "series");
+    return answers::readBody(answer, [](const auto& body) {
+        if (body.is_array())
+            return answers::elements<DocumentSeries>(body, "answer");
+        const auto list = answers::firstList(body, {"data", "series"});
+        if (!list)
+            json::fail("series", "a list");
+        return answers::elements<DocumentSeries>(*list, "series");
+    });
 }
 
 std::vector<VatCode> vatCodeList(const HttpResponse& answer)
 {
-    const Json* list = answers::namedList(answer.body.value(), {"data"});
-    if (!list)
-        return {};
-    return answers::elements<VatCode>(*list, "data");
+    return answers::readBody(answer, [](const auto& body) {
+        const auto list = answers::namedList(body, {"data"});
+        return list ? answers::elements<VatCode>(*list, "data") : std::vector<VatCode>{};
+    });
 }
 
 } // namespace
@@ -146,17 +147,18 @@ QCoro::Task<std::vector<VatCode>> ApiClientBookkeeping::vatCodes(DossierToken co
 QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(DossierToken company, Now now)
 {
     const HttpResponse answer = co_await send(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s)));
-    const Json& body = answer.body.value();
-    if (!body.is_array())
-        json::fail("answer", "a list");
-    const QDateTime readAt = nowFrom(now);
-    std::vector<RecurringEntry> entries;
-    for (const Json& one : body) {
-        if (!one.is_object())
-            json::fail("answer", "a list of objects");
-        entries.push_back(RecurringEntry::fromJson(one, readAt));
-    }
-    co_return entries;
+    co_return answers::readBody(answer, [&now](const auto& body) {
+        if (!body.is_array())
+            json::fail("answer", "a list");
+        const QDateTime readAt = nowFrom(now);
+        std::vector<RecurringEntry> entries;
+        for (const auto& one : body) {
+            if (!one.is_object())
+                json::fail("answer", "a list of objects");
+            entries.push_back(RecurringEntry::fromJson(one, readAt));
+        }
+        return entries;
+    });
 }
 
 // ---- writes ------------------------------------------------------------------------------

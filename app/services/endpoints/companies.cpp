@@ -29,20 +29,13 @@ std::vector<R> objectArrayOf(const V& body, const char* what)
 template <typename R>
 std::vector<R> objectArray(const HttpResponse& r, const char* what)
 {
-    const auto read = [what](const auto& body) { return objectArrayOf<R>(body, what); };
-    if constexpr (answers::ReadsInPlace<R>)
-        return answers::readBody(r, read);
-    else
-        return read(r.body.value());
+    return answers::readAs<R>(r, [what](const auto& body) { return objectArrayOf<R>(body, what); });
 }
 
 template <typename R>
 R objectAnswer(const HttpResponse& r)
 {
-    if constexpr (answers::ReadsInPlace<R>)
-        return answers::readBody(r, [](const auto& body) { return R::fromJson(answers::strictObject(body)); });
-    else
-        return R::fromJson(answers::strictMap(r.body.value()));
+    return answers::strictRecord<R>(r);
 }
 
 Company companyAnswer(const HttpResponse& r) { return objectAnswer<Company>(r); }
@@ -51,17 +44,7 @@ Company companyAnswer(const HttpResponse& r) { return objectAnswer<Company>(r); 
 template <typename R>
 std::vector<R> referenceRows(const HttpResponse& r)
 {
-    const Json& body = r.body.value();
-    std::vector<R> out;
-    if (body.is_array()) {
-        for (const Json& e : body)
-            if (e.is_object())
-                out.push_back(R::fromJson(e));
-        return out;
-    }
-    for (const Json& row : answers::dataList(body))
-        out.push_back(R::fromJson(row));
-    return out;
+    return answers::dataRecords<R>(r);
 }
 
 } // namespace
@@ -173,10 +156,11 @@ QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString c
     query["country"] = u8(country);
     const QString path = requests::scope(company) + u"/lookup/capabilities"_s;
     const auto read = [](const HttpResponse& r) {
-        const Json& body = r.body.value();
-        if (const Json* data = json::at(body, "data"); data && data->is_object())
-            return LookupCapabilities::fromJson(*data);
-        return LookupCapabilities::fromJson(answers::strictMap(body));
+        return answers::readBody(r, [](const auto& body) {
+            if (const auto data = json::at(body, "data"); data && data->is_object())
+                return LookupCapabilities::fromJson(*data);
+            return LookupCapabilities::fromJson(answers::strictObject(body));
+        });
     };
     co_return read(co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }

@@ -36,7 +36,7 @@ DocumentImport importAnswer(const HttpResponse& answer)
         answer, [](const auto& body) { return DocumentImport::fromJson(ApiClientDocumentImports::importMap(body)); });
 }
 
-Json strictMapAnswer(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
+Json strictMapAnswer(const HttpResponse& answer) { return answers::strictMap(answer); }
 
 } // namespace
 

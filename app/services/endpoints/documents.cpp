@@ -106,18 +106,26 @@ Json ApiClientDocuments::mailBody(const DocumentMail& mail)
     return out;
 }
 
-QString ApiClientDocuments::entryLabel(const Json& answer)
+namespace {
+
+template <typename V>
+QString entryLabelOf(const V& answer)
 {
-    const Json* entry = json::at(answer, "journal_entry");
+    const auto entry = json::at(answer, "journal_entry");
     if (!entry || !entry->is_object())
         return {};
     QString code;
-    if (const Json* journal = json::at(*entry, "journal"); journal && journal->is_object())
-        if (const Json* c = json::at(*journal, "code"))
+    if (const auto journal = json::at(*entry, "journal"); journal && journal->is_object())
+        if (const auto c = json::at(*journal, "code"))
             code = json::textOf(c);
     const QString number = QString::number(json::int_(json::at(*entry, "number")));
     return code + u' ' + number.rightJustified(6, u'0');
 }
+
+} // namespace
+
+QString ApiClientDocuments::entryLabel(const Json& answer) { return entryLabelOf(answer); }
+QString ApiClientDocuments::entryLabel(const JsonView& answer) { return entryLabelOf(answer); }
 
 namespace {
 
@@ -171,7 +179,9 @@ QCoro::Task<PagedResult<ImportedDocument>> ApiClientDocuments::documents(Dossier
 
 QCoro::Task<QString> ApiClientDocuments::bookDocument(DossierToken company, std::int64_t documentId)
 {
-    const auto read = [](const HttpResponse& r) { return entryLabel(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& answer) { return entryLabel(answer); });
+    };
     co_return read(co_await send(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))));
 }
 
@@ -219,13 +229,13 @@ QCoro::Task<void> ApiClientDocuments::dismissDocumentDuplicate(DossierToken comp
 
 QCoro::Task<Json> ApiClientDocuments::documentEditor(DossierToken company, std::int64_t documentId)
 {
-    const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return answers::strictMap(r); };
     co_return read(co_await send(request(u"GET"_s, documentPath(company, documentId, u"/editor"_s))));
 }
 
 QCoro::Task<Json> ApiClientDocuments::saveDocumentEditor(DossierToken company, std::int64_t documentId, Json content)
 {
-    const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return answers::strictMap(r); };
     co_return read(
         co_await send(request(u"PUT"_s, documentPath(company, documentId, u"/editor"_s), std::move(content))));
 }
@@ -268,7 +278,7 @@ QCoro::Task<Json> ApiClientDocuments::sendDocumentsByMail(DossierToken company, 
 {
     HttpRequest r = request(u"POST"_s, u"/companies/"_s + seg(company) + u"/mail/documents"_s, mailBody(mail));
     r.receiveTimeout = 180s;
-    const auto read = [](const HttpResponse& a) { return answers::mapOrEmpty(a.body.value()); };
+    const auto read = [](const HttpResponse& a) { return answers::mapOrEmpty(a); };
     co_return read(co_await send(std::move(r)));
 }
 

@@ -89,6 +89,7 @@ public:
     static Json exportBody(const DocumentExportFilter& filter);
     static Json mailBody(const DocumentMail& mail);
     static QString entryLabel(const Json& answer);
+    static QString entryLabel(const JsonView& answer);
     static std::vector<DuplicateCandidate> duplicates(const Json& answer);
     static std::vector<DuplicateCandidate> duplicates(const JsonView& answer);
     static MergeResult mergeResult(const Json& answer);

@@ -71,10 +71,12 @@ QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoi
     // Numbering, the PDF and a possible sending all happen before the answer.
     r.receiveTimeout = std::chrono::seconds(120);
     const auto read = [](const HttpResponse& a) -> std::optional<QString> {
-        const Json* number = json::at(a.body.value(), "number");
-        if (number && number->is_string())
-            return json::fromUtf8(number->get<std::string>());
-        return std::nullopt;
+        return answers::readBody(a, [](const auto& body) -> std::optional<QString> {
+            const auto number = json::at(body, "number");
+            if (number && number->is_string())
+                return json::textOf(number);
+            return std::nullopt;
+        });
     };
     co_return read(co_await send(std::move(r)));
 }

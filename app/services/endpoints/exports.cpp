@@ -76,28 +76,39 @@ Json ApiClientExports::entriesBody(const EntryExportFilter& filter)
     return body;
 }
 
-std::vector<Json> ApiClientExports::jobs(const Json& answer)
+namespace {
+
+template <typename V>
+std::vector<Json> jobsOf(const V& answer)
 {
-    const Json* data = json::listOrNone(answers::object(answer), "data");
+    const auto data = json::listOrNone(answers::object(answer), "data");
     if (!data)
         return {};
     std::vector<Json> out;
     out.reserve(data->size());
-    for (const Json& job : *data) {
+    for (const auto& job : *data) {
         if (!job.is_object())
             json::fail("data", "a list of objects");
-        out.push_back(job);
+        out.push_back(answers::mapOrEmpty(job));
     }
     return out;
 }
 
-Json ApiClientExports::jobData(const Json& answer)
+template <typename V>
+Json jobDataOf(const V& answer)
 {
-    const Json* data = json::at(answers::object(answer), "data");
+    const auto data = json::at(answers::object(answer), "data");
     if (!data || !data->is_object())
         json::fail("data", "an object");
-    return *data;
+    return answers::mapOrEmpty(*data);
 }
+
+} // namespace
+
+std::vector<Json> ApiClientExports::jobs(const Json& answer) { return jobsOf(answer); }
+std::vector<Json> ApiClientExports::jobs(const JsonView& answer) { return jobsOf(answer); }
+Json ApiClientExports::jobData(const Json& answer) { return jobDataOf(answer); }
+Json ApiClientExports::jobData(const JsonView& answer) { return jobDataOf(answer); }
 
 // ---- catalogue and direct downloads --------------------------------------------------------------
 
@@ -105,7 +116,9 @@ QCoro::Task<ExportCatalog> ApiClientExports::exportCatalog(DossierToken company)
 {
     Json query = Json::object();
     query["lang"] = values::text(catalogLanguage(AppLocale::instance().code.value()));
-    const auto read = [](const HttpResponse& r) { return ExportCatalog::fromJson(answers::object(r)); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return ExportCatalog::fromJson(answers::object(body)); });
+    };
     co_return read(
         co_await send(request(u"GET"_s, companyPath(company, u"/exports"_s), std::nullopt, std::move(query))));
 }
@@ -147,19 +160,25 @@ QCoro::Task<QByteArray> ApiClientExports::exportEntries(DossierToken company, En
 
 QCoro::Task<std::vector<Json>> ApiClientExports::exportJobs()
 {
-    const auto read = [](const HttpResponse& r) { return jobs(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return jobs(body); });
+    };
     co_return read(co_await send(request(u"GET"_s, u"/me/export-jobs"_s)));
 }
 
 QCoro::Task<Json> ApiClientExports::exportJob(std::int64_t jobId)
 {
-    const auto read = [](const HttpResponse& r) { return jobData(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return jobData(body); });
+    };
     co_return read(co_await send(request(u"GET"_s, jobPath(jobId))));
 }
 
 QCoro::Task<Json> ApiClientExports::createExportJob(DossierToken company, Json body)
 {
-    const auto read = [](const HttpResponse& r) { return jobData(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return jobData(body); });
+    };
     co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/export-jobs"_s), std::move(body))));
 }
 

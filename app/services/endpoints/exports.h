@@ -68,7 +68,9 @@ public:
     static Json exportQuery(const QString& format, const ExportDownloadOptions& options);
     static Json entriesBody(const EntryExportFilter& filter);
     static std::vector<Json> jobs(const Json& answer);
+    static std::vector<Json> jobs(const JsonView& answer);
     static Json jobData(const Json& answer);
+    static Json jobData(const JsonView& answer);
 
 private:
     // Made by the client only: it owns one of each group.

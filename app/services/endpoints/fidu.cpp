@@ -3,6 +3,7 @@
 #include "services/endpoints/fidu.h"
 
 #include "l10n/strings.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -36,21 +37,28 @@ QString ApiClientFidu::companySeg(const DossierToken& company) { return u"/compa
 
 Json ApiClientFidu::fdMap(const Json& body) { return body.is_object() ? body : Json::object(); }
 
-std::vector<Json> ApiClientFidu::fdRows(const Json& body)
+namespace {
+
+template <typename V>
+std::vector<Json> fdRowsOf(const V& body)
 {
     std::vector<Json> out;
-    const Json map = fdMap(body);
-    const Json* data = json::at(map, "data");
+    const auto data = json::at(body, "data");
     if (!data)
         return out;
     if (!data->is_array())
         throw RecordReadError("\"data\" is not a list");
     out.reserve(data->size());
     // One row per element, so row positions match the service's list.
-    for (const Json& e : *data)
-        out.push_back(e.is_object() ? e : Json::object());
+    for (const auto& e : *data)
+        out.push_back(e.is_object() ? answers::mapOrEmpty(e) : Json::object());
     return out;
 }
+
+} // namespace
+
+std::vector<Json> ApiClientFidu::fdRows(const Json& body) { return fdRowsOf(body); }
+std::vector<Json> ApiClientFidu::fdRows(const JsonView& body) { return fdRowsOf(body); }
 
 MultipartFile ApiClientFidu::filePart(const QString& field, const QString& fileName, const QString& path)
 {
@@ -65,7 +73,7 @@ MultipartFile ApiClientFidu::filePart(const QString& field, const QString& fileN
 
 QCoro::Task<Json> ApiClientFidu::mapCall(HttpRequest request)
 {
-    const auto read = [](const HttpResponse& r) { return fdMap(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return answers::mapOrEmpty(r); };
     co_return read(co_await send(std::move(request)));
 }
 
@@ -75,7 +83,9 @@ QCoro::Task<std::vector<Json>> ApiClientFidu::fdAccessLog(DossierToken company)
 {
     Json query = Json::object();
     query["limit"] = 200;
-    const auto read = [](const HttpResponse& r) { return fdRows(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return fdRows(body); });
+    };
     co_return read(
         co_await send(req(u"GET"_s, companySeg(company) + u"/access-log"_s, std::nullopt, std::move(query))));
 }
@@ -154,7 +164,9 @@ QCoro::Task<Json> ApiClientFidu::fdVatReplace(DossierToken company, std::int64_t
 
 QCoro::Task<std::vector<Json>> ApiClientFidu::fdMandates(DossierToken company)
 {
-    const auto read = [](const HttpResponse& r) { return fdRows(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return fdRows(body); });
+    };
     co_return read(co_await send(req(u"GET"_s, companySeg(company) + u"/mandates"_s)));
 }
 

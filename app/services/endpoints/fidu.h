@@ -105,6 +105,7 @@ public:
     // The "data" list of an object answer, one row per element (a non-object element
     // becomes an empty object); a "data" that is there but is no list fails the read.
     static std::vector<Json> fdRows(const Json& body);
+    static std::vector<Json> fdRows(const JsonView& body);
     // A file part streamed from `path` under `fileName`; a file without a path is refused.
     static MultipartFile filePart(const QString& field, const QString& fileName, const QString& path);
     // Sends a byte request; an empty answer fails with "exports.error_empty"; the name comes

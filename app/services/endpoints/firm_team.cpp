@@ -18,20 +18,36 @@ QString memberPath(const QString& firm, std::int64_t memberId)
     return firmPath(firm) + u"/members/"_s + seg(memberId);
 }
 
-Firm readFirm(const HttpResponse& r) { return Firm::fromJson(answers::strictMap(r.body.value())); }
+Firm readFirm(const HttpResponse& r) { return answers::strictRecord<Firm>(r); }
 
-FirmMember readMember(const HttpResponse& r) { return FirmMember::fromJson(answers::strictMap(r.body.value())); }
+FirmMember readMember(const HttpResponse& r) { return answers::strictRecord<FirmMember>(r); }
 
-Json readObject(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+Json readObject(const HttpResponse& r) { return answers::strictMap(r); }
+
+} // namespace
+
+namespace {
+
+template <typename V>
+bool syncInProgress(const V& body)
+{
+    if (!body.is_object())
+        return false;
+    const auto coalesced = json::at(body, "coalesced");
+    return coalesced && coalesced->is_string() && json::textOf(coalesced) == u"in_progress";
+}
 
 } // namespace
 
 void ApiClientFirmTeam::throwIfSyncInProgress(const Json& body)
 {
-    if (!body.is_object())
-        return;
-    const Json* coalesced = json::at(body, "coalesced");
-    if (coalesced && coalesced->is_string() && coalesced->get_ref<const std::string&>() == "in_progress")
+    if (syncInProgress(body))
+        throw ApiException(Strings::of(u"sync.in_progress"_s), 202, {}, u"sync_in_progress"_s);
+}
+
+void ApiClientFirmTeam::throwIfSyncInProgress(const JsonView& body)
+{
+    if (syncInProgress(body))
         throw ApiException(Strings::of(u"sync.in_progress"_s), 202, {}, u"sync_in_progress"_s);
 }
 
@@ -43,8 +59,11 @@ QCoro::Task<Firm> ApiClientFirmTeam::updateFirm(QString firm, Json fields)
 QCoro::Task<Firm> ApiClientFirmTeam::syncFirm(QString firm)
 {
     const auto read = [](const HttpResponse& r) {
-        throwIfSyncInProgress(r.body.value());
-        return readFirm(r);
+        // One reading of the text: the firm is read only when no sync is still running.
+        return answers::readBody(r, [](const auto& body) {
+            throwIfSyncInProgress(body);
+            return Firm::fromJson(answers::strictObject(body));
+        });
     };
     co_return read(co_await send(requests::request(u"POST"_s, firmPath(firm) + u"/sync"_s)));
 }
@@ -71,7 +90,7 @@ QCoro::Task<GeneratedMemberPassword> ApiClientFirmTeam::generateFirmMemberPasswo
     Json body = Json::object();
     body["delivery"] = delivery.toStdString();
     const auto read = [](const HttpResponse& r) {
-        return GeneratedMemberPassword::fromJson(answers::strictMap(r.body.value()));
+        return answers::strictRecord<GeneratedMemberPassword>(r);
     };
     co_return read(
         co_await send(requests::request(u"POST"_s, memberPath(firm, memberId) + u"/password"_s, std::move(body))));

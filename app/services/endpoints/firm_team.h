@@ -47,6 +47,7 @@ public:
 
     // A synchronisation answer {"coalesced": "in_progress"} becomes the sync-in-progress failure.
     static void throwIfSyncInProgress(const Json& body);
+    static void throwIfSyncInProgress(const JsonView& body);
 
 private:
     // Made by the client only: it owns one of each group.

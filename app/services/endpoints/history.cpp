@@ -17,11 +17,13 @@ namespace {
 template <typename R>
 std::vector<R> dataRows(const HttpResponse& answer)
 {
-    const Json* list = answers::namedList(answer.body.value(), {"data"});
-    return list ? answers::objectsOnly<R>(*list) : std::vector<R>{};
+    return answers::namedRecords<R>(answer, {"data"});
 }
 
-HistoryPage historyPage(const HttpResponse& answer) { return HistoryPage::fromJson(answer.body.value()); }
+HistoryPage historyPage(const HttpResponse& answer)
+{
+    return answers::readBody(answer, [](const auto& body) { return HistoryPage::fromJson(body); });
+}
 
 Json reasonBody(const QString& reason)
 {
@@ -82,7 +84,9 @@ QCoro::Task<TrashList> ApiClientHistory::trash(DossierToken company, QString sea
         query["type"] = u8(*type);
     if (!search.isEmpty())
         query["q"] = u8(search);
-    const auto read = [](const HttpResponse& answer) { return TrashList::fromJson(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) {
+        return answers::readBody(answer, [](const auto& body) { return TrashList::fromJson(body); });
+    };
     co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))));
 }
 

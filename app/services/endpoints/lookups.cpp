@@ -20,9 +20,10 @@ HttpRequest lookupRequest(const QString& path, Json query, std::optional<std::ch
 }
 
 // The answer's "data" object when it has one, else the answer, which must be an object.
-const Json& dataOrSelf(const Json& body)
+template <typename V>
+auto dataOrSelf(const V& body) -> std::conditional_t<std::is_same_v<V, Json>, const Json&, JsonView>
 {
-    if (const Json* data = json::at(body, "data"); data && data->is_object())
+    if (const auto data = json::at(body, "data"); data && data->is_object())
         return *data;
     if (!body.is_object())
         throw RecordReadError("the answer is not an object");
@@ -33,17 +34,7 @@ const Json& dataOrSelf(const Json& body)
 template <typename R>
 std::vector<R> hitRows(const HttpResponse& r)
 {
-    const Json& body = r.body.value();
-    std::vector<R> out;
-    if (body.is_array()) {
-        for (const Json& e : body)
-            if (e.is_object())
-                out.push_back(R::fromJson(e));
-        return out;
-    }
-    for (const Json& row : answers::dataList(body))
-        out.push_back(R::fromJson(row));
-    return out;
+    return answers::dataRecords<R>(r);
 }
 
 } // namespace
@@ -54,7 +45,9 @@ QCoro::Task<CompanySheet> ApiClientLookups::lookupCompany(QString number, Dossie
     if (!country.isEmpty())
         query["country"] = u8(country);
     const QString path = requests::scope(company) + u"/lookup/companies/"_s + seg(number.trimmed());
-    const auto read = [](const HttpResponse& r) { return CompanySheet::fromJson(dataOrSelf(r.body.value())); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return CompanySheet::fromJson(dataOrSelf(body)); });
+    };
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(40))));
 }
 
@@ -65,13 +58,12 @@ QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, Dossi
     query["country"] = u8(country);
     const QString path = requests::scope(company) + u"/lookup/search"_s;
     const auto read = [](const HttpResponse& r) {
-        const Json& body = r.body.value();
-        if (body.is_object())
-            return CompanyLookupResult::fromJson(body);
-        // An older service answers the hits as a bare list.
-        Json wrapped = Json::object();
-        wrapped["data"] = body;
-        return CompanyLookupResult::fromJson(wrapped);
+        return answers::readBody(r, [](const auto& body) {
+            if (body.is_object())
+                return CompanyLookupResult::fromJson(body);
+            // An older service answers the hits as a bare list.
+            return CompanyLookupResult::fromHits(body);
+        });
     };
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(20))));
 }
@@ -83,7 +75,9 @@ QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, DossierToke
     if (!country.isEmpty())
         query["country"] = u8(country);
     const QString path = requests::scope(company) + u"/lookup/vat"_s;
-    const auto read = [](const HttpResponse& r) { return VatCheckResult::fromJson(dataOrSelf(r.body.value())); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return VatCheckResult::fromJson(dataOrSelf(body)); });
+    };
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(30))));
 }
 
@@ -98,10 +92,7 @@ QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(DossierToken 
         query["enterprise_number"] = u8(*enterpriseNumber);
     query["country"] = u8(country);
     const QString path = u"/companies/"_s + seg(company) + u"/lookup/quick-verify"_s;
-    const auto read = [](const HttpResponse& r) {
-        const Json& body = r.body.value();
-        return QuickVerifyResult::fromJson(body.is_object() ? body : Json::object());
-    };
+    const auto read = [](const HttpResponse& r) { return answers::looseRecord<QuickVerifyResult>(r); };
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(45))));
 }
 

@@ -26,8 +26,10 @@ void putText(Json& target, const char* key, const std::optional<QString>& text)
 template <typename R>
 std::vector<R> namedRows(const HttpResponse& answer, std::initializer_list<std::string_view> keys)
 {
-    const Json* list = answers::namedList(answer.body.value(), keys);
-    return list ? answers::elements<R>(*list, *keys.begin()) : std::vector<R>{};
+    return answers::readAs<R>(answer, [keys](const auto& body) {
+        const auto list = answers::namedList(body, keys);
+        return list ? answers::elements<R>(*list, *keys.begin()) : std::vector<R>{};
+    });
 }
 
 } // namespace
@@ -86,7 +88,7 @@ QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(DossierToken company, 
 {
     Json body = Json::object();
     body["type"] = u8(type);
-    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer); };
     co_return read(co_await send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
 }
 

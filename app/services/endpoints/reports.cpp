@@ -87,7 +87,7 @@ QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(DossierToken com
 QCoro::Task<Json> ApiClientReports::dashboard(DossierToken company, std::int64_t fiscalYearId, bool wholeRange,
                                               std::optional<QDateTime> from, std::optional<QDateTime> to)
 {
-    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer); };
     co_return read(co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/dashboard"_s), std::nullopt,
                                          dashboardQuery(wholeRange, from, to))));
 }
@@ -143,7 +143,7 @@ QCoro::Task<Json> ApiClientReports::companyGraph(DossierToken company, GraphFilt
         query["to"] = isoDate(*filter.to);
     if (filter.openOnly)
         query["open_only"] = 1;
-    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::strictMap(answer); };
     co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/graph"_s), std::nullopt, std::move(query))));
 }
 

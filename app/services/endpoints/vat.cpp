@@ -89,7 +89,7 @@ QCoro::Task<Json> ApiClientVat::biztaxPreparation(DossierToken company, std::int
         request(u"GET"_s, u"/companies/"_s + seg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/biztax"_s,
                 std::nullopt, biztaxQuery()));
     r.receiveTimeout = 120s;
-    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
+    const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer); };
     co_return read(co_await send(std::move(r)));
 }
 
