@@ -185,7 +185,8 @@ bool readsCardStatement(std::string_view name) { return name.starts_with("CardSt
 bool readsDocumentOrEntry(std::string_view name)
 {
     return !readsImport(name) && !readsBank(name) && !readsCardStatement(name) && !kvtest::readsDossierRecord(name)
-           && !kvtest::readsPartyRecord(name);
+           && !kvtest::readsPartyRecord(name)
+           && !kvtest::readsIntegrationRecord(name);
 }
 
 // Each fixture's variants read by the records it is written for, and compared with their reading

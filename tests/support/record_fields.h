@@ -26,6 +26,7 @@
 #include "models/third_party_ledger.h"
 #include "models/vat.h"
 #include "support/record_fields_dossiers.h"
+#include "support/record_fields_integrations.h"
 #include "util/json_text.h"
 
 namespace kvtest {
@@ -483,6 +484,7 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::QualityReport>("QualityReport");
     each.template operator()<kv::DuplicatePair>("DuplicatePair");
     forEachDossierRecord(each);
+    forEachIntegrationRecord(each);
 }
 
 // What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the
