@@ -75,11 +75,14 @@ std::vector<R> elements(const V& list, std::string_view what)
     return out;
 }
 
-// Elements that are not objects are skipped.
+// Elements that are not objects are skipped; anything but a list gives none (a tree's object
+// would hand over its members' values, a view's none).
 template <typename R, typename V>
 std::vector<R> objectsOnly(const V& list)
 {
     std::vector<R> out;
+    if (!list.is_array())
+        return out;
     for (const auto& e : list)
         if (e.is_object())
             out.push_back(R::fromJson(e));
@@ -126,8 +129,9 @@ PagedResult<R> page(const HttpResponse& answer)
 
 // The list of an answer that is a bare array or an object naming it: the first of `keys`
 // that is present (not absent and not null) must then be a list. None present gives the
-// empty list; a body of any other kind fails the read.
+// empty list (nullptr, or an absent view); a body of any other kind fails the read.
 const Json* namedList(const Json& body, std::initializer_list<std::string_view> keys);
+JsonView namedList(const JsonView& body, std::initializer_list<std::string_view> keys);
 
 // The list of an answer that is a bare array, or of an object: the first of `keys` whose
 // value is a list. Nothing suitable gives none; this reader never fails.
@@ -135,20 +139,88 @@ const Json* firstList(const Json& body, std::initializer_list<std::string_view> 
 JsonView firstList(const JsonView& body, std::initializer_list<std::string_view> keys);
 
 // Loose readers for answers whose shape the service does not fix; none of them fails,
-// except strictMap.
+// except strictMap. Each reads a tree's value and a view alike; what they hand on as it came
+// is a value made for that part only.
 
 // The objects of a bare array, or of an object's "data" array; anything else gives none.
 std::vector<Json> dataList(const Json& body);
+std::vector<Json> dataList(const JsonView& body);
 // The objects of a bare array, or of the first of `keys` whose value is an array.
 std::vector<Json> rows(const Json& body, const QStringList& keys);
+std::vector<Json> rows(const JsonView& body, const QStringList& keys);
 // An object with the members of its "data" object laid over it; the empty object otherwise.
 Json row(const Json& body);
+Json row(const JsonView& body);
 // A copy of an object, the empty object otherwise.
 Json mapOrEmpty(const Json& body);
+Json mapOrEmpty(const JsonView& body);
 // A copy of an object; anything else fails the read.
 Json strictMap(const Json& body);
+Json strictMap(const JsonView& body);
 // true, 1, "1" and "true" are true; anything else (absent included) is false.
 bool flag(const Json* value);
+bool flag(const JsonView& value);
+
+// The same readers of a whole answer: in place from its text when it came as one.
+std::vector<Json> dataList(const HttpResponse& answer);
+std::vector<Json> rows(const HttpResponse& answer, const QStringList& keys);
+Json row(const HttpResponse& answer);
+Json mapOrEmpty(const HttpResponse& answer);
+Json strictMap(const HttpResponse& answer);
+
+// Reads `read` from the answer: from a view of its text when R reads one, from its tree
+// otherwise.
+template <typename R, typename F>
+auto readAs(const HttpResponse& answer, F&& read)
+{
+    if constexpr (ReadsInPlace<R>)
+        return readBody(answer, read);
+    else
+        return read(answer.body.value());
+}
+
+// One record from an answer that mapOrEmpty reads: the answer itself when it is an object,
+// the empty object otherwise.
+template <typename R>
+R looseRecord(const HttpResponse& answer)
+{
+    return readAs<R>(answer, [](const auto& body) {
+        if (!body.is_object())
+            return R::fromJson(Json::object());
+        return R::fromJson(body);
+    });
+}
+
+// One record from an answer that strictMap reads: anything but an object fails as it does.
+template <typename R>
+R strictRecord(const HttpResponse& answer)
+{
+    return readAs<R>(answer, [](const auto& body) { return R::fromJson(strictObject(body)); });
+}
+
+// The records of the list namedList finds in an answer; its elements that are not objects
+// are skipped.
+template <typename R>
+std::vector<R> namedRecords(const HttpResponse& answer, std::initializer_list<std::string_view> keys)
+{
+    return readAs<R>(answer, [keys](const auto& body) {
+        const auto list = namedList(body, keys);
+        return list ? objectsOnly<R>(*list) : std::vector<R>{};
+    });
+}
+
+// The records of the objects dataList reads.
+template <typename R, typename V>
+std::vector<R> dataRecords(const V& body)
+{
+    const auto list = firstList(body, {"data"});
+    return list ? objectsOnly<R>(*list) : std::vector<R>{};
+}
+template <typename R>
+std::vector<R> dataRecords(const HttpResponse& answer)
+{
+    return readAs<R>(answer, [](const auto& body) { return dataRecords<R>(body); });
+}
 
 // The file name a Content-Disposition header gives (the UTF-8 form first), made safe to
 // use on this computer; none when it names none.
