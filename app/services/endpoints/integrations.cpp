@@ -25,9 +25,9 @@ HttpRequest withTimeout(HttpRequest request, std::chrono::milliseconds receive)
     return request;
 }
 
-Json objectOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r.body.value()); }
+Json objectOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r); }
 
-Json strictObject(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+Json strictObject(const HttpResponse& r) { return answers::strictMap(r); }
 
 Integration readIntegration(const HttpResponse& r)
 {
@@ -79,11 +79,15 @@ Integration integrationOf(const V& body)
     return Integration::fromJson(answers::strictObject(body));
 }
 
-// One record of an object answer, refused as strictMap refuses a non-object.
-template <class R>
-R objectRecord(const HttpResponse& r)
+// A synchronisation the service coalesced with one still running fails as the firm's does; the
+// firm team's rule is handed the one member it reads.
+void refuseWhileSyncing(const Json& body) { ApiClientFirmTeam::throwIfSyncInProgress(body); }
+void refuseWhileSyncing(const JsonView& body)
 {
-    return answers::readBody(r, [](const auto& body) { return R::fromJson(answers::strictObject(body)); });
+    Json coalesced = Json::object();
+    if (const JsonView c = json::at(body, "coalesced"))
+        coalesced["coalesced"] = c.toJson();
+    ApiClientFirmTeam::throwIfSyncInProgress(coalesced);
 }
 
 Json inventoryQuery(const QDate& date, const QString& method, const std::optional<QString>& warehouseId)
@@ -156,7 +160,7 @@ QCoro::Task<Json> ApiClientIntegrations::integrationOverview(DossierToken compan
 
 QCoro::Task<SyncResult> ApiClientIntegrations::syncBrevalund(DossierToken company)
 {
-    const auto read = [](const HttpResponse& r) { return objectRecord<SyncResult>(r); };
+    const auto read = [](const HttpResponse& r) { return answers::strictRecord<SyncResult>(r); };
     co_return read(co_await send(requests::request(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)));
 }
 
@@ -234,7 +238,7 @@ QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(DossierT
 
 QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(DossierToken company, QString slug)
 {
-    const auto read = [](const HttpResponse& r) { return objectRecord<IntegrationTestResult>(r); };
+    const auto read = [](const HttpResponse& r) { return answers::strictRecord<IntegrationTestResult>(r); };
     co_return read(co_await send(
         withTimeout(requests::request(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))));
 }
@@ -260,8 +264,10 @@ QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(Dossie
     request.sendTimeout = seconds(300);
     request.receiveTimeout = seconds(300);
     const auto read = [](const HttpResponse& r) {
-        ApiClientFirmTeam::throwIfSyncInProgress(r.body.value());
-        return IntegrationSyncResult::fromJson(answers::strictMap(r.body.value()));
+        return answers::readBody(r, [](const auto& body) {
+            refuseWhileSyncing(body);
+            return IntegrationSyncResult::fromJson(answers::strictObject(body));
+        });
     };
     co_return read(co_await send(std::move(request)));
 }
@@ -286,8 +292,9 @@ QCoro::Task<Json> ApiClientIntegrations::integrationProgress(DossierToken compan
 QCoro::Task<bool> ApiClientIntegrations::integrationInterest(DossierToken company, QString slug)
 {
     const auto read = [](const HttpResponse& r) {
-        const Json& body = r.body.value();
-        return body.is_object() ? answers::flag(json::at(body, "registered")) : true;
+        return answers::readBody(r, [](const auto& body) {
+            return body.is_object() ? answers::flag(json::at(body, "registered")) : true;
+        });
     };
     co_return read(co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
 }
