@@ -2,7 +2,7 @@
 // an answer's text against their reading from parseJson's tree: one answer with every key they
 // ask for, each key given every hard value in turn. These records never fail their read, so
 // what tells the two readings apart is a value read otherwise: a number's kind, a text form,
-// a part kept as it came, the order of a masked configuration.
+// a value kept as it came, the order of a masked configuration.
 #include <gtest/gtest.h>
 
 #include <string>
