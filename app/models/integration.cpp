@@ -9,30 +9,36 @@ using namespace json;
 namespace {
 
 // Text form of the first of `keys` that holds a value; `fallback` when none does.
-QString firstTextForm(const Json& obj, std::initializer_list<std::string_view> keys, const QString& fallback = {})
+template <typename V>
+QString firstTextForm(const V& obj, std::initializer_list<std::string_view> keys, const QString& fallback = {})
 {
     for (std::string_view key : keys)
-        if (const Json* v = at(obj, key))
+        if (const auto v = at(obj, key))
             return textOf(v);
     return fallback;
 }
 
+// An element kept as it came, as a tree of its own.
+Json kept(const Json& e) { return e; }
+Json kept(const JsonView& e) { return e.toJson(); }
+
 // The object elements of a list, copied; anything else gives no elements.
-std::vector<Json> objectsOf(const Json& obj, std::string_view key)
+template <typename V>
+std::vector<Json> objectsOf(const V& obj, std::string_view key)
 {
     std::vector<Json> out;
-    const Json* list = at(obj, key);
+    const auto list = at(obj, key);
     if (!list || !list->is_array())
         return out;
-    for (const Json& e : *list)
+    for (const auto& e : *list)
         if (e.is_object())
-            out.push_back(e);
+            out.push_back(kept(e));
     return out;
 }
 
-} // namespace
-
-IntegrationSyncSummary IntegrationSyncSummary::fromJson(const Json* value)
+// `value` a `const Json*` or a view, absent alike when missing.
+template <typename P>
+IntegrationSyncSummary readSyncSummary(const P& value)
 {
     return json::readRecord("IntegrationSyncSummary", [&] {
         IntegrationSyncSummary s;
@@ -42,7 +48,7 @@ IntegrationSyncSummary IntegrationSyncSummary::fromJson(const Json* value)
             s.message = textOf(value);
             return s;
         }
-        const Json& j = *value;
+        const auto& j = *value;
         s.missingItems = objectsOf(j, "missing_items");
         s.documents = idOrNone(j, "documents");
         s.bankTransactions = idOrNone(j, "bank_transactions");
@@ -58,12 +64,12 @@ IntegrationSyncSummary IntegrationSyncSummary::fromJson(const Json* value)
         s.sent24h = idOrNone(j, "sent_24h");
         s.pending = idOrNone(j, "pending");
         s.failedTotal = idOrNone(j, "failed_total");
-        if (const Json* list = at(j, "addresses"); list && list->is_array())
-            for (const Json& e : *list)
+        if (const auto list = at(j, "addresses"); list && list->is_array())
+            for (const auto& e : *list)
                 s.addresses << textOf(e);
         s.history = objectsOf(j, "history");
         s.authorizeUrl = textFormOrNone(j, "authorize_url");
-        if (const Json* c = at(j, "connected"))
+        if (const auto c = at(j, "connected"))
             s.connected = bool_(c);
         s.bookedRemote = idOrNone(j, "booked_remote");
         s.folder = textFormOrNone(j, "folder");
@@ -71,7 +77,8 @@ IntegrationSyncSummary IntegrationSyncSummary::fromJson(const Json* value)
     });
 }
 
-IntegrationConsent IntegrationConsent::fromJson(const Json& json)
+template <typename V>
+IntegrationConsent readConsent(const V& json)
 {
     return json::readRecord("IntegrationConsent", [&] {
         IntegrationConsent c;
@@ -81,20 +88,20 @@ IntegrationConsent IntegrationConsent::fromJson(const Json& json)
     });
 }
 
-IntegrationConnection IntegrationConnection::fromJson(const Json& json)
+template <typename V>
+IntegrationConnection readConnection(const V& json)
 {
     return json::readRecord("IntegrationConnection", [&] {
         IntegrationConnection c;
         c.isActive = bool_(at(json, "is_active"));
         c.status = textForm(json, "status", QStringLiteral("disconnected"));
-        if (const auto masked = mapOrNull_(at(json, "config_masked")))
-            for (auto it = masked->begin(); it != masked->end(); ++it)
-            {
-                const QString key = fromUtf8(it.key());
-                const QString value = it.value().is_null() ? QString() : textOf(it.value());
+        if (const auto masked = at(json, "config_masked"); masked && masked->is_object())
+            forEachMember(*masked, [&](std::string_view name, const auto& member) {
+                const QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
+                const QString value = member->is_null() ? QString() : textOf(member);
                 c.configMasked.insert(key, value);
                 c.configInOrder.emplace_back(key, value);
-            }
+            });
         c.lastSyncAt = dateOrNull_(at(json, "last_sync_at"));
         c.lastResult = nestedOrNone<IntegrationSyncSummary>(json, "last_result");
         c.consent = nestedOrNone<IntegrationConsent>(json, "consent");
@@ -102,7 +109,8 @@ IntegrationConnection IntegrationConnection::fromJson(const Json& json)
     });
 }
 
-IntegrationConfigOption IntegrationConfigOption::fromJson(const Json& value)
+template <typename V>
+IntegrationConfigOption readConfigOption(const V& value)
 {
     return json::readRecord("IntegrationConfigOption", [&] {
         IntegrationConfigOption o;
@@ -117,7 +125,8 @@ IntegrationConfigOption IntegrationConfigOption::fromJson(const Json& value)
     });
 }
 
-IntegrationConfigField IntegrationConfigField::fromJson(const Json& json)
+template <typename V>
+IntegrationConfigField readConfigField(const V& json)
 {
     return json::readRecord("IntegrationConfigField", [&] {
         IntegrationConfigField f;
@@ -125,14 +134,15 @@ IntegrationConfigField IntegrationConfigField::fromJson(const Json& json)
         f.label = firstTextForm(json, {"label", "key"});
         f.type = textForm(json, "type", QStringLiteral("text"));
         f.required = bool_(at(json, "required"));
-        if (const Json* list = at(json, "options"); list && list->is_array())
-            for (const Json& e : *list)
+        if (const auto list = at(json, "options"); list && list->is_array())
+            for (const auto& e : *list)
                 f.options.push_back(IntegrationConfigOption::fromJson(e));
         return f;
     });
 }
 
-Integration Integration::fromJson(const Json& json)
+template <typename V>
+Integration readIntegration(const V& json)
 {
     return json::readRecord("Integration", [&] {
         Integration i;
@@ -151,9 +161,8 @@ Integration Integration::fromJson(const Json& json)
     });
 }
 
-QString Integration::initials() const { return detail::badgeInitials(name); }
-
-IntegrationRun IntegrationRun::fromJson(const Json& json)
+template <typename V>
+IntegrationRun readRun(const V& json)
 {
     return json::readRecord("IntegrationRun", [&] {
         IntegrationRun r;
@@ -166,15 +175,17 @@ IntegrationRun IntegrationRun::fromJson(const Json& json)
     });
 }
 
-IntegrationSyncResult IntegrationSyncResult::fromJson(const Json& json)
+template <typename V>
+IntegrationSyncResult readSyncResult(const V& json)
 {
     return json::readRecord("IntegrationSyncResult", [&] {
         IntegrationSyncResult r;
-        const Json runObject = mapOrEmpty(json, "run");
+        // A "run" that is no object reads as the empty one.
+        const auto& runObject = objectOrNothing(at(json, "run"));
         r.run = IntegrationRun::fromJson(runObject);
-        if (const Json* result = at(json, "result"); result && result->is_object())
+        if (const auto result = at(json, "result"); result && result->is_object())
             r.summary = IntegrationSyncSummary::fromJson(result);
-        else if (const Json* summary = at(runObject, "summary"); summary && summary->is_object())
+        else if (const auto summary = at(runObject, "summary"); summary && summary->is_object())
             r.summary = IntegrationSyncSummary::fromJson(summary);
         else
             r.summary = IntegrationSyncSummary::fromJson(nullptr);
@@ -182,7 +193,8 @@ IntegrationSyncResult IntegrationSyncResult::fromJson(const Json& json)
     });
 }
 
-IntegrationTestResult IntegrationTestResult::fromJson(const Json& json)
+template <typename V>
+IntegrationTestResult readTestResult(const V& json)
 {
     return json::readRecord("IntegrationTestResult", [&] {
         IntegrationTestResult r;
@@ -193,21 +205,55 @@ IntegrationTestResult IntegrationTestResult::fromJson(const Json& json)
     });
 }
 
-SyncResult SyncResult::fromJson(const Json& json)
+template <typename V>
+SyncResult readDossierSync(const V& json)
 {
     return json::readRecord("SyncResult", [&] {
         SyncResult r;
         r.documents = int_(at(json, "documents"));
         r.bankTransactions = int_(at(json, "bank_transactions"));
         r.fixedAssets = int_(at(json, "fixed_assets"));
-        if (const Json* c = at(json, "coalesced"); c && c->is_string())
-            r.coalesced = fromUtf8(c->get_ref<const std::string&>());
-        else if (const Json* s = at(json, "status");
-                 s && s->is_string() && s->get_ref<const std::string&>() == "in_progress")
+        if (const auto c = at(json, "coalesced"); c && c->is_string())
+            r.coalesced = textOf(c);
+        else if (const auto s = at(json, "status"); s && s->is_string() && textOf(s) == u"in_progress")
             r.coalesced = QStringLiteral("in_progress");
         r.coalescedAge = idOrNone(json, "coalesced_age");
         return r;
     });
 }
+
+} // namespace
+
+IntegrationSyncSummary IntegrationSyncSummary::fromJson(const Json* value) { return readSyncSummary(value); }
+IntegrationSyncSummary IntegrationSyncSummary::fromJson(const JsonView& value) { return readSyncSummary(value); }
+
+IntegrationConsent IntegrationConsent::fromJson(const Json& json) { return readConsent(json); }
+IntegrationConsent IntegrationConsent::fromJson(const JsonView& json) { return readConsent(json); }
+
+IntegrationConnection IntegrationConnection::fromJson(const Json& json) { return readConnection(json); }
+IntegrationConnection IntegrationConnection::fromJson(const JsonView& json) { return readConnection(json); }
+
+IntegrationConfigOption IntegrationConfigOption::fromJson(const Json& value) { return readConfigOption(value); }
+IntegrationConfigOption IntegrationConfigOption::fromJson(const JsonView& value) { return readConfigOption(value); }
+
+IntegrationConfigField IntegrationConfigField::fromJson(const Json& json) { return readConfigField(json); }
+IntegrationConfigField IntegrationConfigField::fromJson(const JsonView& json) { return readConfigField(json); }
+
+Integration Integration::fromJson(const Json& json) { return readIntegration(json); }
+Integration Integration::fromJson(const JsonView& json) { return readIntegration(json); }
+
+QString Integration::initials() const { return detail::badgeInitials(name); }
+
+IntegrationRun IntegrationRun::fromJson(const Json& json) { return readRun(json); }
+IntegrationRun IntegrationRun::fromJson(const JsonView& json) { return readRun(json); }
+
+IntegrationSyncResult IntegrationSyncResult::fromJson(const Json& json) { return readSyncResult(json); }
+IntegrationSyncResult IntegrationSyncResult::fromJson(const JsonView& json) { return readSyncResult(json); }
+
+IntegrationTestResult IntegrationTestResult::fromJson(const Json& json) { return readTestResult(json); }
+IntegrationTestResult IntegrationTestResult::fromJson(const JsonView& json) { return readTestResult(json); }
+
+SyncResult SyncResult::fromJson(const Json& json) { return readDossierSync(json); }
+SyncResult SyncResult::fromJson(const JsonView& json) { return readDossierSync(json); }
 
 } // namespace kv

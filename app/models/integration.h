@@ -46,6 +46,7 @@ struct IntegrationSyncSummary {
     // Takes any value: a bare value that is not an object becomes the message.
     static IntegrationSyncSummary fromJson(const Json* value);
     static IntegrationSyncSummary fromJson(const Json& value) { return fromJson(&value); }
+    static IntegrationSyncSummary fromJson(const JsonView& value);
 };
 
 struct IntegrationConsent {
@@ -53,6 +54,7 @@ struct IntegrationConsent {
     std::optional<QString> by;
 
     static IntegrationConsent fromJson(const Json& json);
+    static IntegrationConsent fromJson(const JsonView& json);
 };
 
 struct IntegrationConnection {
@@ -65,6 +67,7 @@ struct IntegrationConnection {
     std::optional<IntegrationConsent> consent;
 
     static IntegrationConnection fromJson(const Json& json);
+    static IntegrationConnection fromJson(const JsonView& json);
 };
 
 // One choice of a "select" configuration field; the service sends either
@@ -74,6 +77,7 @@ struct IntegrationConfigOption {
     QString label;
 
     static IntegrationConfigOption fromJson(const Json& value);
+    static IntegrationConfigOption fromJson(const JsonView& value);
 };
 
 struct IntegrationConfigField {
@@ -84,6 +88,7 @@ struct IntegrationConfigField {
     std::vector<IntegrationConfigOption> options;
 
     static IntegrationConfigField fromJson(const Json& json);
+    static IntegrationConfigField fromJson(const JsonView& json);
 };
 
 struct Integration {
@@ -100,6 +105,7 @@ struct Integration {
     QStringList actions; // "activate", "configure", "deactivate", "notify_me", "open_tab", "sync"
 
     static Integration fromJson(const Json& json);
+    static Integration fromJson(const JsonView& json);
 
     QString initials() const;
     bool isComingSoon() const { return status == u"coming_soon"; }
@@ -115,6 +121,7 @@ struct IntegrationRun {
     std::optional<QString> message;
 
     static IntegrationRun fromJson(const Json& json);
+    static IntegrationRun fromJson(const JsonView& json);
 };
 
 // The answer to a manual synchronisation of one integration.
@@ -123,6 +130,7 @@ struct IntegrationSyncResult {
     IntegrationSyncSummary summary;
 
     static IntegrationSyncResult fromJson(const Json& json);
+    static IntegrationSyncResult fromJson(const JsonView& json);
 };
 
 struct IntegrationTestResult {
@@ -131,6 +139,7 @@ struct IntegrationTestResult {
     std::optional<QString> authorizeUrl;
 
     static IntegrationTestResult fromJson(const Json& json);
+    static IntegrationTestResult fromJson(const JsonView& json);
 };
 
 // The answer to synchronising a dossier with the sibling product.
@@ -143,6 +152,7 @@ struct SyncResult {
     std::optional<std::int64_t> coalescedAge; // seconds, with "recent"
 
     static SyncResult fromJson(const Json& json);
+    static SyncResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

@@ -190,10 +190,12 @@ QCoro::Task<QString> ApiClient::relayPreviewUrl(DossierToken company, QString ur
     Json query = Json::object();
     query["url"] = url.toStdString();
     const auto read = [](const HttpResponse& r) {
-        const Json* u = json::at(r.body.value(), "url");
-        if (!u || !u->is_string())
-            throw RecordReadError("preview answer without an address");
-        return json::fromUtf8(u->get<std::string>());
+        return answers::readBody(r, [](const auto& body) {
+            const auto u = json::at(body, "url");
+            if (!u || !u->is_string())
+                throw RecordReadError("preview answer without an address");
+            return json::textOf(u);
+        });
     };
     co_return read(co_await send(
         requests::request(u"GET"_s, u"/companies/"_s + seg(company) + u"/files/preview-url"_s, std::nullopt, query)));

@@ -186,7 +186,7 @@ bool readsDocumentOrEntry(std::string_view name)
 {
     return !readsImport(name) && !readsBank(name) && !readsCardStatement(name) && !kvtest::readsDossierRecord(name)
            && !kvtest::readsPartyRecord(name)
-           && !kvtest::readsReferenceRecord(name);
+           && !kvtest::readsReferenceRecord(name) && !kvtest::readsIntegrationRecord(name);
 }
 
 // Each fixture's variants read by the records it is written for, and compared with their reading

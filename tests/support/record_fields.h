@@ -27,6 +27,7 @@
 #include "models/vat.h"
 #include "support/record_fields_dossiers.h"
 #include "support/record_fields_references.h"
+#include "support/record_fields_integrations.h"
 #include "util/json_text.h"
 
 namespace kvtest {
@@ -518,6 +519,7 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::ExportDefinition>("ExportDefinition");
     each.template operator()<kv::ExportCatalog>("ExportCatalog");
     each.template operator()<LookupHits>("LookupHits");
+    forEachIntegrationRecord(each);
 }
 
 // What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the

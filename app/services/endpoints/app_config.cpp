@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "services/http/http_client.h"
+#include "services/record_answers.h"
 
 namespace kv {
 
@@ -21,7 +22,8 @@ QCoro::Task<Json> ApiClientAppConfig::appConfig(qint64 minute) const
     const HttpResponse response = co_await http->fetch(std::move(request));
     if (!response.body.isObject())
         throw RecordReadError("app configuration is not an object");
-    co_return Json(response.body.value());
+    // An object, as just checked: the whole of it is handed on.
+    co_return answers::mapOrEmpty(response);
 }
 
 } // namespace kv

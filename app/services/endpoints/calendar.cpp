@@ -1,4 +1,5 @@
 #include "services/endpoints/calendar.h"
+#include "services/record_answers.h"
 #include "services/request_builders.h"
 
 namespace kv {
@@ -14,11 +15,15 @@ QString calendarPath(const QString& firm, const QString& tail = {})
     return u"/firms/"_s + seg(firm) + u"/calendar"_s + tail;
 }
 
-Json calAnswer(const HttpResponse& r) { return ApiClientCalendar::calMap(r.body.value()); }
+Json calAnswer(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) { return ApiClientCalendar::calMap(body); });
+}
 
 } // namespace
 
 Json ApiClientCalendar::calMap(const Json& body) { return body.is_object() ? body : Json::object(); }
+Json ApiClientCalendar::calMap(const JsonView& body) { return body.is_object() ? body.toJson() : Json::object(); }
 
 QString ApiClientCalendar::day(const QDate& date)
 {

@@ -19,6 +19,7 @@ public:
     QCoro::Task<void> deleteCalendarEvent(QString firm, std::int64_t eventId);
 
     static Json calMap(const Json& body);
+    static Json calMap(const JsonView& body);
     // YYYY-MM-DD, the year padded to four digits.
     static QString day(const QDate& date);
 

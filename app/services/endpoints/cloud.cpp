@@ -20,7 +20,28 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 
 namespace {
-Json strictMap(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+Json strictMap(const HttpResponse& r) { return answers::strictMap(r); }
+
+// The zone an answer names, none when it names none; an answer that is no object, or a zone
+// that is no text, fails the read.
+template <typename V>
+std::optional<QString> zoneOf(const V& body)
+{
+    const auto zone = json::at(answers::strictObject(body), "timezone");
+    if (zone && !zone->is_string())
+        throw RecordReadError("\"timezone\" is not a text");
+    return zone ? std::optional<QString>(json::textOf(zone)) : std::nullopt;
+}
+
+// The preferences object of an object answer, made alone; none when it holds none.
+template <typename V>
+std::optional<Json> preferencesOf(const V& body)
+{
+    const auto p = json::at(answers::strictObject(body), "preferences");
+    if (p && p->is_object())
+        return json::copyOf(p);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -36,12 +57,11 @@ QCoro::Task<void> ApiClientCloud::refreshUserTimezone()
         time->setOwner(owner);
     bool applied = false;
     try {
-        const Json answer = strictMap(co_await send(live(u"GET"_s, u"/me/timezone"_s)));
-        const Json* zone = json::at(answer, "timezone");
-        if (zone && !zone->is_string())
-            throw RecordReadError("\"timezone\" is not a text");
+        const HttpResponse answer = co_await send(live(u"GET"_s, u"/me/timezone"_s));
+        const std::optional<QString> zone =
+            answers::readBody(answer, [](const auto& body) { return zoneOf(body); });
         if (time && m_api.userTime() == time)
-            time->remember(zone ? json::fromUtf8(zone->get<std::string>()) : u"Europe/Brussels"_s);
+            time->remember(zone.value_or(u"Europe/Brussels"_s));
         applied = true;
     } catch (...) {
     }
@@ -67,11 +87,8 @@ QCoro::Task<void> ApiClientCloud::refreshUiPreferences()
     PreferencesSync::Fetch fetch = [this, alive]() -> QCoro::Task<std::optional<Json>> {
         if (alive.expired())
             co_return std::nullopt; // the client that connected the sync is gone
-        const Json answer = strictMap(co_await send(live(u"GET"_s, u"/me/ui-preferences"_s)));
-        const Json* p = json::at(answer, "preferences");
-        if (p && p->is_object())
-            co_return *p;
-        co_return std::nullopt;
+        const HttpResponse answer = co_await send(live(u"GET"_s, u"/me/ui-preferences"_s));
+        co_return answers::readBody(answer, [](const auto& body) { return preferencesOf(body); });
     };
     PreferencesSync::Save save = [this, alive](Json preferences) -> QCoro::Task<void> {
         if (alive.expired())
@@ -180,10 +197,12 @@ QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(DossierToken company, std
 QCoro::Task<QString> ApiClientCloud::cloudFileUrl(DossierToken company, std::int64_t documentId)
 {
     const auto read = [](const HttpResponse& a) {
-        const Json* u = json::at(a.body.value(), "url");
-        if (!u || !u->is_string())
-            throw RecordReadError("no download address");
-        return json::fromUtf8(u->get<std::string>());
+        return answers::readBody(a, [](const auto& body) {
+            const auto u = json::at(body, "url");
+            if (!u || !u->is_string())
+                throw RecordReadError("no download address");
+            return json::textOf(u);
+        });
     };
     co_return read(
         co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
@@ -215,9 +234,7 @@ QCoro::Task<Json> ApiClientUiPreferences::uiPreferences()
     HttpRequest r = requests::request(u"GET"_s, u"/me/ui-preferences"_s);
     r.extra.offlineBypass = true;
     const auto read = [](const HttpResponse& a) {
-        const Json answer = answers::strictMap(a.body.value());
-        const Json* p = json::at(answer, "preferences");
-        return p && p->is_object() ? *p : Json::object();
+        return answers::readBody(a, [](const auto& body) { return preferencesOf(body).value_or(Json::object()); });
     };
     co_return read(co_await send(std::move(r)));
 }

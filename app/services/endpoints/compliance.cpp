@@ -9,15 +9,16 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-Json ApiClientCompliance::answerMap(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
+Json ApiClientCompliance::answerMap(const HttpResponse& answer) { return answers::strictMap(answer); }
 
 Json ApiClientCompliance::dataObject(const HttpResponse& answer)
 {
-    const Json body = answers::strictMap(answer.body.value());
-    const Json* data = json::at(body, "data");
-    if (!data || !data->is_object())
-        json::fail("data", "an object");
-    return *data;
+    return answers::readBody(answer, [](const auto& body) {
+        const auto data = json::at(answers::strictObject(body), "data");
+        if (!data || !data->is_object())
+            json::fail("data", "an object");
+        return json::copyOf(data);
+    });
 }
 
 QCoro::Task<Json> ApiClientCompliance::compliance(DossierToken company)

@@ -21,7 +21,7 @@ HttpRequest livePost(const QString& path, Json body)
     return requests::live(requests::request(u"POST"_s, path, std::move(body)));
 }
 
-Json mapAnswer(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+Json mapAnswer(const HttpResponse& r) { return answers::strictMap(r); }
 
 } // namespace
 

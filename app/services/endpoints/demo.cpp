@@ -21,6 +21,68 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// What starting the demo answers: its token (none when missing, empty or no text) and its user
+// when the answer names one, or why that user could not be read. The start keeps the token
+// before it takes the user, so that failure is raised only once the token is kept.
+struct DemoStart {
+    std::optional<QString> token;
+    std::optional<CurrentUser> user;
+    std::exception_ptr userFailure;
+};
+
+DemoStart demoStart(const HttpResponse& answer)
+{
+    return answers::readBody(answer, [](const auto& b) {
+        DemoStart out;
+        const auto t = json::at(b, "token");
+        const QString token = t && t->is_string() ? json::textOf(t) : QString();
+        if (token.isEmpty())
+            return out;
+        out.token = token;
+        if (const auto u = json::at(b, "user"); u && u->is_object()) {
+            try {
+                out.user = CurrentUser::fromJson(*u);
+            } catch (...) {
+                out.userFailure = std::current_exception();
+            }
+        }
+        return out;
+    });
+}
+
+// The names of the events a firm's webhooks may follow: "available_events", else "events";
+// an event is an object's "name" (else its "key") or a bare value, and empty names are left out.
+template <typename V>
+QStringList webhookEvents(const V& b)
+{
+    QStringList out;
+    if (!b.is_object())
+        return out;
+    auto events = json::at(b, "available_events");
+    if (json::absent(events))
+        events = json::at(b, "events");
+    if (!events || !events->is_array())
+        return out;
+    for (const auto& e : *events) {
+        QString name;
+        if (e.is_object()) {
+            auto n = json::at(e, "name");
+            if (json::absent(n))
+                n = json::at(e, "key");
+            name = json::absent(n) ? QString() : json::textOf(n);
+        } else {
+            name = json::textOf(e);
+        }
+        if (!name.isEmpty())
+            out << name;
+    }
+    return out;
+}
+
+} // namespace
+
 bool ApiClientDemo::isDemo() const { return m_api.demoActive(); }
 
 QCoro::Task<void> ApiClientDemo::initDemo()
@@ -94,18 +156,14 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
     std::exception_ptr refusal;
     std::optional<CurrentUser> demoUser;
     try {
-        const Json& b = answer.body.value();
-        const Json* t = json::at(b, "token");
-        if (!t || !t->is_string() || t->get_ref<const std::string&>().empty())
+        DemoStart started = demoStart(answer);
+        if (!started.token)
             throw ApiException(Strings::of(u"demo.start_failed"_s), answer.status);
-        const QString demoToken = json::fromUtf8(t->get<std::string>());
-        const Json* u = json::at(b, "user");
+        const QString demoToken = *started.token;
         co_await m_api.vault().write(ApiClient::kDemoTokenKey, demoToken);
-        if (u && u->is_object()) {
-            setUser(CurrentUser::fromJson(*u));
-        } else {
-            setUser(std::nullopt);
-        }
+        if (started.userFailure)
+            std::rethrow_exception(started.userFailure);
+        setUser(std::move(started.user));
         useDemoToken(demoToken);
         if (!m_api.user())
             co_await m_api.me();
@@ -169,51 +227,33 @@ QCoro::Task<bool> ApiClientDemo::endDemoSession()
 QCoro::Task<ApiClientDemo::Webhooks> ApiClientDemo::firmWebhooks(QString firm)
 {
     const auto read = [](const HttpResponse& r) {
-        const Json& b = r.body.value();
-        Webhooks out;
-        if (b.is_object()) {
-            const Json* events = json::at(b, "available_events");
-            if (json::absent(events))
-                events = json::at(b, "events");
-            if (events && events->is_array()) {
-                for (const Json& e : *events) {
-                    QString name;
-                    if (e.is_object()) {
-                        const Json* n = json::at(e, "name");
-                        if (json::absent(n))
-                            n = json::at(e, "key");
-                        name = json::absent(n) ? QString() : json::textOf(n);
-                    } else {
-                        name = json::textOf(e);
-                    }
-                    if (!name.isEmpty())
-                        out.events << name;
-                }
-            }
-        }
-        out.webhooks = answers::rows(b, {u"data"_s, u"webhooks"_s});
-        return out;
+        return answers::readBody(r, [](const auto& b) {
+            Webhooks out;
+            out.events = webhookEvents(b);
+            out.webhooks = answers::rows(b, {u"data"_s, u"webhooks"_s});
+            return out;
+        });
     };
     co_return read(co_await send(requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm, std::int64_t webhookId)
 {
-    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"deliveries"_s}); };
+    const auto read = [](const HttpResponse& r) { return answers::rows(r, {u"data"_s, u"deliveries"_s}); };
     co_return read(co_await send(
         requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm, QString webhookId)
 {
-    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"deliveries"_s}); };
+    const auto read = [](const HttpResponse& r) { return answers::rows(r, {u"data"_s, u"deliveries"_s}); };
     co_return read(co_await send(
         requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
 }
 
 QCoro::Task<std::vector<Json>> ApiClientDemo::integrationTokens()
 {
-    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"tokens"_s}); };
+    const auto read = [](const HttpResponse& r) { return answers::rows(r, {u"data"_s, u"tokens"_s}); };
     co_return read(co_await send(requests::request(u"GET"_s, u"/auth/tokens"_s)));
 }
 

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Json rowOf(const HttpResponse& r) { return answers::row(r.body.value()); }
+Json rowOf(const HttpResponse& r) { return answers::row(r); }
 
 QString webhooksPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/webhooks"_s; }
 

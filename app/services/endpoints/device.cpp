@@ -29,24 +29,55 @@ Json body3(const char* k1, Json v1, const char* k2, Json v2, const char* k3, Jso
 }
 
 // An answer's body as a map, the empty map when it is not an object.
-Json mapOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r.body.value()); }
+Json mapOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r); }
 
-} // namespace
+// An element kept as it came, as a value of its own.
+Json kept(const Json& e) { return e; }
+Json kept(const JsonView& e) { return e.toJson(); }
 
-std::vector<Json> ApiClientDevice::dataObjects(const Json& body)
+template <typename V>
+std::vector<Json> dataObjectsOf(const V& body)
 {
     std::vector<Json> out;
-    if (json::absent(&body))
+    if (body.is_null())
         return out;
     if (!body.is_object())
         throw RecordReadError("list answer is not an object");
-    const Json* data = json::listOrNone(body, "data");
+    const auto data = json::listOrNone(body, "data");
     if (!data)
         return out;
-    for (const Json& e : *data)
-        out.push_back(e.is_object() ? e : Json::object());
+    out.reserve(data->size());
+    for (const auto& e : *data)
+        out.push_back(e.is_object() ? kept(e) : Json::object());
     return out;
 }
+
+std::vector<Json> dataObjectsAnswer(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) { return ApiClientDevice::dataObjects(body); });
+}
+
+// What a passkey ceremony takes from the service's options: its "publicKey" object, which
+// they must hold, and the challenge it answers (null when they name none).
+struct PasskeyOptions {
+    Json publicKey;
+    Json challengeId;
+};
+
+PasskeyOptions passkeyOptions(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) {
+        const auto publicKey = json::at(body, "publicKey");
+        if (!publicKey || !publicKey->is_object())
+            throw RecordReadError("passkey options without \"publicKey\"");
+        return PasskeyOptions{json::copyOf(publicKey), json::copyOf(json::at(body, "challenge_id"))};
+    });
+}
+
+} // namespace
+
+std::vector<Json> ApiClientDevice::dataObjects(const Json& body) { return dataObjectsOf(body); }
+std::vector<Json> ApiClientDevice::dataObjects(const JsonView& body) { return dataObjectsOf(body); }
 
 #define LIVE(method, path, ...)                                                                                        \
     requests::live(requests::request(QStringLiteral(method), path __VA_OPT__(, ) __VA_ARGS__))
@@ -121,16 +152,12 @@ QCoro::Task<void> ApiClientDevice::challengeCancel(QString challengeToken, QStri
 
 QCoro::Task<bool> ApiClientDevice::loginWithPasskey()
 {
-    const Json options = mapOrEmpty(co_await send(LIVE("POST", u"/auth/passkeys/login/options"_s)));
-    const Json* publicKey = json::at(options, "publicKey");
-    if (!publicKey || !publicKey->is_object())
-        throw RecordReadError("passkey options without \"publicKey\"");
-    const auto assertion = co_await passkey::authenticate(*publicKey);
+    const PasskeyOptions options = passkeyOptions(co_await send(LIVE("POST", u"/auth/passkeys/login/options"_s)));
+    const auto assertion = co_await passkey::authenticate(options.publicKey);
     if (!assertion)
         co_return false;
     Json body = Json::object();
-    const Json* challenge = json::at(options, "challenge_id");
-    body["challenge_id"] = challenge ? *challenge : Json();
+    body["challenge_id"] = options.challengeId;
     body["credential"] = *assertion;
     body = co_await withDevice(std::move(body));
     auto [newToken, newUser] = signInAnswer(co_await send(LIVE("POST", u"/auth/passkeys/login"_s, body)));
@@ -140,7 +167,7 @@ QCoro::Task<bool> ApiClientDevice::loginWithPasskey()
 
 QCoro::Task<std::vector<Json>> ApiClientDevice::passkeys()
 {
-    const auto read = [](const HttpResponse& r) { return dataObjects(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return dataObjectsAnswer(r); };
     co_return read(co_await send(LIVE("GET", u"/account/passkeys"_s)));
 }
 
@@ -148,7 +175,7 @@ QCoro::Task<std::vector<Json>> ApiClientDevice::loginHistory()
 {
     Json query = Json::object();
     query["limit"] = 50;
-    const auto read = [](const HttpResponse& r) { return dataObjects(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return dataObjectsAnswer(r); };
     co_return read(co_await send(LIVE("GET", u"/account/login-history"_s, std::nullopt, query)));
 }
 
@@ -164,16 +191,13 @@ QCoro::Task<Json> ApiClientDevice::firmDeviceSecurity(QString firm)
 
 QCoro::Task<bool> ApiClientDevice::addPasskey()
 {
-    const Json options = mapOrEmpty(co_await send(LIVE("POST", u"/account/passkeys/register/options"_s)));
-    const Json* publicKey = json::at(options, "publicKey");
-    if (!publicKey || !publicKey->is_object())
-        throw RecordReadError("passkey options without \"publicKey\"");
-    const auto credential = co_await passkey::registerCredential(*publicKey);
+    const PasskeyOptions options =
+        passkeyOptions(co_await send(LIVE("POST", u"/account/passkeys/register/options"_s)));
+    const auto credential = co_await passkey::registerCredential(options.publicKey);
     if (!credential)
         co_return false;
     Json body = Json::object();
-    const Json* challenge = json::at(options, "challenge_id");
-    body["challenge_id"] = challenge ? *challenge : Json();
+    body["challenge_id"] = options.challengeId;
     body["credential"] = *credential;
     body["name"] = u8(DeviceIdentity::deviceName());
     body["platform"] = "macos";
@@ -231,7 +255,7 @@ QCoro::Task<Json> ApiClientDevice::updateFirmDeviceSecurity(QString firm, bool r
     // the empty object it told the card the approval was off.
     const auto answer = co_await send(
         LIVE("PUT", u"/firms/"_s + seg(firm) + u"/device-security"_s, body1("require_device_approval", require)));
-    co_return answers::strictMap(answer.body.value());
+    co_return answers::strictMap(answer);
 }
 
 #undef LIVE

@@ -40,6 +40,7 @@ public:
 
     // The answer's "data" as objects (non-objects become empty objects); "data" must be a list or absent.
     static std::vector<Json> dataObjects(const Json& body);
+    static std::vector<Json> dataObjects(const JsonView& body);
 
 private:
     // Made by the client only: it owns one of each group.

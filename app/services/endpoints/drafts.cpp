@@ -22,7 +22,7 @@ QString draftPath(const DossierToken& company, const QString& draftToken, const 
     return draftsPath(company, u"/"_s + seg(draftToken) + tail);
 }
 
-Json draftMap(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
+Json draftMap(const HttpResponse& answer) { return answers::strictMap(answer); }
 
 } // namespace
 
@@ -82,10 +82,12 @@ QCoro::Task<Json> ApiClientDrafts::sendDraft(DossierToken company, QString draft
 QCoro::Task<QString> ApiClientDrafts::draftPdfUrl(DossierToken company, QString draftToken)
 {
     const auto read = [](const HttpResponse& r) {
-        const Json* url = json::at(r.body.value(), "url");
-        if (!url || !url->is_string())
-            json::fail("url", "a text");
-        return json::fromUtf8(url->get<std::string>());
+        return answers::readBody(r, [](const auto& body) {
+            const auto url = json::at(body, "url");
+            if (!url || !url->is_string())
+                json::fail("url", "a text");
+            return json::textOf(url);
+        });
     };
     co_return read(co_await send(live(u"GET"_s, draftPath(company, draftToken, u"/pdf-url"_s))));
 }

@@ -13,7 +13,10 @@ QString integrationsPath(const QString& firm) { return u"/firms/"_s + seg(firm) 
 // The one firm integration the desktop configures.
 QString winauditorPath(const QString& firm) { return integrationsPath(firm) + u"/winauditor"_s; }
 
-Json readMap(const HttpResponse& r) { return ApiClientFirmIntegrations::fiMap(r.body.value()); }
+Json readMap(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) { return ApiClientFirmIntegrations::fiMap(body); });
+}
 
 } // namespace
 

@@ -27,6 +27,7 @@ public:
 
     // The answer object, an empty object for any other answer.
     static Json fiMap(const Json& body) { return answers::mapOrEmpty(body); }
+    static Json fiMap(const JsonView& body) { return answers::mapOrEmpty(body); }
 
 private:
     // Made by the client only: it owns one of each group.

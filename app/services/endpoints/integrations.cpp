@@ -25,35 +25,69 @@ HttpRequest withTimeout(HttpRequest request, std::chrono::milliseconds receive)
     return request;
 }
 
-Json objectOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r.body.value()); }
+Json objectOrEmpty(const HttpResponse& r) { return answers::mapOrEmpty(r); }
 
-Json strictObject(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+Json strictObject(const HttpResponse& r) { return answers::strictMap(r); }
 
-Integration readIntegration(const HttpResponse& r) { return ApiClientIntegrations::integration(r.body.value()); }
-
-// A list answer: the named member of an object (else its "data"; neither gives no rows), or
-// the answer itself; every element must be an object.
-template <class R>
-std::vector<R> recordList(const Json& body, const char* key)
+Integration readIntegration(const HttpResponse& r)
 {
-    std::vector<R> out;
-    const Json* list = &body;
-    if (body.is_object()) {
-        list = json::at(body, key);
-        if (json::absent(list))
-            list = json::at(body, "data");
-        if (json::absent(list))
-            return out;
-    }
-    if (!list->is_array())
+    return answers::readBody(r, [](const auto& body) { return ApiClientIntegrations::integration(body); });
+}
+
+// Every element of a list answer read as R; the list must be a list of objects.
+template <class R, typename V>
+std::vector<R> recordElements(const V& list, const char* key)
+{
+    if (!list.is_array())
         throw RecordReadError(std::string("the ") + key + " answer is not a list");
-    out.reserve(list->size());
-    for (const Json& e : *list) {
+    std::vector<R> out;
+    out.reserve(list.size());
+    for (const auto& e : list) {
         if (!e.is_object())
             throw RecordReadError(std::string("an element of the ") + key + " list is not an object");
         out.push_back(R::fromJson(e));
     }
     return out;
+}
+
+// A list answer: the named member of an object (else its "data"; neither gives no rows), or
+// the answer itself; every element must be an object.
+template <class R, typename V>
+std::vector<R> recordList(const V& body, const char* key)
+{
+    if (!body.is_object())
+        return recordElements<R>(body, key);
+    auto list = json::at(body, key);
+    if (json::absent(list))
+        list = json::at(body, "data");
+    if (json::absent(list))
+        return {};
+    return recordElements<R>(*list, key);
+}
+
+// The integration of an answer: its "integration" object, else its "data" object, else the
+// answer itself, which must then be an object.
+template <typename V>
+Integration integrationOf(const V& body)
+{
+    if (body.is_object()) {
+        if (const auto i = json::at(body, "integration"); i && i->is_object())
+            return Integration::fromJson(*i);
+        if (const auto d = json::at(body, "data"); d && d->is_object())
+            return Integration::fromJson(*d);
+    }
+    return Integration::fromJson(answers::strictObject(body));
+}
+
+// A synchronisation the service coalesced with one still running fails as the firm's does; the
+// firm team's rule is handed the one member it reads.
+void refuseWhileSyncing(const Json& body) { ApiClientFirmTeam::throwIfSyncInProgress(body); }
+void refuseWhileSyncing(const JsonView& body)
+{
+    Json coalesced = Json::object();
+    if (const JsonView c = json::at(body, "coalesced"))
+        coalesced["coalesced"] = c.toJson();
+    ApiClientFirmTeam::throwIfSyncInProgress(coalesced);
 }
 
 Json inventoryQuery(const QDate& date, const QString& method, const std::optional<QString>& warehouseId)
@@ -70,23 +104,23 @@ Json inventoryQuery(const QDate& date, const QString& method, const std::optiona
 
 // ---- readers ------------------------------------------------------------------------------------
 
-Integration ApiClientIntegrations::integration(const Json& body)
-{
-    if (body.is_object()) {
-        if (const Json* i = json::at(body, "integration"); i && i->is_object())
-            return Integration::fromJson(*i);
-        if (const Json* d = json::at(body, "data"); d && d->is_object())
-            return Integration::fromJson(*d);
-    }
-    return Integration::fromJson(answers::strictMap(body));
-}
+Integration ApiClientIntegrations::integration(const Json& body) { return integrationOf(body); }
+Integration ApiClientIntegrations::integration(const JsonView& body) { return integrationOf(body); }
 
 std::vector<Integration> ApiClientIntegrations::integrationList(const Json& body)
 {
     return recordList<Integration>(body, "integrations");
 }
+std::vector<Integration> ApiClientIntegrations::integrationList(const JsonView& body)
+{
+    return recordList<Integration>(body, "integrations");
+}
 
 std::vector<IntegrationRun> ApiClientIntegrations::runList(const Json& body)
+{
+    return recordList<IntegrationRun>(body, "runs");
+}
+std::vector<IntegrationRun> ApiClientIntegrations::runList(const JsonView& body)
 {
     return recordList<IntegrationRun>(body, "runs");
 }
@@ -101,7 +135,9 @@ QString ApiClientIntegrations::uploadName(const QString& filePath)
 
 QCoro::Task<std::vector<Integration>> ApiClientIntegrations::integrations(DossierToken company)
 {
-    const auto read = [](const HttpResponse& r) { return integrationList(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return integrationList(body); });
+    };
     co_return read(co_await send(requests::request(u"GET"_s, companyPath(company) + u"/integrations"_s)));
 }
 
@@ -109,7 +145,9 @@ QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(
 {
     Json query = Json::object();
     query["limit"] = 20;
-    const auto read = [](const HttpResponse& r) { return runList(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return runList(body); });
+    };
     co_return read(
         co_await send(requests::request(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
 }
@@ -122,7 +160,7 @@ QCoro::Task<Json> ApiClientIntegrations::integrationOverview(DossierToken compan
 
 QCoro::Task<SyncResult> ApiClientIntegrations::syncBrevalund(DossierToken company)
 {
-    const auto read = [](const HttpResponse& r) { return SyncResult::fromJson(answers::strictMap(r.body.value())); };
+    const auto read = [](const HttpResponse& r) { return answers::strictRecord<SyncResult>(r); };
     co_return read(co_await send(requests::request(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)));
 }
 
@@ -200,9 +238,7 @@ QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(DossierT
 
 QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(DossierToken company, QString slug)
 {
-    const auto read = [](const HttpResponse& r) {
-        return IntegrationTestResult::fromJson(answers::strictMap(r.body.value()));
-    };
+    const auto read = [](const HttpResponse& r) { return answers::strictRecord<IntegrationTestResult>(r); };
     co_return read(co_await send(
         withTimeout(requests::request(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))));
 }
@@ -228,8 +264,10 @@ QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(Dossie
     request.sendTimeout = seconds(300);
     request.receiveTimeout = seconds(300);
     const auto read = [](const HttpResponse& r) {
-        ApiClientFirmTeam::throwIfSyncInProgress(r.body.value());
-        return IntegrationSyncResult::fromJson(answers::strictMap(r.body.value()));
+        return answers::readBody(r, [](const auto& body) {
+            refuseWhileSyncing(body);
+            return IntegrationSyncResult::fromJson(answers::strictObject(body));
+        });
     };
     co_return read(co_await send(std::move(request)));
 }
@@ -254,8 +292,9 @@ QCoro::Task<Json> ApiClientIntegrations::integrationProgress(DossierToken compan
 QCoro::Task<bool> ApiClientIntegrations::integrationInterest(DossierToken company, QString slug)
 {
     const auto read = [](const HttpResponse& r) {
-        const Json& body = r.body.value();
-        return body.is_object() ? answers::flag(json::at(body, "registered")) : true;
+        return answers::readBody(r, [](const auto& body) {
+            return body.is_object() ? answers::flag(json::at(body, "registered")) : true;
+        });
     };
     co_return read(co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
 }

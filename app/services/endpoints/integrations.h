@@ -62,8 +62,11 @@ public:
     // ---- readers ------------------------------------------------------------------------------
     // The "integration" object, else the "data" object, else the answer itself (an object).
     static Integration integration(const Json& body);
+    static Integration integration(const JsonView& body);
     static std::vector<Integration> integrationList(const Json& body);
+    static std::vector<Integration> integrationList(const JsonView& body);
     static std::vector<IntegrationRun> runList(const Json& body);
+    static std::vector<IntegrationRun> runList(const JsonView& body);
     // The last piece of a local path, split at "/" and "\".
     static QString uploadName(const QString& filePath);
 

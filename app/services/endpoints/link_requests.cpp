@@ -11,7 +11,10 @@ namespace {
 
 QString linkRequestsPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/link-requests"_s; }
 
-Json readLinkMap(const HttpResponse& r) { return ApiClientLinkRequests::lrMap(r.body.value()); }
+Json readLinkMap(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) { return ApiClientLinkRequests::lrMap(body); });
+}
 
 } // namespace
 

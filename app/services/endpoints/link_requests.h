@@ -16,6 +16,7 @@ public:
     QCoro::Task<Json> rejectLinkRequest(QString firm, QString requestToken);
 
     static Json lrMap(const Json& body) { return answers::mapOrEmpty(body); }
+    static Json lrMap(const JsonView& body) { return answers::mapOrEmpty(body); }
 
 private:
     // Made by the client only: it owns one of each group.

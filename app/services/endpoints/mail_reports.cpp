@@ -26,7 +26,7 @@ HttpRequest ApiClientMailReports::mailReportLive(HttpRequest request)
 
 Json ApiClientMailReports::mailReportMap(const HttpResponse& answer)
 {
-    return answers::mapOrEmpty(answer.body.value());
+    return answers::mapOrEmpty(answer);
 }
 
 QCoro::Task<Json> ApiClientMailReports::mailReportRecipients(DossierToken company)

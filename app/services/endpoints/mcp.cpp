@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Json readRow(const HttpResponse& r) { return answers::row(r.body.value()); }
+Json readRow(const HttpResponse& r) { return answers::row(r); }
 
 QString policyPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/mcp-policy"_s; }
 
@@ -45,7 +45,7 @@ QCoro::Task<std::vector<Json>> ApiClientMcp::mcpTokens()
 {
     if (m_api.demoActive())
         co_return std::vector<Json>{};
-    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"tokens"_s}); };
+    const auto read = [](const HttpResponse& r) { return answers::rows(r, {u"data"_s, u"tokens"_s}); };
     co_return read(co_await send(requests::request(u"GET"_s, u"/mcp/tokens"_s)));
 }
 

@@ -61,6 +61,7 @@ Json ApiClientMessenger::conv(const Conversation& conversation)
 }
 
 Json ApiClientMessenger::answerMap(const Json& body) { return answers::strictMap(body); }
+Json ApiClientMessenger::answerMap(const JsonView& body) { return answers::strictMap(body); }
 
 HttpRequest ApiClientMessenger::signalRequest(HttpRequest request)
 {
@@ -95,7 +96,9 @@ MultipartForm ApiClientMessenger::sendForm(const Conversation& conversation, con
 
 QCoro::Task<Json> ApiClientMessenger::mapCall(HttpRequest request)
 {
-    const auto read = [](const HttpResponse& r) { return answerMap(r.body.value()); };
+    const auto read = [](const HttpResponse& r) {
+        return answers::readBody(r, [](const auto& body) { return answerMap(body); });
+    };
     co_return read(co_await send(std::move(request)));
 }
 

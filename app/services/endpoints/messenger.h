@@ -56,6 +56,7 @@ public:
     static Json conv(const Conversation& conversation);
     // A copy of the answer, which must be an object.
     static Json answerMap(const Json& body);
+    static Json answerMap(const JsonView& body);
     // Live, with an empty client mutation id (the typing signal is not a change to replay).
     static HttpRequest signalRequest(HttpRequest request);
     // The form of a message: fields, then one "files[]" part per file.

@@ -12,7 +12,7 @@ QCoro::Task<Json> ApiClientQxSync::brevalundDocumentHistory(DossierToken company
     HttpRequest request = requests::live(requests::request(u"GET"_s, u"/companies/"_s + seg(company) + u"/documents/"_s
                                                                          + seg(documentId) + u"/brevalund-history"_s));
     request.receiveTimeout = std::chrono::seconds(40);
-    const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
+    const auto read = [](const HttpResponse& r) { return answers::strictMap(r); };
     co_return read(co_await send(std::move(request)));
 }
 

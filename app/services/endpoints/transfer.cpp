@@ -18,11 +18,14 @@ QString dossierImportPath(const DossierToken& company, const QString& kind)
     return u"/companies/"_s + seg(company) + u"/dossier-import/"_s + seg(kind);
 }
 
-Json readTransferMap(const HttpResponse& r) { return ApiClientTransfer::trMap(r.body.value()); }
+Json readTransferMap(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) { return ApiClientTransfer::trMap(body); });
+}
 
 // The list itself: an answer of another shape (a proxy's page, a bare value) is a failure the
 // dialog words, never an empty list shown as if the firm had no transfers.
-Json readTransferList(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+Json readTransferList(const HttpResponse& r) { return answers::strictMap(r); }
 
 } // namespace
 

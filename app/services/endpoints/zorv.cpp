@@ -13,7 +13,10 @@ QString activationPath(const DossierToken& company)
     return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s;
 }
 
-Json readZorvMap(const HttpResponse& r) { return ApiClientZorv::zorvMap(r.body.value()); }
+Json readZorvMap(const HttpResponse& r)
+{
+    return answers::readBody(r, [](const auto& body) { return ApiClientZorv::zorvMap(body); });
+}
 
 } // namespace
 

@@ -20,6 +20,7 @@ public:
 
     // The answer object, an empty object for any other answer.
     static Json zorvMap(const Json& body) { return answers::mapOrEmpty(body); }
+    static Json zorvMap(const JsonView& body) { return answers::mapOrEmpty(body); }
 
 private:
     // Made by the client only: it owns one of each group.
