@@ -312,7 +312,7 @@ TEST_F(OfflineCacheTest, DerivedAnswersAreTheTextsOfTheTreesAnswers)
 }
 
 // A list filtered here compares each candidate's own value as the tree holds it, whether the
-// candidate is read where it lies or (its text repeats a member, holds -0) built: 3 is not 3.0,
+// candidate is read where it lies or (its text repeats a member) built: 3 is not 3.0,
 // integers past a double's precision and at 64 bits' ends stay exact, escapes are undone, a null
 // member is the empty text, true and "true" are the same. What passes goes on byte for byte.
 TEST_F(OfflineCacheTest, AListFilteredHereComparesEachCandidatesValueAsTheTreeHoldsIt)
@@ -336,8 +336,8 @@ TEST_F(OfflineCacheTest, AListFilteredHereComparesEachCandidatesValueAsTheTreeHo
     for (const auto& [id, text] : items)
         list += (id > 1 ? "," : "") + text;
     list += "]";
-    // Stored as written, as dumpJson writes its items: two candidates read as trees (a repeated
-    // member, -0), the others in place.
+    // Stored as written, as dumpJson writes its items: the candidate that repeats a member is
+    // read as a tree, the others in place.
     kv::StoreBatch batch;
     batch.cacheTextPuts.push_back({cache->key(path, {}), list, at(0), std::nullopt});
     ASSERT_FALSE(kvtest::run(store->commit(batch)).error);

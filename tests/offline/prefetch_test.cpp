@@ -481,7 +481,7 @@ TEST_F(PrefetchTest, DownloadsAreNamedByTheIntegerIdsOfTheCachedRows)
 }
 
 // The documents' addresses are read where the cached lists lie, escapes undone; a list the
-// text reader leaves to the tree (a repeated member, -0) names the addresses the tree holds.
+// text reader leaves to the tree (a repeated member) names the addresses the tree holds.
 TEST_F(PrefetchTest, DocumentAddressesAreTheTextsTheCachedRowsHold)
 {
     const QString path = u"/companies/AB/documents"_s;

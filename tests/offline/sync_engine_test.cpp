@@ -707,8 +707,8 @@ TEST_F(SyncEngineTest, PulledChangesReachTheCacheAndThePullStopsAfterAHundredPag
 
 // Pages and push answers come as text: what reaches the cache and the outbox is each value as
 // the tree of that text holds it, whether the text reads in place (dossier A) or, repeating a
-// member and holding -0, through the tree (B): big and negative integers exact, 3 apart from
-// 3.0, escapes undone, nulls kept, members in their order.
+// member, through the tree (B): big and negative integers exact, 3 apart from 3.0, -0.0 and
+// escapes kept, nulls kept, members in their order.
 TEST_F(SyncEngineTest, HardValuesOfAnswersReadFromTheirTextsReachTheCacheAndTheOutboxAsTheTreesHoldThem)
 {
     struct Case {
