@@ -743,9 +743,15 @@ TEST_F(SyncEngineTest, HardValuesOfAnswersReadFromTheirTextsReachTheCacheAndTheO
         if (r.path.endsWith(u"/sync/pull"_s))
             return Answer::ofText(200, R"({"changes":[{"resource":"accounts","id":"1","op":"update","data":)" + c.value
                                            + R"(,"version":3}],"cursor":"p1","has_more":false})");
+        if (r.path.endsWith(u"/sync/conflicts"_s))
+            return Answer::ofText(200, R"({"data":[{"id":9,"resource":"accounts","subject_id":"2","client_mutation_id":")"
+                                           + id + R"(-conflict","server_data":)" + c.value
+                                           + R"(,"client_data":{"n":3.0,"s":null},"fields":[{"field":"n","server":3,"client":3.0},"s"]}]})");
         return std::nullopt;
     };
     sync();
+    // The service's conflicts, listed after the push: one each, its data and fields as their trees.
+    ASSERT_EQ(engine().conflicts().size(), 2u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const kv::DossierToken token{c.dossier};
@@ -760,6 +766,16 @@ TEST_F(SyncEngineTest, HardValuesOfAnswersReadFromTheirTextsReachTheCacheAndTheO
         const auto rejected = hub->outbox().byId(c.dossier + u"-rejected"_s);
         ASSERT_TRUE(rejected);
         EXPECT_EQ(rejected->error, u"café \"q\"\n3.0"_s);
+        const auto listed = std::find_if(engine().conflicts().begin(), engine().conflicts().end(),
+                                         [&](const SyncConflict& s) { return s.company == token; });
+        ASSERT_NE(listed, engine().conflicts().end());
+        EXPECT_EQ(listed->conflictId, 9);
+        EXPECT_EQ(listed->subjectId, 2);
+        EXPECT_EQ(kv::dumpJson(listed->serverData), "{" + c.kept + "}");
+        std::vector<std::string> fields;
+        for (const kv::ConflictField& f : listed->fields)
+            fields.push_back(f.field.toStdString() + ": " + kv::dumpJson(f.server) + " / " + kv::dumpJson(f.client));
+        EXPECT_EQ(fields, (std::vector<std::string>{"n: 3 / 3.0", "s: " + kv::dumpJson(parse(c.value).at("s")) + " / null"}));
     }
 }
 
