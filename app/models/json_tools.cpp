@@ -18,8 +18,69 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What the filters ask of a record, of a tree or of a view alike.
+
+// The member under `key` as it stands (null included); none when missing or no object.
+const Json* ownMember(const Json& record, std::string_view key)
+{
+    if (!record.is_object())
+        return nullptr;
+    const auto it = record.find(key);
+    return it == record.end() ? nullptr : &*it;
+}
+JsonView ownMember(const JsonView& record, std::string_view key) { return record.find(key); }
+
+// Calls f(value) for each value of an object or item of an array, as a tree's iteration gives them.
+template <typename F>
+void forEachValue(const Json& value, F&& f)
+{
+    for (const Json& element : value)
+        f(element);
+}
+template <typename F>
+void forEachValue(const JsonView& value, F&& f)
+{
+    if (value.is_array()) {
+        for (const JsonView element : value)
+            f(element);
+        return;
+    }
+    value.forEachMember([&](std::string_view, const JsonView& member) { f(member); });
+}
+
+bool truth(const Json& value) { return value.get<bool>(); }
+bool truth(const JsonView& value) { return value.boolean(); }
+
+template <typename V>
+QString normOf(const V& value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_boolean())
+        return truth(value) ? u"1"_s : u"0"_s;
+    if (value.is_string())
+        return norm(json::textOf(value));
+    return json::textOf(value);
+}
+
+template <typename V>
+bool containsTextOf(const V& value, const QString& needle, int depth)
+{
+    if (value.is_string())
+        return json::textOf(value).toLower().contains(needle);
+    if (value.is_number())
+        return json::textOf(value).contains(needle);
+    if (depth <= 0)
+        return false;
+    bool found = false;
+    if (value.is_object() || value.is_array())
+        forEachValue(value, [&](const V& element) { found = found || containsTextOf(element, needle, depth - 1); });
+    return found;
+}
+
 // One member of a query against a record: whether the record passes it.
-bool toolsPassesFilter(const Json& record, const std::string& name, const Json& value, bool strict)
+template <typename V>
+bool toolsPassesFilter(const V& record, const std::string& name, const Json& value, bool strict)
 {
     if (name == "page" || name == "per_page" || name == "limit" || name == "all")
         return true;
@@ -29,40 +90,58 @@ bool toolsPassesFilter(const Json& record, const std::string& name, const Json& 
         if (value.is_null() || needle.isEmpty())
             return true;
         if (record.is_string())
-            return json::fromUtf8(record.get_ref<const std::string&>()).toLower().contains(needle);
+            return json::textOf(record).toLower().contains(needle);
         if (!record.is_object())
             return false;
-        for (const auto& member : record.items())
-            if (containsText(member.value(), needle, 1))
-                return true;
-        return false;
+        bool found = false;
+        forEachValue(record, [&](const V& member) { found = found || containsTextOf(member, needle, 1); });
+        return found;
     }
 
     const bool isObject = record.is_object();
     if (name == "postable") {
-        auto postable = record.find("is_postable"); // end() for anything but an object
-        if (postable == record.end())
+        const auto postable = ownMember(record, "is_postable");
+        if (!postable)
             return true;
         const QString wanted = norm(value);
-        return norm(*postable) == wanted || wanted != u"1"_s;
+        return normOf(*postable) == wanted || wanted != u"1"_s;
     }
 
     if (isObject) {
-        auto own = record.find(name);
-        if (own != record.end())
-            return norm(*own) == norm(value);
+        if (const auto own = ownMember(record, name))
+            return normOf(*own) == norm(value);
     }
     // A nested reference stands for the id: "journal": {"id": 4} for "journal_id".
     constexpr std::string_view kIdEnding = "_id";
     if (isObject && name.size() > kIdEnding.size() && name.ends_with(kIdEnding)) {
-        const Json* nested = json::at(record, std::string_view(name).substr(0, name.size() - kIdEnding.size()));
+        const auto nested = json::at(record, std::string_view(name).substr(0, name.size() - kIdEnding.size()));
         if (nested && nested->is_object()) {
-            const Json* id = json::at(*nested, "id");
+            const auto id = json::at(*nested, "id");
             if (id)
-                return norm(*id) == norm(value);
+                return normOf(*id) == norm(value);
         }
     }
     return !strict;
+}
+
+template <typename V>
+bool matchesQueryOf(const V& record, const Json& query, bool strict)
+{
+    if (!query.is_object())
+        return true;
+    for (auto it = query.begin(); it != query.end(); ++it)
+        if (!toolsPassesFilter(record, it.key(), *it, strict))
+            return false;
+    return true;
+}
+
+template <typename V>
+bool matchesQueryOf(const V& record, const QMap<QString, QString>& query, bool strict)
+{
+    for (auto it = query.constBegin(); it != query.constEnd(); ++it)
+        if (!toolsPassesFilter(record, json::toUtf8(it.key()), Json(json::toUtf8(it.value())), strict))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -133,49 +212,28 @@ QString norm(const QString& text)
     return text;
 }
 
-QString norm(const Json& value)
+QString norm(const Json& value) { return normOf(value); }
+QString norm(const JsonView& value) { return normOf(value); }
+
+bool containsText(const Json& value, const QString& needle, int depth) { return containsTextOf(value, needle, depth); }
+bool containsText(const JsonView& value, const QString& needle, int depth)
 {
-    if (value.is_null())
-        return {};
-    if (value.is_boolean())
-        return value.get<bool>() ? u"1"_s : u"0"_s;
-    if (value.is_string())
-        return norm(json::fromUtf8(value.get_ref<const std::string&>()));
-    return json::textOf(value);
+    return containsTextOf(value, needle, depth);
 }
 
-bool containsText(const Json& value, const QString& needle, int depth)
+bool matchesQuery(const Json& record, const Json& query, bool strict) { return matchesQueryOf(record, query, strict); }
+bool matchesQuery(const JsonView& record, const Json& query, bool strict)
 {
-    if (value.is_string())
-        return json::fromUtf8(value.get_ref<const std::string&>()).toLower().contains(needle);
-    if (value.is_number())
-        return json::textOf(value).contains(needle);
-    if (depth <= 0)
-        return false;
-    if (value.is_object() || value.is_array()) {
-        for (const Json& element : value)
-            if (containsText(element, needle, depth - 1))
-                return true;
-    }
-    return false;
-}
-
-bool matchesQuery(const Json& record, const Json& query, bool strict)
-{
-    if (!query.is_object())
-        return true;
-    for (auto it = query.begin(); it != query.end(); ++it)
-        if (!toolsPassesFilter(record, it.key(), *it, strict))
-            return false;
-    return true;
+    return matchesQueryOf(record, query, strict);
 }
 
 bool matchesQuery(const Json& record, const QMap<QString, QString>& query, bool strict)
 {
-    for (auto it = query.constBegin(); it != query.constEnd(); ++it)
-        if (!toolsPassesFilter(record, json::toUtf8(it.key()), Json(json::toUtf8(it.value())), strict))
-            return false;
-    return true;
+    return matchesQueryOf(record, query, strict);
+}
+bool matchesQuery(const JsonView& record, const QMap<QString, QString>& query, bool strict)
+{
+    return matchesQueryOf(record, query, strict);
 }
 
 bool referencesTempId(const Json& value, const JsonKeys& keys)

@@ -42,12 +42,14 @@ Json jsonClone(const Json& value);
 // The value as a filter compares it: true and "true" give "1", false and "false" "0",
 // null the empty text, anything else its text (5 gives "5", 5.0 gives "5.0").
 QString norm(const Json& value);
+QString norm(const JsonView& value);
 QString norm(const QString& text);
 
 // Whether value holds needle (already trimmed and lower-cased): a text when its lower-case
 // form contains it, a number when its text does; objects and lists look into their members
 // while depth stays above 0.
 bool containsText(const Json& value, const QString& needle, int depth);
+bool containsText(const JsonView& value, const QString& needle, int depth);
 
 // Whether record belongs in a list requested with query. Paging ("page", "per_page",
 // "limit") and "all" are ignored; "q" searches the record's texts and numbers one level
@@ -55,10 +57,13 @@ bool containsText(const Json& value, const QString& needle, int depth);
 // compares the member of that name, or for "x_id" the "id" of an object member "x". A
 // filter the record has no field for is ignored, or fails the test when strict (a record
 // about to be added to a cached list must show that it belongs there).
+// The record a tree or a value read in place from its text, with the same answers for both.
 // The query as the HTTP layer holds it (values of any kind: 1, true, "open") ...
 bool matchesQuery(const Json& record, const Json& query, bool strict = false);
+bool matchesQuery(const JsonView& record, const Json& query, bool strict = false);
 // ... and as a cache key gives it back (texts).
 bool matchesQuery(const Json& record, const QMap<QString, QString>& query, bool strict = false);
+bool matchesQuery(const JsonView& record, const QMap<QString, QString>& query, bool strict = false);
 
 // Whether some member named in keys, at any depth, holds a negative id (a record made
 // offline that the service has not created yet).

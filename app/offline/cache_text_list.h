@@ -54,6 +54,12 @@ public:
     bool isObjectAt(std::size_t at) const { return m_items[at].object; }
     std::optional<std::int64_t> idAt(std::size_t at) const { return m_items[at].id; }
     Json itemAt(std::size_t at) const; // built
+    // The item's text as stored, while it is unchanged (none once built or when new).
+    std::optional<std::string_view> storedTextAt(std::size_t at) const
+    {
+        const Item& item = m_items[at];
+        return item.tree ? std::nullopt : std::optional<std::string_view>(item.text);
+    }
     // Appends the item's text as dumpJson would write it.
     void writeItemAt(std::size_t at, std::string& out) const;
     // The text of the first item with that id; none when no item has it.

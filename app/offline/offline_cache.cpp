@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -338,6 +339,29 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveList(QString path, 
         if (!chosenFilters.contains(it.key()))
             residual[json::toUtf8(it.key())] = json::toUtf8(it.value());
 
+    // Filtered here: an item is read where it lies and goes on as its text; one its text
+    // cannot stand for (the tree reads it) is built once, and kept built.
+    const auto matchesResidual = [](Item& item, const Json& filters) {
+        if (item.tree)
+            return matchesQuery(*item.tree, filters);
+        if (item.list && !item.built) {
+            if (const std::optional<std::string_view> text = item.list->storedTextAt(item.at)) {
+                const std::optional<bool> matches = readJsonText(*text, [&](const auto& record) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(record)>, JsonView>) {
+                        return matchesQuery(record, filters);
+                    } else {
+                        item.built = record;
+                        return matchesQuery(*item.built, filters);
+                    }
+                });
+                if (matches)
+                    return *matches;
+            }
+        }
+        if (!item.built)
+            item.built = item.take();
+        return matchesQuery(*item.built, filters);
+    };
     std::vector<Item> kept;
     std::set<std::int64_t> seen;
     for (Item& item : items) {
@@ -347,12 +371,8 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveList(QString path, 
             item.tree ? jsonId(json::at(*item.tree, "id")) : item.list->idAt(item.at);
         if (id && !seen.insert(*id).second)
             continue;
-        if (!residual.empty()) {
-            // Filtered here: built once, and kept built.
-            item.built = item.take();
-            if (!matchesQuery(*item.built, residual))
-                continue;
-        }
+        if (!residual.empty() && !matchesResidual(item, residual))
+            continue;
         kept.push_back(std::move(item));
     }
 

@@ -22,6 +22,7 @@
 #include "services/sync_paths.h"
 #include "util/json_list_text.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 Q_LOGGING_CATEGORY(lcPrefetch, "kv.offline.prefetch")
 
@@ -54,22 +55,34 @@ std::optional<QDateTime> readTime(const Json& record, const char* key)
 
 bool isTooManyRequests(const HttpError& failure) { return failure.response && failure.response->status == 429; }
 
-// The document file addresses of one cached row: its own, then those of its files.
-void collectAddresses(const Json& row, QStringList& found)
+// The list of a list answer read in place, as listOf finds it in a tree; absent when none.
+JsonView listIn(const JsonView& answer)
+{
+    if (answer.is_array())
+        return answer;
+    const JsonView data = answer.find("data");
+    return data.is_array() ? data : JsonView();
+}
+const Json* listIn(const Json& answer) { return listOf(answer); }
+
+// The document file addresses of one cached row, of a tree or read in place: its own, then
+// those of its files.
+template <typename V>
+void collectAddresses(const V& row, QStringList& found)
 {
     if (!row.is_object())
         return;
-    const auto take = [&found](const Json* value) {
+    const auto take = [&found](const auto& value) {
         if (!value || !value->is_string())
             return;
-        const QString address = json::fromUtf8(value->get_ref<const std::string&>());
+        const QString address = json::textOf(value);
         if (address.startsWith(u"http"_s) && !found.contains(address))
             found << address;
     };
     for (const char* field : {"pdf_url", "xml_url", "file_url", "thumbnail_url"})
         take(json::at(row, field));
-    if (const Json* files = json::at(row, "files"); files && files->is_array())
-        for (const Json& file : *files)
+    if (const auto files = json::at(row, "files"); files && files->is_array())
+        for (const auto& file : *files)
             if (file.is_object())
                 take(json::at(file, "file_url"));
 }
@@ -175,12 +188,17 @@ QCoro::Task<QStringList> OfflinePrefetcher::documentFileUrls(DossierToken token)
         QStringList found = co_await store.cacheKeys(scope + u"|GET|"_s + base + list.list + u'|');
         keys += found;
     }
-    const std::vector<std::pair<QString, CacheEntry>> answers = co_await store.readCacheMany(keys);
+    // The cached lists are read where they lie: only the addresses are taken of their rows.
+    const std::vector<std::pair<QString, CacheText>> answers = co_await store.readCacheTexts(keys);
     QStringList addresses;
-    for (const auto& [key, entry] : answers)
-        if (const Json* rows = listOf(entry.body))
-            for (const Json& row : *rows)
-                collectAddresses(row, addresses);
+    for (const auto& [key, entry] : answers) {
+        (void)readJsonText(entry.body, [&addresses](const auto& body) {
+            if (const auto rows = listIn(body))
+                for (const auto& row : *rows)
+                    collectAddresses(row, addresses);
+            return true;
+        });
+    }
     // The same file reached through two addresses (a signed one and a plain one) once only.
     QStringList kept;
     std::set<QString> stable;

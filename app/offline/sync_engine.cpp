@@ -83,6 +83,25 @@ const Json* eitherOf(const Json& object, const char* first, const char* second)
 // The same of a value read in place: absent when missing, null as it stands.
 JsonView member(const JsonView& object, const char* key) { return object.find(key); }
 
+// The member, or else the second one when the first is absent or null, of a value read in place.
+JsonView eitherOf(const JsonView& object, const char* first, const char* second)
+{
+    const JsonView v = member(object, first);
+    if (v && !v.is_null())
+        return v;
+    return member(object, second);
+}
+
+// A value as a tree of its own, whichever kind it was read as: what is kept of an answer (a
+// record, a conflict's details, a refusal's errors) is made for that part only.
+Json treeOf(const Json& v) { return v; }
+Json treeOf(const JsonView& v) { return v.toJson(); }
+Json treeOf(const Json* v) { return v ? *v : Json(); }
+
+// A value as the handle the readers take of a member: a tree's pointer, a view itself.
+const Json* handleOf(const Json& v) { return &v; }
+const JsonView& handleOf(const JsonView& v) { return v; }
+
 template <typename P>
 std::optional<QString> textOrNone(const P& v)
 {
@@ -150,7 +169,11 @@ PulledPage readPulledPage(const V& body)
     return page;
 }
 
-Json objectOrEmpty(const Json* v) { return v && v->is_object() ? *v : Json::object(); }
+template <typename P>
+Json objectOrEmpty(const P& v)
+{
+    return v && v->is_object() ? treeOf(v) : Json::object();
+}
 
 std::optional<int> statusOf(const HttpError& e)
 {
@@ -163,9 +186,12 @@ QString describe(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const HttpError& e) {
         if (e.response && e.response->body.isObject()) {
-            const Json* message = member(e.response->body.value(), "message");
-            if (message && message->is_string() && !message->get<std::string>().empty())
-                return json::fromUtf8(message->get<std::string>());
+            const QString message = answers::readBody(*e.response, [](const auto& body) {
+                const auto found = member(body, "message");
+                return found && found->is_string() ? json::textOf(found) : QString();
+            });
+            if (!message.isEmpty())
+                return message;
         }
         if (!e.description.isEmpty())
             return e.description;
@@ -188,34 +214,37 @@ bool isNetwork(const std::exception_ptr& failure)
     return false;
 }
 
-// The fields that differ, from the service's field list or else by comparing the data.
-std::vector<ConflictField> conflictFields(const Json* list, const Json& server, const Json& client)
+// The fields that differ, from the service's field list (a stored conflict's tree, or a list
+// read in place from an answer) or else by comparing the data.
+template <typename P>
+std::vector<ConflictField> conflictFields(const P& list, const Json& server, const Json& client)
 {
     std::vector<ConflictField> out;
     const auto valueIn = [](const Json& data, const QString& field) {
         const Json* v = member(data, syncUtf8(field).c_str());
         return v ? *v : Json();
     };
-    if (list && list->is_array() && !list->empty()) {
-        for (const Json& element : *list) {
+    if (list && list->is_array() && list->size() != 0) {
+        for (const auto& element : *list) {
             ConflictField f;
             if (element.is_object()) {
                 f.field = textOrNone(eitherOf(element, "field", "name")).value_or(QString());
                 f.label = textOrNone(member(element, "label")).value_or(f.field);
-                if (const Json* s = member(element, "server"))
-                    f.server = *s;
-                else if (const Json* sv = member(element, "server_value"))
-                    f.server = *sv;
+                if (const auto s = member(element, "server"))
+                    f.server = treeOf(s);
+                else if (const auto sv = member(element, "server_value"))
+                    f.server = treeOf(sv);
                 else
                     f.server = valueIn(server, f.field);
-                if (const Json* c = member(element, "client"))
-                    f.client = *c;
-                else if (const Json* cv = member(element, "client_value"))
-                    f.client = *cv;
+                if (const auto c = member(element, "client"))
+                    f.client = treeOf(c);
+                else if (const auto cv = member(element, "client_value"))
+                    f.client = treeOf(cv);
                 else
                     f.client = valueIn(client, f.field);
             } else {
-                f.field = element.is_string() ? json::fromUtf8(element.get<std::string>()) : json::textOf(element);
+                // A text is its own name; any other value its text form.
+                f.field = json::textOf(element);
                 f.label = f.field;
                 f.server = valueIn(server, f.field);
                 f.client = valueIn(client, f.field);
@@ -342,20 +371,37 @@ SyncConflict SyncConflict::fromMutation(const PendingMutation& entry)
     return c;
 }
 
-SyncConflict SyncConflict::fromServer(const DossierToken& company, const Json& object)
+namespace syncwork {
+
+// A conflict the service lists, from a tree or read in place from its answer: its data are
+// the trees made of those parts only.
+template <typename V>
+SyncConflict serverConflict(const DossierToken& company, const V& object)
 {
     SyncConflict c;
     c.company = company;
     c.serverData = objectOrEmpty(member(object, "server_data"));
     const Json clientData = objectOrEmpty(eitherOf(object, "client_data", "data"));
     c.resource = textOrNone(eitherOf(object, "resource", "subject_type")).value_or(QString());
-    c.conflictId = jsonId(member(object, "id"));
-    c.subjectId = jsonId(eitherOf(object, "subject_id", "resource_id"));
+    c.conflictId = jsonId(treeOf(member(object, "id")));
+    c.subjectId = jsonId(treeOf(eitherOf(object, "subject_id", "resource_id")));
     c.label = textOrNone(eitherOf(object, "subject_label", "label"));
     c.clientMutationId = textOrNone(member(object, "client_mutation_id"));
     c.fields = conflictFields(member(object, "fields"), c.serverData, clientData);
-    c.serverVersion = jsonId(member(object, "server_version"));
+    c.serverVersion = jsonId(treeOf(member(object, "server_version")));
     return c;
+}
+
+} // namespace syncwork
+
+SyncConflict SyncConflict::fromServer(const DossierToken& company, const Json& object)
+{
+    return serverConflict(company, object);
+}
+
+SyncConflict SyncConflict::fromServer(const DossierToken& company, const JsonView& object)
+{
+    return serverConflict(company, object);
 }
 
 // ---- the engine
@@ -661,10 +707,14 @@ QCoro::Task<SyncLogEntry> SyncEngine::push(QString scope, DossierToken token)
             bool unknownEndpoint = false;
             try {
                 const HttpResponse answer = co_await send(std::move(request));
-                if (const Json* list = member(answer.body.value(), "results"); list && list->is_array())
-                    for (const Json& element : *list)
-                        if (element.is_object())
-                            results.push_back(element);
+                results = answers::readBody(answer, [](const auto& body) {
+                    std::vector<Json> found;
+                    if (const auto list = member(body, "results"); list && list->is_array())
+                        for (const auto& element : *list)
+                            if (element.is_object())
+                                found.push_back(treeOf(element));
+                    return found;
+                });
             } catch (const HttpError& e) {
                 const std::optional<int> status = statusOf(e);
                 if (status != 404 && status != 405)
@@ -747,24 +797,30 @@ QCoro::Task<std::vector<Json>> SyncEngine::replay(std::vector<std::shared_ptr<Pe
             }
             refusal = e.response;
         }
+        // Each answer is read from its text: the record it carries, the conflict's details or
+        // the refusal's errors are the one value made of it.
         if (answer) {
             result["status"] = "applied";
             if (answer->body.isObject()) {
-                result["data"] = answer->body.value();
-                const Json* id = member(answer->body.value(), "id");
-                result["id"] = id ? *id : Json();
+                auto [data, id] = answers::readBody(*answer, [](const auto& body) {
+                    return std::pair<Json, Json>(treeOf(body), treeOf(member(body, "id")));
+                });
+                result["data"] = std::move(data);
+                result["id"] = std::move(id);
             }
         } else if (refusal->status == 409) {
             result["status"] = "conflict";
-            const Json& body = refusal->body.value();
-            const Json* details = member(body, "conflict");
-            result["conflict"] = details ? *details : (body.is_object() ? body : Json());
+            result["conflict"] = answers::readBody(*refusal, [](const auto& body) {
+                const auto details = member(body, "conflict");
+                return details ? treeOf(details) : (body.is_object() ? treeOf(body) : Json());
+            });
         } else {
             result["status"] = "rejected";
-            const Json& body = refusal->body.value();
-            const Json* errors = member(body, "errors");
-            const Json* message = member(body, "message");
-            result["errors"] = errors ? *errors : (message ? *message : Json());
+            result["errors"] = answers::readBody(*refusal, [](const auto& body) {
+                const auto errors = member(body, "errors");
+                const auto message = member(body, "message");
+                return errors ? treeOf(errors) : (message ? treeOf(message) : Json());
+            });
         }
         results.push_back(std::move(result));
     }
@@ -989,13 +1045,20 @@ QCoro::Task<void> SyncEngine::loadConflicts(DossierToken company)
     }
     if (!answer)
         co_return;
-    const Json& body = answer->body.value();
-    const Json* list = body.is_array() ? &body : member(body, "data");
-    std::vector<SyncConflict> found;
-    if (list && list->is_array())
-        for (const Json& element : *list)
-            if (element.is_object())
-                found.push_back(SyncConflict::fromServer(company, element));
+    std::vector<SyncConflict> found = answers::readBody(*answer, [&company](const auto& body) {
+        std::vector<SyncConflict> listed;
+        const auto read = [&](const auto& list) {
+            if (list && list->is_array())
+                for (const auto& element : *list)
+                    if (element.is_object())
+                        listed.push_back(SyncConflict::fromServer(company, element));
+        };
+        if (body.is_array())
+            read(handleOf(body));
+        else
+            read(member(body, "data"));
+        return listed;
+    });
     const auto it = std::find_if(m_serverConflicts.begin(), m_serverConflicts.end(),
                                  [&](const auto& entry) { return entry.first == company; });
     if (found.empty()) {
@@ -1055,8 +1118,12 @@ QCoro::Task<void> SyncEngine::resolveConflict(SyncConflict conflict, QString cho
             if (!*alive)
                 co_return;
         }
-        if (const Json* record = member(answer.body.value(), "data"); record && record->is_object()) {
-            Json copy = *record;
+        std::optional<Json> record = answers::readBody(answer, [](const auto& body) -> std::optional<Json> {
+            const auto data = member(body, "data");
+            return data && data->is_object() ? std::optional<Json>(treeOf(data)) : std::nullopt;
+        });
+        if (record) {
+            Json copy = std::move(*record);
             if (conflict.subjectId)
                 copy["id"] = *conflict.subjectId;
             co_await m_hub.cache().upsert(conflict.company, conflict.resource, std::move(copy));

@@ -63,6 +63,7 @@ struct SyncConflict {
 
     static SyncConflict fromMutation(const PendingMutation& entry);
     static SyncConflict fromServer(const DossierToken& company, const Json& object);
+    static SyncConflict fromServer(const DossierToken& company, const JsonView& object);
 };
 
 class SyncEngine : public QObject {

@@ -17,17 +17,32 @@ using namespace requests;
 using namespace Qt::StringLiterals;
 
 namespace {
-QString textMember(const Json& body, std::string_view key)
+// The member's text, empty when it is none; of a tree or of a view alike.
+template <typename V>
+QString textMember(const V& body, std::string_view key)
 {
-    const Json* v = json::at(body, key);
-    return v && v->is_string() ? json::fromUtf8(v->get<std::string>()) : QString();
+    const auto v = json::at(body, key);
+    return v && v->is_string() ? json::textOf(v) : QString();
 }
 
 // The member's text form, empty when absent.
-QString textFormMember(const Json& body, std::string_view key)
+template <typename V>
+QString textFormMember(const V& body, std::string_view key)
 {
-    const Json* v = json::at(body, key);
+    const auto v = json::at(body, key);
     return json::absent(v) ? QString() : json::textOf(v);
+}
+
+// The text under `key` of an answer, read from its text.
+QString messageOf(const HttpResponse& r, std::string_view key)
+{
+    return answers::readBody(r, [key](const auto& body) { return textMember(body, key); });
+}
+
+// The text form under `key` of an object answer (anything else fails the read), read from its text.
+QString objectTextForm(const HttpResponse& r, std::string_view key)
+{
+    return answers::readBody(r, [key](const auto& body) { return textFormMember(answers::object(body), key); });
 }
 // The signed-in user an answer is, read in place from its text.
 CurrentUser userAnswer(const HttpResponse& r)
@@ -38,14 +53,15 @@ CurrentUser userAnswer(const HttpResponse& r)
 
 std::pair<QString, CurrentUser> ApiClient::signInAnswer(const HttpResponse& answer)
 {
-    const Json& body = answer.body.value();
-    const Json* t = json::at(body, "token");
-    if (!t || !t->is_string() || t->get_ref<const std::string&>().empty())
-        throw RecordReadError("sign-in answer without a token");
-    const Json* u = json::at(body, "user");
-    if (!u || !u->is_object())
-        throw RecordReadError("sign-in answer without a user");
-    return {json::fromUtf8(t->get<std::string>()), CurrentUser::fromJson(*u)};
+    return answers::readBody(answer, [](const auto& body) -> std::pair<QString, CurrentUser> {
+        const auto t = json::at(body, "token");
+        if (!t || !t->is_string() || json::textOf(t).isEmpty())
+            throw RecordReadError("sign-in answer without a token");
+        const auto u = json::at(body, "user");
+        if (!u || !u->is_object())
+            throw RecordReadError("sign-in answer without a user");
+        return {json::textOf(t), CurrentUser::fromJson(*u)};
+    });
 }
 
 QCoro::Task<Json> ApiClient::withDevice(Json body)
@@ -158,7 +174,7 @@ QCoro::Task<QString> ApiClient::requestLoginSms(QString mfaToken)
     body["mfa_token"] = u8(mfaToken);
     // As the setup's: an answer that is no object says nothing of a code sent, and the dialog
     // must not tell the user to wait for one at the number it already knew.
-    const auto read = [](const HttpResponse& r) { return textFormMember(answers::object(r), "phone"); };
+    const auto read = [](const HttpResponse& r) { return objectTextForm(r, "phone"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/auth/mfa/sms"_s, body)));
 }
 
@@ -167,7 +183,7 @@ QCoro::Task<QString> ApiClient::forgotPassword(QString email, QString locale)
     Json body = Json::object();
     body["email"] = u8(email);
     body["locale"] = u8(locale);
-    const auto read = [](const HttpResponse& r) { return textMember(r.body.value(), "message"); };
+    const auto read = [](const HttpResponse& r) { return messageOf(r, "message"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/auth/forgot-password"_s, body)));
 }
 
@@ -179,7 +195,7 @@ QCoro::Task<QString> ApiClient::resetPassword(QString email, QString password, Q
     body["email"] = u8(email);
     body["password"] = u8(password);
     body["password_confirmation"] = u8(passwordConfirmation);
-    const auto read = [](const HttpResponse& r) { return textMember(r.body.value(), "message"); };
+    const auto read = [](const HttpResponse& r) { return messageOf(r, "message"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/auth/reset-password"_s, body)));
 }
 
@@ -188,7 +204,7 @@ QCoro::Task<QString> ApiClient::sms2faSetup(QString phone)
     Json body = Json::object();
     body["phone"] = u8(phone);
     // An answer that is no object says nothing of a code sent: the page asks for none.
-    const auto read = [](const HttpResponse& r) { return textFormMember(answers::object(r), "phone"); };
+    const auto read = [](const HttpResponse& r) { return objectTextForm(r, "phone"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/account/2fa/sms/setup"_s, body)));
 }
 
@@ -197,7 +213,7 @@ QCoro::Task<QString> ApiClient::sms2faConfirm(QString code)
     Json body = Json::object();
     body["code"] = u8(code);
     // As the authenticator's: an answer that is no object does not say the factor is on.
-    const auto read = [](const HttpResponse& r) { return textFormMember(answers::object(r), "phone"); };
+    const auto read = [](const HttpResponse& r) { return objectTextForm(r, "phone"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/account/2fa/sms/confirm"_s, body)));
 }
 
@@ -211,12 +227,13 @@ QCoro::Task<void> ApiClient::sms2faDisable(QString password)
 QCoro::Task<ApiClient::TotpSetup> ApiClient::totpSetup()
 {
     const auto read = [](const HttpResponse& r) {
-        const Json& b = r.body.value();
-        const Json* url = json::at(b, "otpauth_url");
-        const Json* secret = json::at(b, "secret");
-        if (!url || !url->is_string() || !secret || !secret->is_string())
-            throw RecordReadError("authenticator setup answer without its texts");
-        return TotpSetup{json::fromUtf8(url->get<std::string>()), json::fromUtf8(secret->get<std::string>())};
+        return answers::readBody(r, [](const auto& b) {
+            const auto url = json::at(b, "otpauth_url");
+            const auto secret = json::at(b, "secret");
+            if (!url || !url->is_string() || !secret || !secret->is_string())
+                throw RecordReadError("authenticator setup answer without its texts");
+            return TotpSetup{json::textOf(url), json::textOf(secret)};
+        });
     };
     co_return read(co_await send(requests::request(u"POST"_s, u"/auth/totp/setup"_s)));
 }
@@ -226,16 +243,18 @@ QCoro::Task<QStringList> ApiClient::totpConfirm(QString totpCode)
     Json body = Json::object();
     body["totp_code"] = u8(totpCode);
     const auto read = [](const HttpResponse& r) {
-        const Json* codes = json::at(r.body.value(), "recovery_codes");
-        if (!codes || !codes->is_array())
-            throw RecordReadError("authenticator confirmation without recovery codes");
-        QStringList out;
-        for (const Json& c : *codes) {
-            if (!c.is_string())
-                throw RecordReadError("recovery code is not a text");
-            out << json::fromUtf8(c.get<std::string>());
-        }
-        return out;
+        return answers::readBody(r, [](const auto& body) {
+            const auto codes = json::at(body, "recovery_codes");
+            if (!codes || !codes->is_array())
+                throw RecordReadError("authenticator confirmation without recovery codes");
+            QStringList out;
+            for (const auto& c : *codes) {
+                if (!c.is_string())
+                    throw RecordReadError("recovery code is not a text");
+                out << json::textOf(c);
+            }
+            return out;
+        });
     };
     co_return read(co_await send(requests::request(u"POST"_s, u"/auth/totp/confirm"_s, body)));
 }

@@ -3,6 +3,8 @@
 // equal to the calls one by one), dirty marks and dropped dossiers.
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "offline/local_store.h"
@@ -306,6 +308,71 @@ TEST_F(OfflineCacheTest, DerivedAnswersAreTheTextsOfTheTreesAnswers)
         const auto hit = resolve(c.path, c.query);
         ASSERT_TRUE(hit);
         EXPECT_EQ(kv::dumpJson(hit->body), text);
+    }
+}
+
+// A list filtered here compares each candidate's own value as the tree holds it, whether the
+// candidate is read where it lies or (its text repeats a member) built: 3 is not 3.0,
+// integers past a double's precision and at 64 bits' ends stay exact, escapes are undone, a null
+// member is the empty text, true and "true" are the same. What passes goes on byte for byte.
+TEST_F(OfflineCacheTest, AListFilteredHereComparesEachCandidatesValueAsTheTreeHoldsIt)
+{
+    const QString path = u"/companies/AB/journals"_s;
+    const std::map<std::int64_t, std::string> items{
+        {1, R"({"id":1,"v":3})"},
+        {2, R"({"id":2,"v":3.0})"},
+        {3, R"({"id":3,"v":-9223372036854775808})"},
+        {4, R"({"id":4,"v":9007199254740993})"},
+        {5, R"({"id":5,"v":18446744073709551615})"},
+        {6, R"({"id":6,"v":null,"w":"café \"q\" \\"})"},
+        {7, R"({"id":7,"v":"café \"q\" \\"})"},
+        {8, R"({"id":8,"v":true})"},
+        {9, R"({"id":9,"v":"true"})"},
+        {10, R"({"id":10,"v":-0.0})"},
+        {11, R"({"id":11,"v":1,"v":5})"},
+        {12, R"({"id":12,"v":{"id":4},"journal":{"id":4}})"},
+    };
+    std::string list = "[";
+    for (const auto& [id, text] : items)
+        list += (id > 1 ? "," : "") + text;
+    list += "]";
+    // Stored as written, as dumpJson writes its items: the candidate that repeats a member is
+    // read as a tree, the others in place.
+    kv::StoreBatch batch;
+    batch.cacheTextPuts.push_back({cache->key(path, {}), list, at(0), std::nullopt});
+    ASSERT_FALSE(kvtest::run(store->commit(batch)).error);
+
+    struct Case {
+        Query query;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {{{u"v"_s, u"3"_s}}, {1}},
+        {{{u"v"_s, u"3.0"_s}}, {2}},
+        {{{u"v"_s, u"-9223372036854775808"_s}}, {3}},
+        {{{u"v"_s, u"9007199254740993"_s}}, {4}},
+        {{{u"v"_s, u"18446744073709551615"_s}}, {5}},
+        {{{u"v"_s, QString()}}, {6}},
+        {{{u"v"_s, u"café \"q\" \\"_s}}, {7}},
+        {{{u"v"_s, u"true"_s}}, {8, 9}},
+        {{{u"v"_s, u"1"_s}}, {8, 9}},
+        {{{u"v"_s, u"-0.0"_s}}, {10}},
+        {{{u"v"_s, u"5"_s}}, {11}},
+        {{{u"journal_id"_s, u"4"_s}, {u"v"_s, u"{\"id\":4}"_s}}, {12}},
+        {{{u"q"_s, u"É \"Q\""_s}}, {6, 7}},
+        {{{u"q"_s, u"900719925474099"_s}}, {4}},
+        {{{u"q"_s, u"22337203685477580"_s}}, {3}},
+        {{{u"q"_s, u"3.0"_s}}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.first().toStdString());
+        auto derived = kvtest::run(cache->derive(path, c.query));
+        ASSERT_TRUE(derived.value && *derived.value);
+        std::string expected = "[";
+        for (std::size_t i = 0; i < c.ids.size(); ++i)
+            expected += (i > 0 ? "," : "") + kv::dumpJson(parsedJson(items.at(c.ids[i]).c_str()));
+        expected += "]";
+        EXPECT_EQ((*derived.value)->body, expected);
     }
 }
 

@@ -480,6 +480,30 @@ TEST_F(PrefetchTest, DownloadsAreNamedByTheIntegerIdsOfTheCachedRows)
                                            u"/companies/AB/coda-files/12/download"_s}));
 }
 
+// The documents' addresses are read where the cached lists lie, escapes undone; a list the
+// text reader leaves to the tree (a repeated member) names the addresses the tree holds.
+TEST_F(PrefetchTest, DocumentAddressesAreTheTextsTheCachedRowsHold)
+{
+    const QString path = u"/companies/AB/documents"_s;
+    kv::StoreBatch raw;
+    raw.cacheTextPuts.push_back(
+        {hub->cache().key(path, {{u"page"_s, u"1"_s}}),
+         R"({"data":[{"id":1,"pdf_url":"https://f.example.net/caf\u00e9 \"1\".pdf","xml_url":null},)"
+         R"({"id":2,"pdf_url":5,"files":[{"file_url":"https://f.example.net/a\/2.pdf"},{"file_url":null},"x"]},)"
+         R"("not a row",{"thumbnail_url":"http://f.example.net/t\\3.png"}],"total":3})",
+         time.now, std::nullopt});
+    raw.cacheTextPuts.push_back({hub->cache().key(path, {{u"page"_s, u"2"_s}}),
+                                 R"({"data":[{"pdf_url":"https://f.example.net/first.pdf","n":-0.0,)"
+                                 R"("pdf_url":"https://f.example.net/last.pdf"}]})",
+                                 time.now, std::nullopt});
+    ASSERT_FALSE(kvtest::run(hub->store().commit(raw)).error);
+    const auto addresses = kvtest::run(hub->prefetcher().documentFileUrls(kv::DossierToken{u"AB"_s}));
+    ASSERT_TRUE(addresses.value);
+    EXPECT_EQ(*addresses.value, (QStringList{u"https://f.example.net/café \"1\".pdf"_s,
+                                             u"https://f.example.net/a/2.pdf"_s, u"http://f.example.net/t\\3.png"_s,
+                                             u"https://f.example.net/last.pdf"_s}));
+}
+
 TEST_F(PrefetchTest, DocumentFilesComeFromTheServiceOrThroughASignedAddress)
 {
     const QString own = u"https://api.example.com/v1/companies/AB/documents/1/pdf"_s;

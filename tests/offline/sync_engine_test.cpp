@@ -51,8 +51,16 @@ struct Answer {
     Answer(int status_ = 200, Json body_ = Json::object(), bool unreachable_ = false)
         : status(status_), body(std::move(body_)), unreachable(unreachable_)
     {}
+    // An answer whose body comes as this text, as the service's answers do, rather than as a tree.
+    static Answer ofText(int status, std::string text)
+    {
+        Answer answer(status);
+        answer.text = std::move(text);
+        return answer;
+    }
     int status;
     Json body;
+    std::optional<std::string> text;
     bool unreachable;               // a connection failure without any answer
     std::shared_ptr<kv::Gate> hold; // answered once this opens
 };
@@ -74,8 +82,12 @@ public:
             co_return kv::HookOutcome::reject(HttpError(HttpError::Kind::ConnectionError, request, u"refused"_s));
         kv::HttpResponse response;
         response.status = answer.status;
-        response.body.kind = kv::HttpBody::Kind::Json;
-        response.body.json = answer.body;
+        if (answer.text) {
+            EXPECT_EQ(response.body.setJsonText(*answer.text), kv::JsonFault::None) << *answer.text;
+        } else {
+            response.body.kind = kv::HttpBody::Kind::Json;
+            response.body.json = answer.body;
+        }
         response.request = request;
         if (answer.status >= 200 && answer.status < 300)
             co_return kv::HookOutcome::resolve(std::move(response));
@@ -691,6 +703,80 @@ TEST_F(SyncEngineTest, PulledChangesReachTheCacheAndThePullStopsAfterAHundredPag
     service->seen.clear();
     sync();
     EXPECT_EQ(sinceOf(service->seen.front()), u"p100"_s);
+}
+
+// Pages and push answers come as text: what reaches the cache and the outbox is each value as
+// the tree of that text holds it, whether the text reads in place (dossier A) or, repeating a
+// member, through the tree (B): big and negative integers exact, 3 apart from 3.0, -0.0 and
+// escapes kept, nulls kept, members in their order.
+TEST_F(SyncEngineTest, HardValuesOfAnswersReadFromTheirTextsReachTheCacheAndTheOutboxAsTheTreesHoldThem)
+{
+    struct Case {
+        QString dossier;
+        std::string value; // the record as the service writes it
+        std::string kept;  // its members as the cache and the outbox keep them
+    };
+    const Case cases[] = {
+        {u"A"_s,
+         R"({"s":"caf\u00e9 \"q\" \\ \n","big":18446744073709551615,"neg":-9223372036854775808,"n":3,"f":3.0,"z":null,"e":1e300})",
+         R"("s":"café \"q\" \\ \n","big":18446744073709551615,"neg":-9223372036854775808,"n":3,"f":3.0,"z":null,"e":1e+300)"},
+        {u"B"_s, R"({"s":"caf\u00e9","n":3,"x":-0.0,"r":1,"r":2,"f":3.0})", R"("s":"café","n":3,"x":-0.0,"r":2,"f":3.0)"},
+    };
+    attach();
+    for (const Case& c : cases) {
+        keepOffline(c.dossier);
+        ASSERT_TRUE(kvtest::run(hub->cache().put(u"/companies/%1/accounts"_s.arg(c.dossier), {},
+                                                 parse(R"({"data":[{"id":1},{"id":2}],"total":2})")))
+                        .done);
+        for (const char* outcome : {"applied", "conflict", "rejected"})
+            queue(c.dossier, c.dossier + u'-' + QString::fromLatin1(outcome), u"update"_s, 2, parse(R"({"name":"x"})"),
+                  u"accounts"_s);
+    }
+    service->script = [&](const HttpRequest& r) -> std::optional<Answer> {
+        const Case& c = r.path.startsWith(u"/companies/A/"_s) ? cases[0] : cases[1];
+        const std::string id = c.dossier.toStdString();
+        if (r.path.endsWith(u"/sync/push"_s))
+            return Answer::ofText(200, R"({"results":[
+                {"client_mutation_id":")" + id + R"(-applied","status":"applied","id":2,"data":)" + c.value + R"(,"version":7},
+                {"client_mutation_id":")" + id + R"(-conflict","status":"conflict","conflict":{"id":9,"server_data":)" + c.value + R"(}},
+                {"client_mutation_id":")" + id + R"(-rejected","status":"rejected","errors":{"s":["caf\u00e9 \"q\""],"n":3.0}}]})");
+        if (r.path.endsWith(u"/sync/pull"_s))
+            return Answer::ofText(200, R"({"changes":[{"resource":"accounts","id":"1","op":"update","data":)" + c.value
+                                           + R"(,"version":3}],"cursor":"p1","has_more":false})");
+        if (r.path.endsWith(u"/sync/conflicts"_s))
+            return Answer::ofText(200, R"({"data":[{"id":9,"resource":"accounts","subject_id":"2","client_mutation_id":")"
+                                           + id + R"(-conflict","server_data":)" + c.value
+                                           + R"(,"client_data":{"n":3.0,"s":null},"fields":[{"field":"n","server":3,"client":3.0},"s"]}]})");
+        return std::nullopt;
+    };
+    sync();
+    // The service's conflicts, listed after the push: one each, its data and fields as their trees.
+    ASSERT_EQ(engine().conflicts().size(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const kv::DossierToken token{c.dossier};
+        EXPECT_EQ(hub->companyMeta(token).at("cursor"), "p1");
+        auto list = kvtest::run(hub->cache().exact(u"/companies/%1/accounts"_s.arg(c.dossier), {}));
+        ASSERT_TRUE(list.value && *list.value);
+        EXPECT_EQ(kv::dumpJson((*list.value)->body), R"({"data":[{"id":1,)" + c.kept + R"(,"version":3},{"id":2,)"
+                                                          + c.kept + R"(,"version":7}],"total":2})");
+        const auto conflict = hub->outbox().byId(c.dossier + u"-conflict"_s);
+        ASSERT_TRUE(conflict && conflict->conflict);
+        EXPECT_EQ(kv::dumpJson(*conflict->conflict), R"({"id":9,"server_data":{)" + c.kept + "}}");
+        const auto rejected = hub->outbox().byId(c.dossier + u"-rejected"_s);
+        ASSERT_TRUE(rejected);
+        EXPECT_EQ(rejected->error, u"café \"q\"\n3.0"_s);
+        const auto listed = std::find_if(engine().conflicts().begin(), engine().conflicts().end(),
+                                         [&](const SyncConflict& s) { return s.company == token; });
+        ASSERT_NE(listed, engine().conflicts().end());
+        EXPECT_EQ(listed->conflictId, 9);
+        EXPECT_EQ(listed->subjectId, 2);
+        EXPECT_EQ(kv::dumpJson(listed->serverData), "{" + c.kept + "}");
+        std::vector<std::string> fields;
+        for (const kv::ConflictField& f : listed->fields)
+            fields.push_back(f.field.toStdString() + ": " + kv::dumpJson(f.server) + " / " + kv::dumpJson(f.client));
+        EXPECT_EQ(fields, (std::vector<std::string>{"n: 3 / 3.0", "s: " + kv::dumpJson(parse(c.value).at("s")) + " / null"}));
+    }
 }
 
 TEST_F(SyncEngineTest, AFullResyncEmptiesTheDossiersCacheAndAsksForANewDownload)

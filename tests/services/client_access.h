@@ -34,6 +34,10 @@ struct ApiClientTestAccess {
     {
         return api.download(std::move(path), std::move(defaultName), receiveTimeout);
     }
+    static std::pair<QString, CurrentUser> signInAnswer(const HttpResponse& answer)
+    {
+        return ApiClient::signInAnswer(answer);
+    }
     // Forgets the session locally, as if the client had been made without a token.
     static void dropSession(ApiClient& api)
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "services/api_client.h"
+#include "services/client_access.h"
 #include "services/http/rate_limit_retry.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
@@ -274,5 +275,49 @@ TEST(AnswerText, ReadsAsTheTreeOfTheSameText)
         kv::HttpBody body;
         EXPECT_NE(body.setJsonText(refused), kv::JsonFault::None);
         EXPECT_EQ(body.kind, kv::HttpBody::Kind::None);
+    }
+}
+
+// The sign-in answer is read from its text as from its tree: the token and the user, or the
+// refusal with its message, the same for a text read in place and for one (a repeated member,
+// -0) the tree reads.
+TEST(AnswerText, TheSignInAnswerReadsAsTheTreeOfTheSameText)
+{
+    struct Case {
+        const char* text;
+        bool keptAsText;
+        const char* outcome; // the token, or the refusal
+    };
+    const Case cases[] = {
+        {R"({"token":"t\u00e9\"k\\","user":{"id":9223372036854775807,"name":"Ren\u00e9e \"R\"","email":"r@x.be",)"
+         R"("totp_enabled":1,"locale":null,"firms":[{"id":3,"name":"F"}]}})",
+         true, "té\"k\\"},
+        {R"({"token":"a","token":"b","user":{"id":1,"name":"n","email":"e"}})", false, "b"},
+        {R"({"token":"a","user":{"id":-0,"name":"n","email":"e"}})", false, "a"},
+        {R"({"token":"","user":{"id":1}})", true, "failed: sign-in answer without a token"},
+        {R"({"token":7,"user":{"id":1}})", true, "failed: sign-in answer without a token"},
+        {R"({"token":null,"user":{"id":1}})", true, "failed: sign-in answer without a token"},
+        {R"({"token":"a","user":null})", true, "failed: sign-in answer without a user"},
+        {R"({"token":"a","user":[{"id":1}]})", true, "failed: sign-in answer without a user"},
+        {R"(["token","a"])", true, "failed: sign-in answer without a token"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        kv::HttpResponse text;
+        ASSERT_EQ(text.body.setJsonText(c.text), kv::JsonFault::None);
+        EXPECT_EQ(text.body.jsonText() != nullptr, c.keptAsText);
+        kv::HttpResponse tree;
+        tree.body.setJson(kv::parseJson(std::string_view(c.text)));
+        const auto read = [](const kv::HttpResponse& answer) -> std::pair<std::string, std::string> {
+            try {
+                const auto [token, user] = kv::ApiClientTestAccess::signInAnswer(answer);
+                return {token.toStdString(), kvtest::recordFields(user)};
+            } catch (const kv::RecordReadError& e) {
+                return {std::string("failed: ") + e.what(), std::string()};
+            }
+        };
+        const auto inPlace = read(text);
+        EXPECT_EQ(inPlace.first, c.outcome);
+        EXPECT_EQ(inPlace, read(tree));
     }
 }
