@@ -41,79 +41,24 @@ protected:
     }
     void TearDown() override { qputenv("KV_E2E_LOGGING_RULES", m_rules); }
 
-    // Gives the keyboard to the formats menu of the row `code`. Each export makes the rows
-    // anew, which puts the keyboard back before the window's first control: from there, the
-    // stops the keyboard made on the way to each row's menu before are made again with presses
-    // sent a handful at once (a few short, for the message bar that may have gone meanwhile),
-    // then single presses until the menu has it. Stops are counted, not presses: a press that
-    // lands while the rows are made anew and the bar comes up goes nowhere or is undone when
-    // the keyboard is put back, and counting it would overshoot the row and take the walk
-    // round the whole window once more.
+    // Gives the keyboard to the formats menu of the row `code`, from where it is (after an
+    // export, on the formats of the row exported from): Tab until the menu has it.
     bool reachRowFormats(const Program& program, const QString& code)
     {
-        static const QRegularExpression rowMenu(QStringLiteral("^exportRowFormats/exportRow_([^/]+)/"));
-        const qsizetype start = program.logCount();
-        if (m_fromTop) {
-            // A row not met yet lies past every row met so far.
-            int ahead = 0;
-            for (const auto& [row, stops] : m_stopsTo)
-                ahead = std::max(ahead, stops - 3);
-            if (const auto known = m_stopsTo.find(code); known != m_stopsTo.end())
-                ahead = known->second - 3;
-            const QRegularExpression done(QStringLiteral("kv\\.ui: key Tab done$"));
-            for (int sent = 0; sent < 400;) {
-                const int missing = ahead - std::max(stopsFromTop(program, m_exportedAt), 0);
-                if (missing <= 0)
-                    break;
-                const int handful = std::min(missing, 12);
-                QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("2")};
-                for (int i = 0; i < handful; ++i)
-                    keys << QStringLiteral("Tab");
-                const qsizetype mark = program.logCount();
-                desktop.xdotool(keys);
-                waitUntil([&] {
-                    int count = 0;
-                    const QStringList lines = program.logLines();
-                    for (qsizetype i = mark; i < lines.size(); ++i)
-                        count += done.match(lines.at(i)).hasMatch() ? 1 : 0;
-                    return count >= handful;
-                });
-                sent += handful;
-            }
-        }
         const QString wanted = QStringLiteral("exportRowFormats/exportRow_") + code + u'/';
-        if (lastFocusLine(program, start).startsWith(wanted))
+        if (lastFocusLine(program, 0).startsWith(wanted))
             return true;
         for (int i = 0; i < 400; ++i) {
             const qsizetype at = pressTab(program);
             if (at < 0)
                 return false;
-            const QString focus = lastFocusLine(program, at);
-            if (const QRegularExpressionMatch m = rowMenu.match(focus); m_fromTop && m.hasMatch())
-                if (const int stops = stopsFromTop(program, m_exportedAt); stops > 0)
-                    m_stopsTo.insert_or_assign(m.captured(1), stops);
-            if (focus.startsWith(wanted))
+            if (lastFocusLine(program, at).startsWith(wanted))
                 return true;
         }
         return false;
     }
 
-    // The stops the keyboard made since it was last put on the window's first control past
-    // `after` (that control is stop 0); -1 when it was not put there since.
-    static int stopsFromTop(const Program& program, qsizetype after)
-    {
-        static const QRegularExpression focus(QStringLiteral("kv\\.ui: focus (\\S+)"));
-        static const QString top = QStringLiteral("company.sidebar/");
-        const QStringList lines = program.logLines();
-        int stops = -1;
-        for (qsizetype i = std::max<qsizetype>(after, 0); i < lines.size(); ++i)
-            if (const QRegularExpressionMatch m = focus.match(lines.at(i)); m.hasMatch())
-                stops = m.captured(1).startsWith(top) ? 0 : stops < 0 ? -1 : stops + 1;
-        return stops;
-    }
-
-    // Tabs to the formats menu of the row `code` (the row is made anew after each export, so
-    // the keyboard starts again from where it lands), opens it and walks it down to the device's
+    // Tabs to the formats menu of the row `code`, opens it and walks it down to the device's
     // entry for `format` (none: the first device entry). The service's entries come first, one
     // per format the row offers, then the device's in the same order: `offered` collects the
     // formats met on the way. Answers the format of the device's entry highlighted, none when
@@ -185,9 +130,15 @@ protected:
                           << program.logFile().toStdString();
             return {};
         }
-        // The rows are made anew: the keyboard starts again before the window's first control.
-        m_fromTop = true;
-        m_exportedAt = before;
+        // The rows are made anew as the row turns busy and again once the export has ended: the
+        // keyboard comes back to the row's formats, for the next format or the next row.
+        const QString formats = QStringLiteral("exportRowFormats/exportRow_") + code + u'/';
+        if (!waitUntil([&] { return lastFocusLine(program, 0).startsWith(formats); })) {
+            ADD_FAILURE() << "after " << code.toStdString() << " " << asked.toStdString()
+                          << " the keyboard is not on the row's formats but on "
+                          << lastFocusLine(program, 0).toStdString() << "; log in " << program.logFile().toStdString();
+            return {};
+        }
         // Balances are kept as of the day they were fetched: a year that ended before cannot be
         // told from them, and only a copy of the service's kept on the device stands in.
         if (program.logged(done + QStringLiteral(" not-made"), before)
@@ -208,9 +159,6 @@ protected:
     void exportEach(const char* const* first, const char* const* last, const QString& name);
 
     QByteArray m_rules;
-    bool m_fromTop = false;
-    qsizetype m_exportedAt = 0; // the log's length as the last export was asked
-    std::map<QString, int> m_stopsTo;
 
     static QByteArray wholeFile(const QString& path)
     {

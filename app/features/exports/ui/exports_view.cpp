@@ -1,5 +1,7 @@
 #include "features/exports/ui/exports_view.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,6 +182,7 @@ ExportsView::ExportsView(ApiClient& api, Company company, FiscalYear fiscalYear,
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"exportsScroll"_s);
+    m_scroll->installEventFilter(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
@@ -480,8 +483,36 @@ void ExportsView::resizeEvent(QResizeEvent* event)
     });
 }
 
+bool ExportsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll && !m_rebuilding && !m_heldFocus.isEmpty()) {
+        if (event->type() == QEvent::FocusIn) {
+            if (m_heldFocus.restore(m_scroll))
+                m_heldFocus = {};
+        } else if (event->type() == QEvent::FocusOut) {
+            // The person moved on (Tab, a click): the place they left is theirs no longer.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+                || reason == Qt::ShortcutFocusReason)
+                m_heldFocus = {};
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ExportsView::rebuild()
 {
+    // Whoever works from the keyboard keeps their place in the page made anew: the control they
+    // acted on (a row's formats, a filter) takes the keyboard again, instead of the window's
+    // first control. The scroll area holds the keyboard while the old page goes (Qt would hand
+    // it to the window's next control), and for as long as the control refuses it (a busy row's
+    // buttons): the place comes back with the page made once the export has ended, or when the
+    // keyboard comes back to the scroll area (from the export's progress dialog).
+    FocusPath place = FocusPath::capture(m_scroll);
+    const bool inPage = !place.isEmpty();
+    if (!inPage)
+        place = m_heldFocus;
+    const bool parked = inPage || QApplication::focusWidget() == m_scroll;
     m_layoutStep = layoutStepAt(width());
     const int scrolled = m_scroll->verticalScrollBar()->value();
     auto* page = new QWidget;
@@ -501,9 +532,19 @@ void ExportsView::rebuild()
     m_area = makeCatalogArea();
     m_page->addWidget(m_area);
     m_page->addStretch(1);
+    m_rebuilding = true;
+    if (inPage)
+        m_scroll->setFocus(Qt::OtherFocusReason);
     discardWidget(m_scroll->takeWidget());
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_rebuilding = false;
+    if (parked && !place.isEmpty()) {
+        if (place.restore(m_scroll))
+            m_heldFocus = {};
+        else
+            m_heldFocus = std::move(place);
+    }
     Q_EMIT rebuilt();
 }
 

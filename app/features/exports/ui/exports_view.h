@@ -17,6 +17,7 @@
 
 #include "features/exports/logic/exports_rules.h"
 #include "kit/exports/export_request.h"
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 #include "models/export_catalogue.h"
 
@@ -73,6 +74,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Which of the widths' layouts the rows and the banner take at `width` (one line or two).
@@ -107,6 +109,10 @@ private:
     std::optional<QString> m_group;
     exports_rules::ParamValues m_params;
     QScrollArea* m_scroll = nullptr;
+    // The keyboard's place in the page, held on the scroll area while its control is busy, and
+    // whether a rebuild runs (the scroll area then holds the keyboard on the way only).
+    FocusPath m_heldFocus;
+    bool m_rebuilding = false;
     QVBoxLayout* m_page = nullptr;
     QWidget* m_banner = nullptr;
     QWidget* m_area = nullptr;

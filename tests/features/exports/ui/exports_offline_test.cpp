@@ -4,28 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroSignal>
+
 #include "features/exports/logic/export_jobs.h"
 #include "features/exports/ui/exports_fixture.h"
 #include "features/exports/ui/exports_view.h"
+#include "l10n/strings.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
 #include "offline/sync_engine.h"
 #include "services/endpoints/companies.h"
+#include "services/http/http_client.h"
 #include "shell/export_actions.h"
 #include "support/fake_clock.h"
 #include "support/navigator_window.h"
 #include "support/offline_contracts.h"
-#include "support/run_task.h"
-#include "services/http/http_client.h"
-#include "l10n/strings.h"
-#include "util/file_saver.h"
 #include "support/recording_desktop.h"
+#include "support/run_task.h"
 #include "util/async.h"
+#include "util/file_saver.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -173,6 +176,62 @@ TEST_F(ExportsOfflineTest, AFormatChosenInARowsMenuOutlivesTheRowsBeingMadeAgain
     EXPECT_TRUE(menu) << "the menu was deleted while its action ran";
     ASSERT_TRUE(kvtest::runUntil([&] { return direct.size() == 1; }));
     EXPECT_TRUE(kvtest::runUntil([&] { return !chosen && !menu; })) << "the old row is never let go";
+}
+
+TEST_F(ExportsOfflineTest, TheKeyboardStaysOnTheRowItExportedFromWhileItIsBusyAndAfter)
+{
+    // The page is made anew as the row turns busy and again once the export has ended: a person
+    // working from the keyboard finds it on the row's formats both times, not at the window's
+    // first control with the whole page to walk again.
+    QObject gate;
+    int asked = 0;
+    ExportsView::Scope scope;
+    scope.jobs = jobs.get();
+    scope.hub = hub.get();
+    ExportActions actions;
+    actions.download = [&](QWidget*, ExportRequest, QString, bool) -> QCoro::Task<void> {
+        ++asked;
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+    };
+    scope.actions = actions;
+    auto* view = new ExportsView(*api, company, fiscalYear, scope);
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->catalog().has_value(); }));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto formatsOf = [view](const QString& code) -> QWidget* {
+        if (auto* row = view->findChild<QWidget*>(u"exportRow_"_s + code))
+            return row->findChild<QWidget*>(u"exportRowFormats"_s);
+        return nullptr;
+    };
+    const auto focusedRow = [] {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (w->objectName().startsWith(u"exportRow_"_s))
+                return w->objectName();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"nowhere"_s;
+    };
+    QWidget* formats = formatsOf(u"accounts"_s);
+    ASSERT_TRUE(formats) << "the accounts' row offers no choice of formats";
+    formats->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == formats; }));
+    QAction* local = nullptr;
+    for (QAction* action : formats->findChildren<QAction*>())
+        if (action->objectName().startsWith(u"exportFormatLocal_"_s))
+            local = action;
+    ASSERT_TRUE(local) << "no device entry in the accounts' formats";
+
+    local->trigger();
+    ASSERT_TRUE(kvtest::runUntil([&] { return asked == 1; }));
+    kvtest::drainEvents();
+    // Busy, the row's formats refuse the keyboard: the page holds it, on no other control.
+    EXPECT_EQ(QApplication::focusWidget(), view->findChild<QWidget*>(u"exportsScroll"_s)) << focusedRow().toStdString();
+
+    gate.setObjectName(u"done"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return formatsOf(u"accounts"_s) && formatsOf(u"accounts"_s)->isEnabled(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), formatsOf(u"accounts"_s)) << focusedRow().toStdString();
 }
 
 // Answers the PDF of a catalogue export as the offline cache does: an old copy the device kept.
