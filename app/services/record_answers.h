@@ -201,6 +201,20 @@ R strictRecord(const HttpResponse& answer)
     return readAs<R>(answer, [](const auto& body) { return R::fromJson(strictObject(body)); });
 }
 
+// The record an answer carries under `key`, else under "data", else the answer itself, which
+// must then be an object (refused as strictMap refuses it).
+template <typename R, typename V>
+R nestedRecord(const V& body, std::string_view key)
+{
+    if (body.is_object()) {
+        if (const auto nested = json::at(body, key); nested && nested->is_object())
+            return R::fromJson(*nested);
+        if (const auto data = json::at(body, "data"); data && data->is_object())
+            return R::fromJson(*data);
+    }
+    return R::fromJson(strictObject(body));
+}
+
 // The records of the list namedList finds in an answer; its elements that are not objects
 // are skipped.
 template <typename R>

@@ -56,13 +56,7 @@ namespace {
 template <typename V>
 Company appliedCompanyOf(const V& body)
 {
-    if (body.is_object()) {
-        if (const auto c = json::at(body, "company"); c && c->is_object())
-            return Company::fromJson(*c);
-        if (const auto d = json::at(body, "data"); d && d->is_object())
-            return Company::fromJson(*d);
-    }
-    return Company::fromJson(answers::strictObject(body));
+    return answers::nestedRecord<Company>(body, "company");
 }
 
 } // namespace

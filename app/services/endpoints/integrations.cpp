@@ -70,25 +70,9 @@ std::vector<R> recordList(const V& body, const char* key)
 template <typename V>
 Integration integrationOf(const V& body)
 {
-    if (body.is_object()) {
-        if (const auto i = json::at(body, "integration"); i && i->is_object())
-            return Integration::fromJson(*i);
-        if (const auto d = json::at(body, "data"); d && d->is_object())
-            return Integration::fromJson(*d);
-    }
-    return Integration::fromJson(answers::strictObject(body));
+    return answers::nestedRecord<Integration>(body, "integration");
 }
 
-// A synchronisation the service coalesced with one still running fails as the firm's does; the
-// firm team's rule is handed the one member it reads.
-void refuseWhileSyncing(const Json& body) { ApiClientFirmTeam::throwIfSyncInProgress(body); }
-void refuseWhileSyncing(const JsonView& body)
-{
-    Json coalesced = Json::object();
-    if (const JsonView c = json::at(body, "coalesced"))
-        coalesced["coalesced"] = c.toJson();
-    ApiClientFirmTeam::throwIfSyncInProgress(coalesced);
-}
 
 Json inventoryQuery(const QDate& date, const QString& method, const std::optional<QString>& warehouseId)
 {
@@ -265,7 +249,7 @@ QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(Dossie
     request.receiveTimeout = seconds(300);
     const auto read = [](const HttpResponse& r) {
         return answers::readBody(r, [](const auto& body) {
-            refuseWhileSyncing(body);
+            ApiClientFirmTeam::throwIfSyncInProgress(body);
             return IntegrationSyncResult::fromJson(answers::strictObject(body));
         });
     };
