@@ -1746,15 +1746,20 @@ public:
             m_busy = true;
         }
         // The thread is given back even when the read throws, or no job would ever run again.
+        // It is woken only when a job came meanwhile (or the store closes): waking it for
+        // nothing cost each read two switches of thread, a twentieth of a cached read.
         struct GiveBack {
             Worker* worker;
             ~GiveBack()
             {
+                bool waiting = false;
                 {
                     std::lock_guard lock(worker->m_mutex);
                     worker->m_busy = false;
+                    waiting = worker->m_stop || !worker->m_jobs.empty();
                 }
-                worker->m_wake.notify_one();
+                if (waiting)
+                    worker->m_wake.notify_one();
             }
         } giveBack{this};
         read(*m_engine);
