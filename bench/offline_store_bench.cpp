@@ -145,21 +145,26 @@ JsonCost measureJson(int entries)
         });
         if (wanted(write))
             cost.dump[write] = dump;
-        if (!wanted("read warm") && !wanted("read cold") && !wanted("text warm") && !wanted("text cold"))
+        const bool trees = wanted("read warm") || wanted("read cold");
+        if (!trees && !wanted("text warm") && !wanted("text cold"))
             continue;
-        cost.parse += timed([&] {
-            for (int i = 0; i < entries; ++i)
-                (void)parseJson(text);
-        });
-        cost.parseNlohmann += timed([&] {
-            for (int i = 0; i < entries; ++i)
-                (void)parseJsonReference(text);
-        });
-        cost.inPlace += timed([&] {
-            for (int i = 0; i < entries; ++i)
-                if (!readJsonList(text))
-                    std::abort();
-        });
+        // The trees' coding only for the reads as trees: nlohmann's parser alone takes longer
+        // than every cached read in place, and would fill a profile of those.
+        if (trees) {
+            cost.parse += timed([&] {
+                for (int i = 0; i < entries; ++i)
+                    (void)parseJson(text);
+            });
+            cost.parseNlohmann += timed([&] {
+                for (int i = 0; i < entries; ++i)
+                    (void)parseJsonReference(text);
+            });
+            cost.inPlace += timed([&] {
+                for (int i = 0; i < entries; ++i)
+                    if (!readJsonList(text))
+                        std::abort();
+            });
+        }
         cost.records += timed([&] {
             for (int i = 0; i < entries; ++i)
                 if (!readInPlace(text))
@@ -485,11 +490,13 @@ int main(int argc, char** argv)
     }
     if (json.records == 0)
         return 0;
-    std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
-                json.parseNlohmann, json.parseNlohmann / json.parse);
+    if (json.parse > 0)
+        std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
+                    json.parseNlohmann, json.parseNlohmann / json.parse);
     std::printf("reading every entry's items in place (readJsonText): %.3f s, %.2f times bare SQLite's warm read\n",
                 json.records, json.records / bare.at("read warm"));
-    std::printf("reading every entry's list in place (readJsonList): %.3f s, %.2f times bare SQLite's warm read\n",
-                json.inPlace, json.inPlace / bare.at("read warm"));
+    if (json.inPlace > 0)
+        std::printf("reading every entry's list in place (readJsonList): %.3f s, %.2f times bare SQLite's warm read\n",
+                    json.inPlace, json.inPlace / bare.at("read warm"));
     return 0;
 }
