@@ -103,18 +103,29 @@ double timed(const std::function<void()>& work)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// What the offline hook hands the records' readers: the cached body as its text, read in place.
 // The reader walks the page's list as a records' reader does, each item's id read.
+constexpr auto sumOfIds = [](const auto& root) {
+    std::int64_t ids = 0;
+    const auto list = json::listOrNone(root, "data");
+    if (list)
+        for (const auto& item : *list)
+            ids += json::int_(json::at(item, "id"));
+    return ids;
+};
+
+// What the offline hook hands the records' readers: the cached body as its text, read in place.
 bool readInPlace(std::string_view text)
 {
-    const auto sum = readJsonText(text, [](const auto& root) {
-        std::int64_t ids = 0;
-        const auto list = json::listOrNone(root, "data");
-        if (list)
-            for (const auto& item : *list)
-                ids += json::int_(json::at(item, "id"));
-        return ids;
-    });
+    const auto sum = readJsonText(text, sumOfIds);
+    return sum && *sum > 0;
+}
+
+// The same for a body read from the store, which the hook takes as it comes: one the store
+// marked as reading in place is not walked to ask again.
+bool readInPlace(const CacheText& entry)
+{
+    const auto sum =
+        entry.readsInPlace ? readAdmittedJsonText(entry.body, sumOfIds) : readJsonText(entry.body, sumOfIds);
     return sum && *sum > 0;
 }
 
@@ -221,7 +232,7 @@ Times runStore(bool plain, int entries, bool coldText)
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i) {
                     const std::optional<CacheText> entry = drive(store->readCacheText(keyOf(size, i)));
-                    if (!entry || !readInPlace(entry->body))
+                    if (!entry || !readInPlace(*entry))
                         std::abort();
                 }
         });

@@ -296,6 +296,9 @@ TEST_F(OfflineHookTest, AnAnswerIsStoredAsTheTextOfItsTree)
             kvtest::run(hub->store().readCacheText(kv::LocalStore::cacheKey(hub->userScope(), kAccounts, {})));
         ASSERT_TRUE(stored.value && *stored.value) << answer;
         EXPECT_EQ((*stored.value)->body, kv::dumpJson(kv::parseJson(std::string_view(answer)))) << answer;
+        // What is stored is the tree's text, which reads in place whatever the answer held:
+        // the entry says so, and its readings need not ask again.
+        EXPECT_TRUE((*stored.value)->readsInPlace) << answer;
     }
 }
 
