@@ -821,10 +821,10 @@ public:
         st.bind(1, storageKey).bindHeld(2, text).bind(3, textLength(text)).run();
     }
 
-    // {"body":<body>,"stored_at":...[,"in_place":true][,"etag":...]} as putCache writes it: the body's text and
-    // the other members as an object's text. The last `,"stored_at":` is the entry's own: one
-    // inside the body comes before it, and none can stand inside a string (its quotes would be
-    // escaped).
+    // {"body":<body>,"stored_at":...[,"in_place":true][,"etag":...]} as putCache writes it:
+    // the body's text and the other members as an object's text. The last `,"stored_at":` is
+    // the entry's own: one inside the body comes before it, and none can stand inside a string
+    // (its quotes would be escaped).
     static std::optional<std::pair<std::string_view, std::string>> splitEntry(std::string_view text)
     {
         constexpr std::string_view head = "{\"body\":";

@@ -368,6 +368,8 @@ TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
         auto read = fetch(request);
         ASSERT_TRUE(read.value) << c.text;
         EXPECT_TRUE(read.value->extra.fromCache);
+        // Derived or found as it was stored, the answer is as old as the page it comes from.
+        EXPECT_EQ(read.value->extra.storedAt, storedAt) << c.text;
         ASSERT_TRUE(read.value->body.jsonText()) << c.text;
         EXPECT_EQ(*read.value->body.jsonText(), c.text);
     }
