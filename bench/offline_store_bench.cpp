@@ -103,18 +103,29 @@ double timed(const std::function<void()>& work)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// What the offline hook hands the records' readers: the cached body as its text, read in place.
 // The reader walks the page's list as a records' reader does, each item's id read.
+constexpr auto sumOfIds = [](const auto& root) {
+    std::int64_t ids = 0;
+    const auto list = json::listOrNone(root, "data");
+    if (list)
+        for (const auto& item : *list)
+            ids += json::int_(json::at(item, "id"));
+    return ids;
+};
+
+// What the offline hook hands the records' readers: the cached body as its text, read in place.
 bool readInPlace(std::string_view text)
 {
-    const auto sum = readJsonText(text, [](const auto& root) {
-        std::int64_t ids = 0;
-        const auto list = json::listOrNone(root, "data");
-        if (list)
-            for (const auto& item : *list)
-                ids += json::int_(json::at(item, "id"));
-        return ids;
-    });
+    const auto sum = readJsonText(text, sumOfIds);
+    return sum && *sum > 0;
+}
+
+// The same for a body read from the store, which the hook takes as it comes: one the store
+// marked as reading in place is not walked to ask again.
+bool readInPlace(const CacheText& entry)
+{
+    const auto sum =
+        entry.readsInPlace ? readAdmittedJsonText(entry.body, sumOfIds) : readJsonText(entry.body, sumOfIds);
     return sum && *sum > 0;
 }
 
@@ -145,21 +156,26 @@ JsonCost measureJson(int entries)
         });
         if (wanted(write))
             cost.dump[write] = dump;
-        if (!wanted("read warm") && !wanted("read cold") && !wanted("text warm") && !wanted("text cold"))
+        const bool trees = wanted("read warm") || wanted("read cold");
+        if (!trees && !wanted("text warm") && !wanted("text cold"))
             continue;
-        cost.parse += timed([&] {
-            for (int i = 0; i < entries; ++i)
-                (void)parseJson(text);
-        });
-        cost.parseNlohmann += timed([&] {
-            for (int i = 0; i < entries; ++i)
-                (void)parseJsonReference(text);
-        });
-        cost.inPlace += timed([&] {
-            for (int i = 0; i < entries; ++i)
-                if (!readJsonList(text))
-                    std::abort();
-        });
+        // The trees' coding only for the reads as trees: nlohmann's parser alone takes longer
+        // than every cached read in place, and would fill a profile of those.
+        if (trees) {
+            cost.parse += timed([&] {
+                for (int i = 0; i < entries; ++i)
+                    (void)parseJson(text);
+            });
+            cost.parseNlohmann += timed([&] {
+                for (int i = 0; i < entries; ++i)
+                    (void)parseJsonReference(text);
+            });
+            cost.inPlace += timed([&] {
+                for (int i = 0; i < entries; ++i)
+                    if (!readJsonList(text))
+                        std::abort();
+            });
+        }
         cost.records += timed([&] {
             for (int i = 0; i < entries; ++i)
                 if (!readInPlace(text))
@@ -216,7 +232,7 @@ Times runStore(bool plain, int entries, bool coldText)
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i) {
                     const std::optional<CacheText> entry = drive(store->readCacheText(keyOf(size, i)));
-                    if (!entry || !readInPlace(entry->body))
+                    if (!entry || !readInPlace(*entry))
                         std::abort();
                 }
         });
@@ -485,11 +501,13 @@ int main(int argc, char** argv)
     }
     if (json.records == 0)
         return 0;
-    std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
-                json.parseNlohmann, json.parseNlohmann / json.parse);
+    if (json.parse > 0)
+        std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
+                    json.parseNlohmann, json.parseNlohmann / json.parse);
     std::printf("reading every entry's items in place (readJsonText): %.3f s, %.2f times bare SQLite's warm read\n",
                 json.records, json.records / bare.at("read warm"));
-    std::printf("reading every entry's list in place (readJsonList): %.3f s, %.2f times bare SQLite's warm read\n",
-                json.inPlace, json.inPlace / bare.at("read warm"));
+    if (json.inPlace > 0)
+        std::printf("reading every entry's list in place (readJsonList): %.3f s, %.2f times bare SQLite's warm read\n",
+                    json.inPlace, json.inPlace / bare.at("read warm"));
     return 0;
 }

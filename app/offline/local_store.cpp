@@ -795,13 +795,20 @@ public:
     {
         // The entry {"body", "stored_at", "etag"} written member by member, the same text its
         // dump gives, without first copying the body into it.
-        std::string text = "{\"body\":";
+        constexpr std::string_view head = "{\"body\":";
+        std::string text(head);
         if (bodyText)
             text += *bodyText;
         else
             dumpJson(body, text);
+        // Whether the body reads in place is asked once here, on the store's thread, rather
+        // than by every reading of it: on a read that walk costs more than a third of the
+        // parse, on a write a few hundredths of the write.
+        const bool inPlace = jsonReadsInPlace(std::string_view(text).substr(head.size()));
         text += ",\"stored_at\":";
         text += Json(json::toUtf8(storedAt.toUTC().toString(Qt::ISODateWithMs))).dump();
+        if (inPlace)
+            text += ",\"in_place\":true";
         if (etag) {
             text += ",\"etag\":";
             text += Json(json::toUtf8(*etag)).dump();
@@ -814,10 +821,10 @@ public:
         st.bind(1, storageKey).bindHeld(2, text).bind(3, textLength(text)).run();
     }
 
-    // {"body":<body>,"stored_at":...[,"etag":...]} as putCache writes it: the body's text and
-    // the other members as an object's text. The last `,"stored_at":` is the entry's own: one
-    // inside the body comes before it, and none can stand inside a string (its quotes would be
-    // escaped).
+    // {"body":<body>,"stored_at":...[,"in_place":true][,"etag":...]} as putCache writes it:
+    // the body's text and the other members as an object's text. The last `,"stored_at":` is
+    // the entry's own: one inside the body comes before it, and none can stand inside a string
+    // (its quotes would be escaped).
     static std::optional<std::pair<std::string_view, std::string>> splitEntry(std::string_view text)
     {
         constexpr std::string_view head = "{\"body\":";
@@ -838,12 +845,18 @@ public:
     }
 
     // The entry's members but its body, read from `meta` (a tree's value or a view) into
-    // `out`; false when the entry is no answer (then nothing of it is read).
+    // `out`; false when the entry is no answer (then nothing of it is read). `inPlace`, when
+    // asked, tells whether the store marked the body as one that reads in place.
     template <typename Value>
-    static bool readEntryMeta(const Value& meta, QDateTime& storedAt, std::optional<QString>& etag)
+    static bool readEntryMeta(const Value& meta, QDateTime& storedAt, std::optional<QString>& etag,
+                              bool* inPlace = nullptr)
     {
         if (!meta.is_object())
             return false;
+        if (inPlace) {
+            const auto mark = json::at(meta, "in_place");
+            *inPlace = mark && mark->is_boolean() && json::truthOf(mark);
+        }
         storedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
         if (const auto at = json::at(meta, "stored_at"); at && at->is_string()) {
             const std::optional<QDateTime> parsed = json::parseIsoDate(json::textOf(at));
@@ -859,10 +872,11 @@ public:
     }
     // The same from the members' text splitEntry gives, read in place: a tree of them cost
     // each read a few blocks of the heap for two short texts.
-    static bool readEntryMeta(const std::string& meta, QDateTime& storedAt, std::optional<QString>& etag)
+    static bool readEntryMeta(const std::string& meta, QDateTime& storedAt, std::optional<QString>& etag,
+                              bool* inPlace = nullptr)
     {
         const std::optional<bool> read =
-            readJsonText(meta, [&](const auto& members) { return readEntryMeta(members, storedAt, etag); });
+            readJsonText(meta, [&](const auto& members) { return readEntryMeta(members, storedAt, etag, inPlace); });
         return read && *read;
     }
 
@@ -912,7 +926,7 @@ public:
         const std::string_view text = st.view(0);
         CacheText out;
         if (const auto parts = splitEntry(text)) {
-            if (!readEntryMeta(parts->second, out.storedAt, out.etag))
+            if (!readEntryMeta(parts->second, out.storedAt, out.etag, &out.readsInPlace))
                 return std::nullopt;
             out.body = paddedJsonText(parts->first);
             return out;
@@ -1746,15 +1760,20 @@ public:
             m_busy = true;
         }
         // The thread is given back even when the read throws, or no job would ever run again.
+        // It is woken only when a job came meanwhile (or the store closes): waking it for
+        // nothing cost each read two switches of thread, a twentieth of a cached read.
         struct GiveBack {
             Worker* worker;
             ~GiveBack()
             {
+                bool waiting = false;
                 {
                     std::lock_guard lock(worker->m_mutex);
                     worker->m_busy = false;
+                    waiting = worker->m_stop || !worker->m_jobs.empty();
                 }
-                worker->m_wake.notify_one();
+                if (waiting)
+                    worker->m_wake.notify_one();
             }
         } giveBack{this};
         read(*m_engine);

@@ -54,11 +54,15 @@ struct CacheEntry {
 };
 
 // A cached answer with its body as the text it is stored as (dumpJson's text of it), for a
-// caller that reads it in place rather than as a tree. Nothing says yet that the body is JSON.
+// caller that reads it in place rather than as a tree. Nothing says yet that the body is JSON,
+// unless `readsInPlace`: the store found, when it wrote the entry, that the body is JSON that
+// reads in place, so that its readers need not walk it again to ask (readAdmittedJsonText).
+// An entry written before the store kept that mark says false, and is asked as it always was.
 struct CacheText {
     std::string body;
     QDateTime storedAt;
     std::optional<QString> etag;
+    bool readsInPlace = false;
 };
 
 // A stored change of the outbox, and whether it was ever handed to the service.

@@ -173,7 +173,7 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::exactText(QString path, Q
     std::optional<CacheText> entry = co_await m_store->readCacheText(cacheKey);
     if (!entry)
         co_return std::nullopt;
-    co_return CacheTextHit{std::move(entry->body), entry->storedAt};
+    co_return CacheTextHit{std::move(entry->body), entry->storedAt, entry->readsInPlace};
 }
 
 namespace {

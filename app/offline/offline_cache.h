@@ -46,6 +46,8 @@ struct CacheHit {
 struct CacheTextHit {
     std::string body;
     QDateTime storedAt;
+    // The store found the body reads in place when it wrote it (CacheText::readsInPlace).
+    bool readsInPlace = false;
 };
 
 // One change to lay over a dossier's cached answers.

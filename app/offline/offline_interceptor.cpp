@@ -113,6 +113,16 @@ bool hookIsNullText(std::string_view text)
     return first != std::string_view::npos && text.substr(first, last - first + 1) == "null";
 }
 
+// A cached answer's text as the body of its answer: one the store found to read in place is
+// not walked again to ask, only parsed (a damaged one is still no answer). Only the text is
+// taken from the hit: its time goes on with the answer.
+JsonFault keepCachedText(HttpBody& body, CacheTextHit& hit)
+{
+    if (hit.readsInPlace)
+        return body.setAdmittedJsonText(std::move(hit.body));
+    return body.setJsonText(std::move(hit.body));
+}
+
 } // namespace
 
 OfflineInterceptor::OfflineInterceptor(OfflineHub& hub) : m_hub(hub) {}
@@ -252,7 +262,7 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::fromCache(HttpReque
         // has it: the lists may then give one.
         std::optional<CacheTextHit> hit = co_await m_hub.cache().exactText(path, query);
         HttpBody stored;
-        if (hit && !hookIsNullText(hit->body) && stored.setJsonText(std::move(hit->body)) == JsonFault::None)
+        if (hit && !hookIsNullText(hit->body) && keepCachedText(stored, *hit) == JsonFault::None)
             co_return cached(request, std::move(stored), hit->storedAt, true);
         std::optional<CacheTextHit> derived = co_await m_hub.cache().derive(path, query);
         HttpBody made;
@@ -419,7 +429,7 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
                 storedAt = hit->storedAt;
                 if (!m_hub.outbox().laysOver(m_hub.userScope(), path)) {
                     HttpBody text;
-                    if (text.setJsonText(std::move(hit->body)) == JsonFault::None)
+                    if (keepCachedText(text, *hit) == JsonFault::None)
                         body = std::move(text);
                 } else if (Json tree = parseJson(hit->body); !tree.is_discarded()) {
                     std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, tree);

@@ -463,4 +463,12 @@ JsonFault read(std::string_view text, bool padded, bool admitted, std::size_t ma
 
 } // namespace jsonview
 
+bool jsonReadsInPlace(std::string_view text)
+{
+    bool inPlace = false;
+    const jsonview::Reading reading{&inPlace, [](void* out, JsonView) { *static_cast<bool*>(out) = true; },
+                                    [](void*, const Json&) {}};
+    return jsonview::read(text, false, false, 0, reading) == JsonFault::None && inPlace;
+}
+
 } // namespace kv

@@ -246,6 +246,11 @@ auto readText(std::string_view text, bool padded, F& read, JsonFault* fault, std
 }
 } // namespace jsonview
 
+// Whether `text` is JSON that readJsonText hands its reader as a view (not as the tree of the
+// rare text read otherwise): what a text kept to be read again can be marked with, so that
+// its later readings take it as readAdmittedJsonText does.
+bool jsonReadsInPlace(std::string_view text);
+
 // Reads `text` and hands its root to `read`, which the records' readers implement for a
 // JsonView and a `const Json&` alike (one generic reader); its answer, or none when the text
 // is no JSON (the fault as parseJson gives it). What `read` throws passes through.

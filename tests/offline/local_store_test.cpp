@@ -410,6 +410,66 @@ TEST_F(LocalStoreTest, AnswersComeBackExactlyWhateverTheyHold)
     }
 }
 
+// Whether a body reads in place is found once, when the store writes it, and kept with the
+// entry beside its time; the body's bytes stay as they were handed over. An entry written
+// before the store kept that mark is not said to read in place, and reads as it always did.
+TEST_F(LocalStoreTest, AnEntryTellsWhetherItsBodyWasFoundToReadInPlace)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        bool readsInPlace;
+    };
+    const Case cases[] = {
+        {"a page of records", R"({"data":[{"id":1,"label":"x","party":{"id":2}}],"total":1})", true},
+        {"a bare list", R"([1,"a",null,true,2.5])", true},
+        {"a repeated key", R"({"id":1,"id":2})", false},
+        {"minus zero", R"({"data":[{"id":-0}]})", false},
+        {"an integer past 64 bits", R"([123456789012345678901234567890])", false},
+        {"nested too deeply", std::string(300, '[') + std::string(300, ']'), false},
+        {"no JSON at all", "{\"a\":", false},
+    };
+    plain = true; // the older entries below are written by hand
+    auto store = open();
+    const QDateTime at(QDate(2026, 5, 4), QTime(3, 2, 1), Qt::UTC);
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.name);
+        kvtest::run(store->writeCacheText(key, c.body, at, u"W/\"1\""_s));
+        const auto alone = *kvtest::run(store->readCacheText(key)).value;
+        ASSERT_TRUE(alone) << c.name;
+        EXPECT_EQ(alone->body, c.body) << c.name;
+        EXPECT_EQ(alone->readsInPlace, c.readsInPlace) << c.name;
+        EXPECT_EQ(alone->storedAt, at) << c.name;
+        EXPECT_EQ(alone->etag, u"W/\"1\""_s) << c.name;
+        const auto among = *kvtest::run(store->readCacheTexts({key})).value;
+        ASSERT_EQ(among.size(), 1u) << c.name;
+        EXPECT_EQ(among[0].second.readsInPlace, c.readsInPlace) << c.name;
+    }
+    // A body handed over as a tree is marked as its text is.
+    kvtest::run(store->writeCache(u"tree"_s, object(R"({"data":[{"id":-0,"n":1}]})"), at));
+    const auto tree = *kvtest::run(store->readCacheText(u"tree"_s)).value;
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->body, R"({"data":[{"id":0,"n":1}]})");
+    EXPECT_TRUE(tree->readsInPlace);
+    const auto asTree = *kvtest::run(store->readCache(u"tree"_s)).value;
+    ASSERT_TRUE(asTree);
+    EXPECT_EQ(asTree->body.dump(), tree->body);
+
+    // Entries in the store's form without the mark, or with anything but true there.
+    store.reset();
+    sql(R"(INSERT INTO http_cache(key, value, chars) VALUES
+           ('unmarked', '{"body":{"a":[1]},"stored_at":"2026-01-01T00:00:00Z","etag":"e"}', 10),
+           ('marked as text', '{"body":{"a":[1]},"stored_at":"2026-01-01T00:00:00Z","in_place":"true"}', 10))");
+    store = open();
+    for (const char* older : {"unmarked", "marked as text"}) {
+        const auto entry = *kvtest::run(store->readCacheText(QString::fromLatin1(older))).value;
+        ASSERT_TRUE(entry) << older;
+        EXPECT_EQ(entry->body, R"({"a":[1]})") << older;
+        EXPECT_FALSE(entry->readsInPlace) << older;
+        EXPECT_EQ(entry->storedAt, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)) << older;
+    }
+}
+
 TEST_F(LocalStoreTest, AReadSeesEveryWriteHandedOverBeforeIt)
 {
     auto store = open();

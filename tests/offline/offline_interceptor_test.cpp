@@ -296,6 +296,9 @@ TEST_F(OfflineHookTest, AnAnswerIsStoredAsTheTextOfItsTree)
             kvtest::run(hub->store().readCacheText(kv::LocalStore::cacheKey(hub->userScope(), kAccounts, {})));
         ASSERT_TRUE(stored.value && *stored.value) << answer;
         EXPECT_EQ((*stored.value)->body, kv::dumpJson(kv::parseJson(std::string_view(answer)))) << answer;
+        // What is stored is the tree's text, which reads in place whatever the answer held:
+        // the entry says so, and its readings need not ask again.
+        EXPECT_TRUE((*stored.value)->readsInPlace) << answer;
     }
 }
 
@@ -365,6 +368,8 @@ TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
         auto read = fetch(request);
         ASSERT_TRUE(read.value) << c.text;
         EXPECT_TRUE(read.value->extra.fromCache);
+        // Derived or found as it was stored, the answer is as old as the page it comes from.
+        EXPECT_EQ(read.value->extra.storedAt, storedAt) << c.text;
         ASSERT_TRUE(read.value->body.jsonText()) << c.text;
         EXPECT_EQ(*read.value->body.jsonText(), c.text);
     }

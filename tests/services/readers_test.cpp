@@ -269,12 +269,26 @@ TEST(AnswerText, ReadsAsTheTreeOfTheSameText)
         EXPECT_EQ(all(text), all(tree)) << c.text;
         EXPECT_EQ(text.body.isObject(), tree.body.isObject()) << c.text;
         EXPECT_TRUE(kvtest::identicalJson(text.body.value(), tree.body.value())) << c.text;
+        // A text already found to read in place (a cached answer the store marked so) is kept
+        // as its text unasked, and reads the same.
+        if (c.keptAsText) {
+            kv::HttpResponse admitted;
+            ASSERT_EQ(admitted.body.setAdmittedJsonText(c.text), kv::JsonFault::None) << c.text;
+            ASSERT_NE(admitted.body.jsonText(), nullptr) << c.text;
+            EXPECT_EQ(*admitted.body.jsonText(), c.text) << c.text;
+            EXPECT_EQ(all(admitted), all(tree)) << c.text;
+        }
     }
-    // A text that is no JSON, or is refused, leaves the body as it was.
-    for (const std::string& refused : {std::string("{\"a\":"), std::string(300, '[') + std::string(300, ']')}) {
+    // A text that is no JSON, or is refused, leaves the body as it was: also one said to read
+    // in place, whose bytes may have been damaged since they were found to.
+    for (const std::string& refused :
+         {std::string("{\"a\":"), std::string("not json"), std::string(300, '[') + std::string(300, ']')}) {
         kv::HttpBody body;
-        EXPECT_NE(body.setJsonText(refused), kv::JsonFault::None);
-        EXPECT_EQ(body.kind, kv::HttpBody::Kind::None);
+        EXPECT_NE(body.setJsonText(refused), kv::JsonFault::None) << refused;
+        EXPECT_EQ(body.kind, kv::HttpBody::Kind::None) << refused;
+        kv::HttpBody admitted;
+        EXPECT_NE(admitted.setAdmittedJsonText(refused), kv::JsonFault::None) << refused;
+        EXPECT_EQ(admitted.kind, kv::HttpBody::Kind::None) << refused;
     }
 }
 

@@ -140,21 +140,27 @@ void HttpBody::setJson(Json value)
 
 JsonFault HttpBody::setJsonText(std::string text, std::size_t maxBytes)
 {
+    return keepJsonText(std::move(text), maxBytes, false);
+}
+
+JsonFault HttpBody::setAdmittedJsonText(std::string text) { return keepJsonText(std::move(text), 0, true); }
+
+JsonFault HttpBody::keepJsonText(std::string text, std::size_t maxBytes, bool admitted)
+{
     // Read once to know it is JSON, and whether it reads in place; the rare text that does
     // not (a repeated key, -0, an integer past 64 bits) is kept as the tree made of it.
     std::optional<Json> tree;
     JsonFault fault = JsonFault::None;
-    const auto inPlace = readJsonText(
-        text,
-        [&](const auto& root) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>) {
-                return true;
-            } else {
-                tree = root;
-                return false;
-            }
-        },
-        &fault, maxBytes);
+    const auto keep = [&](const auto& root) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>) {
+            return true;
+        } else {
+            tree = root;
+            return false;
+        }
+    };
+    const auto inPlace =
+        admitted ? readAdmittedJsonText(text, keep, &fault) : readJsonText(text, keep, &fault, maxBytes);
     if (!inPlace)
         return fault;
     kind = Kind::Json;

@@ -159,6 +159,13 @@ struct HttpBody {
     // parseJson makes. On a fault (as parseJson gives it; `maxBytes` 0: no bound) the body is
     // left as it was.
     JsonFault setJsonText(std::string text, std::size_t maxBytes = 0);
+    // The same for a text found to read in place when it was kept (jsonReadsInPlace): it is
+    // still parsed, so that a text that is no JSON after all is refused as setJsonText refuses
+    // it, but not walked again to ask whether it reads in place.
+    JsonFault setAdmittedJsonText(std::string text);
+
+private:
+    JsonFault keepJsonText(std::string text, std::size_t maxBytes, bool admitted);
 };
 
 struct HttpResponse {
