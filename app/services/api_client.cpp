@@ -300,24 +300,83 @@ QCoro::Task<HttpResponse> ApiClient::send(HttpRequest request)
 
 // ---- failure translation ---------------------------------------------------------------------
 
-void ApiClient::noteApiError(std::optional<int> status, const std::optional<QString>& code,
-                             const std::optional<Json>& body)
+namespace {
+
+// A text's value of either kind of value; none for any other kind.
+std::optional<QString> stringOf(const Json* v)
+{
+    return v && v->is_string() ? std::optional<QString>(json::fromUtf8(v->get_ref<const std::string&>()))
+                               : std::nullopt;
+}
+std::optional<QString> stringOf(const JsonView& v) { return v.is_string() ? std::optional<QString>(v.text()) : std::nullopt; }
+// Whether an object names `key`, null as its value included.
+bool names(const Json& obj, std::string_view key) { return obj.contains(std::string(key)); }
+bool names(const JsonView& obj, std::string_view key) { return obj.find(key).exists(); }
+Json copyOfBody(const Json& body) { return body; }
+Json copyOfBody(const JsonView& body) { return body.toJson(); }
+
+// What the translation of a failure reads of its error answer, read in place from the answer's
+// text as from a tree: the answer becomes a value of its own only for the exceptions that keep
+// it (the duplicates, merge options, challenges and tickets their callers read).
+struct ErrorAnswer {
+    bool object = false;
+    std::optional<QString> code;
+    std::optional<FieldErrors> fields; // when "errors" is an object, in the service's order
+    std::optional<QString> message;    // "message", when it is a text
+    bool lockedField = false;          // "errors" names "period_locked"
+    std::optional<QString> entryDate;  // the text of "errors"' "entry_date", when present
+    std::optional<Json> kept;
+};
+
+template <typename V>
+ErrorAnswer readErrorAnswer(const V& body, std::optional<int> status)
+{
+    ErrorAnswer out;
+    if (!body.is_object())
+        return out;
+    out.object = true;
+    out.code = stringOf(json::at(body, "code"));
+    if (const auto errors = json::at(body, "errors"); errors && errors->is_object()) {
+        FieldErrors fields;
+        json::forEachMember(*errors, [&fields](std::string_view key, const auto& value) {
+            QStringList messages;
+            if (value->is_array()) {
+                for (const auto& m : *value)
+                    messages << json::textOf(m);
+            } else {
+                messages << json::textOf(value);
+            }
+            fields.append({json::fromUtf8(std::string(key)), messages});
+        });
+        out.fields = std::move(fields);
+        out.lockedField = names(*errors, "period_locked");
+        if (const auto d = json::at(*errors, "entry_date"))
+            out.entryDate = json::textOf(d);
+    }
+    out.message = stringOf(json::at(body, "message"));
+    // The exceptions of a rate limit, of field errors and of the service's own message keep the
+    // answer; a session's end and a demo's refusal do not.
+    if (status != 401 && (status == 429 || (out.code != u"demo_mode"_s && (out.fields || out.message))))
+        out.kept = copyOfBody(body);
+    return out;
+}
+
+// Help hints for refused demo actions and locked periods; never fails.
+void noteApiError(std::optional<int> status, const ErrorAnswer& answer)
 {
     try {
+        const std::optional<QString>& code = answer.code;
         if (code == u"demo_mode"_s) {
             HelpHints::instance().show(u"demo.action_disabled"_s, u"getting-started/demo"_s);
             return;
         }
-        const Json* errors = body && body->is_object() ? json::at(*body, "errors") : nullptr;
-        bool locked =
-            code == u"period_locked"_s || (errors && errors->is_object() && errors->contains("period_locked"));
-        if (!locked && status == 422 && body && body->is_object()) {
+        bool locked = code == u"period_locked"_s || answer.lockedField;
+        if (!locked && status == 422 && answer.object) {
             QStringList parts;
-            if (const Json* m = json::at(*body, "message"); m && m->is_string())
-                parts << json::fromUtf8(m->get<std::string>());
-            if (errors && errors->is_object())
-                if (const Json* d = json::at(*errors, "entry_date"))
-                    parts << json::textOf(d);
+            if (answer.message)
+                parts << *answer.message;
+            if (answer.entryDate)
+                parts << *answer.entryDate;
             static const QRegularExpression words(u"verrouill|vergrendel|locked|gesperrt"_s,
                                                   QRegularExpression::CaseInsensitiveOption);
             locked = words.match(parts.join(u' ')).hasMatch();
@@ -328,6 +387,8 @@ void ApiClient::noteApiError(std::optional<int> status, const std::optional<QStr
         // Hints never change the error that is raised.
     }
 }
+
+} // namespace
 
 QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
 {
@@ -360,8 +421,10 @@ QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
     std::optional<int> status;
     if (failure.response && failure.response->status > 0)
         status = failure.response->status;
-    const std::optional<Json> decoded = RateLimitRetryInterceptor::body(failure.response);
-    const Json body = decoded.value_or(Json());
+    const ErrorAnswer answer =
+        RateLimitRetryInterceptor::readBody(failure.response, [status](const auto& body) {
+            return readErrorAnswer(body, status);
+        }).value_or(ErrorAnswer{});
 
     // 3. Session expired. Only an answer to a request that carried the token in use ends the
     // session: an answer to an older token, or to a request sent while a demo swapped the
@@ -376,21 +439,18 @@ QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
     }
 
     // 4. Code.
-    std::optional<QString> code;
-    if (body.is_object())
-        if (const Json* c = json::at(body, "code"); c && c->is_string())
-            code = json::fromUtf8(c->get<std::string>());
+    const std::optional<QString>& code = answer.code;
 
     // 5. Forced password change.
     if (status == 403 && code == u"password_change_required"_s)
         m_mustChangePassword.set(true);
 
     // 6. Help hints.
-    noteApiError(status, code, body.is_object() ? std::optional<Json>(body) : std::nullopt);
+    noteApiError(status, answer);
     if (code == u"demo_mode"_s)
         Q_EMIT demoActionRefused();
 
-    const std::optional<Json> bodyCopy = body.is_object() ? std::optional<Json>(body) : std::nullopt;
+    const std::optional<Json>& bodyCopy = answer.kept;
 
     // 7. Rate limited.
     if (status == 429) {
@@ -406,27 +466,15 @@ QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
         co_return ApiException(Strings::of(u"demo.action_disabled"_s), status, {}, code);
 
     // 9. Field errors.
-    if (body.is_object()) {
-        if (const Json* errors = json::at(body, "errors"); errors && errors->is_object()) {
-            FieldErrors fields;
-            QStringList all;
-            for (auto it = errors->begin(); it != errors->end(); ++it) {
-                QStringList messages;
-                if (it.value().is_array()) {
-                    for (const Json& m : it.value())
-                        messages << json::textOf(m);
-                } else {
-                    messages << json::textOf(it.value());
-                }
-                all << messages;
-                fields.append({json::fromUtf8(it.key()), messages});
-            }
-            co_return ApiException(all.join(u'\n'), status, fields, code, bodyCopy);
-        }
-        // 10. The service's own message.
-        if (const Json* m = json::at(body, "message"); m && m->is_string())
-            co_return ApiException(json::fromUtf8(m->get<std::string>()), status, {}, code, bodyCopy);
+    if (answer.fields) {
+        QStringList all;
+        for (const auto& field : *answer.fields)
+            all << field.second;
+        co_return ApiException(all.join(u'\n'), status, *answer.fields, code, bodyCopy);
     }
+    // 10. The service's own message.
+    if (answer.message)
+        co_return ApiException(*answer.message, status, {}, code, bodyCopy);
 
     // 11. No code: transport failures and other answers.
     if (!code) {

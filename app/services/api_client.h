@@ -294,9 +294,6 @@ private:
     // Adds "device_name" and the device fields to a sign-in body.
     QCoro::Task<Json> withDevice(Json body);
     QCoro::Task<QString> relayPreviewUrl(DossierToken company, QString url);
-    // Help hints for refused demo actions and locked periods; never fails.
-    static void noteApiError(std::optional<int> status, const std::optional<QString>& code,
-                             const std::optional<Json>& body);
 
     // Sets the token's owner, announcing a change of owner (presence or id).
     void setUser(std::optional<CurrentUser> newUser);

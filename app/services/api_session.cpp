@@ -291,8 +291,9 @@ QCoro::Task<std::vector<Json>> ApiClient::signupFiduciaries(QString q)
     query["q"] = u8(q);
     const auto read = [](const HttpResponse& r) {
         // Only the list under "data": this search never answers a bare list.
-        const Json& body = r.body.value();
-        return body.is_object() ? answers::dataList(body) : std::vector<Json>{};
+        return answers::readBody(r, [](const auto& body) {
+            return body.is_object() ? answers::dataList(body) : std::vector<Json>{};
+        });
     };
     co_return read(co_await send(requests::request(u"GET"_s, u"/signup/fiduciaries"_s, std::nullopt, query)));
 }

@@ -19,6 +19,8 @@
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "util/demo_mode.h"
+#include "util/json_text.h"
+#include "util/json_view.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -354,6 +356,118 @@ TEST_F(ClientTest, FieldErrorsKeepTheServiceOrder)
     ASSERT_EQ(e->fieldErrors.size(), 2);
     EXPECT_EQ(e->fieldErrors[0].first, u"name"_s);
     EXPECT_EQ(e->fieldErrors[1].second, (QStringList{u"a"_s, u"b"_s}));
+}
+
+// An error answer reads the same whether it came as a text read in place, as a tree (what the
+// offline layer and the tests' hooks hand over) or as bytes: the message, the status, the
+// fields, the code and the answer kept for the callers that read it, numbers of every kind and
+// the order of keys included.
+TEST_F(ClientTest, AnErrorAnswerReadsTheSameFromItsTextItsTreeAndItsBytes)
+{
+    const QString en = u"en"_s;
+    kv::AppLocale::instance().code.set(en);
+    struct Case {
+        const char* name;
+        int status;
+        const char* text;
+        QString message;
+        std::optional<QString> code;
+        kv::FieldErrors fields;
+        std::optional<std::string> kept; // the kept answer as dumpJson writes it
+    };
+    const kv::FieldErrors numbers{{u"amount"_s, {u"3"_s, u"3.0"_s, u"x"_s}},
+                                  {u"big"_s, {u"-9007199254740993"_s}},
+                                  {u"none"_s, {u"null"_s}},
+                                  {u"period_locked"_s, {u"true"_s}}};
+    const std::vector<Case> cases{
+        {"field errors keep each number's kind and every key's place",
+         422,
+         R"({"errors": {"amount": [3, 3.0, "x"], "big": -9007199254740993, "none": null, "period_locked": true},
+             "code": "invalid", "n": 18446744073709551615})",
+         u"3\n3.0\nx\n-9007199254740993\nnull\ntrue"_s,
+         u"invalid"_s,
+         numbers,
+         R"({"errors":{"amount":[3,3.0,"x"],"big":-9007199254740993,"none":null,"period_locked":true},"code":"invalid","n":18446744073709551615})"},
+        {"the service's message, its code and the duplicates its caller reads",
+         409,
+         R"({"z": 1.5e3, "message": "Période verrouillée", "code": "duplicate", "duplicates": [{"id": 7}]})",
+         u"Période verrouillée"_s,
+         u"duplicate"_s,
+         {},
+         R"({"z":1500.0,"message":"Période verrouillée","code":"duplicate","duplicates":[{"id":7}]})"},
+        {"a message that is no text is none, and a code with no text reads as its key",
+         409,
+         R"({"message": 12, "code": "zz_unknown"})",
+         u"lookup.error.zz_unknown"_s,
+         u"zz_unknown"_s,
+         {},
+         std::nullopt},
+        {"null code and message, errors that are a list",
+         500,
+         R"({"code": null, "message": null, "errors": ["a"]})",
+         u"the layer's own words"_s,
+         std::nullopt,
+         {},
+         std::nullopt},
+        {"a rate limit waits for its announced fraction's whole seconds",
+         429,
+         R"({"retry_after": 30.9, "code": "quota"})",
+         kv::Strings::in(en, u"error.too_many_requests"_s, {{u"s"_s, u"30"_s}}),
+         u"quota"_s,
+         {},
+         R"({"retry_after":30.9,"code":"quota"})"},
+        {"a rate limit that names no code and a delay as text",
+         429,
+         R"({"retry_after": "7"})",
+         kv::Strings::in(en, u"error.too_many_requests"_s, {{u"s"_s, u"7"_s}}),
+         u"too_many_requests"_s,
+         {},
+         R"({"retry_after":"7"})"},
+        {"the demo's refusal keeps no answer",
+         403,
+         R"({"code": "demo_mode", "message": "no", "errors": {"a": "b"}})",
+         kv::Strings::in(en, u"demo.action_disabled"_s),
+         u"demo_mode"_s,
+         {},
+         std::nullopt},
+        {"a list is no error answer",
+         422,
+         R"([{"message": "x", "code": "y"}])",
+         u"the layer's own words"_s,
+         std::nullopt,
+         {},
+         std::nullopt},
+    };
+    enum class Came { Text, Tree, Bytes };
+    for (const auto& c : cases) {
+        for (const Came came : {Came::Text, Came::Tree, Came::Bytes}) {
+            kv::HttpResponse answer;
+            answer.status = c.status;
+            if (came == Came::Text) {
+                ASSERT_EQ(answer.body.setJsonText(kv::paddedJsonText(c.text)), kv::JsonFault::None) << c.name;
+                ASSERT_NE(answer.body.jsonText(), nullptr) << c.name;
+            } else if (came == Came::Tree) {
+                answer.body.kind = kv::HttpBody::Kind::Json;
+                answer.body.setJson(kv::parseJson(std::string_view(c.text)));
+            } else {
+                answer.body.kind = kv::HttpBody::Kind::Bytes;
+                answer.body.bytes = QByteArray(c.text);
+            }
+            const auto how = std::string(c.name) + (came == Came::Text ? " (text)" : came == Came::Tree ? " (tree)" : " (bytes)");
+            const kv::HttpError failure(kv::HttpError::Kind::BadResponse, kv::HttpRequest{}, u"the layer's own words"_s,
+                                        answer);
+            const auto out = kvtest::run(kv::ApiClientTestAccess::translate(*client, failure));
+            ASSERT_TRUE(out.done && out.value) << how;
+            const ApiException& e = *out.value;
+            EXPECT_EQ(e.message, c.message) << how;
+            EXPECT_EQ(e.statusCode, c.status) << how;
+            EXPECT_EQ(e.code, c.code) << how;
+            EXPECT_EQ(e.fieldErrors, c.fields) << how;
+            ASSERT_EQ(e.body.has_value(), c.kept.has_value()) << how;
+            if (c.kept)
+                EXPECT_EQ(kv::dumpJson(*e.body), *c.kept) << how;
+        }
+    }
 }
 
 TEST_F(ClientTest, CannotReachAndTimeOuts)

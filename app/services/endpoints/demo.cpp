@@ -144,9 +144,14 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
             message = Strings::of(u"error.cannot_reach_server"_s, {{u"url"_s, m_api.baseUrl()}});
         } else {
             status = failure->response->status;
-            const auto decoded = RateLimitRetryInterceptor::body(failure->response);
-            const Json* m = decoded ? json::at(*decoded, "message") : nullptr;
-            message = m && m->is_string() ? json::fromUtf8(m->get<std::string>()) : Strings::of(u"demo.start_failed"_s);
+            const auto said = RateLimitRetryInterceptor::readBody(
+                failure->response, [](const auto& decoded) -> std::optional<QString> {
+                    const auto m = json::at(decoded, "message");
+                    if (!m || !m->is_string())
+                        return std::nullopt;
+                    return json::textOf(m);
+                });
+            message = said && *said ? **said : Strings::of(u"demo.start_failed"_s);
         }
         throw ApiException(message, status);
     }

@@ -37,6 +37,10 @@ bool syncInProgress(const V& body)
     return coalesced && coalesced->is_string() && json::textOf(coalesced) == u"in_progress";
 }
 
+// A refusal handed on whole, as a value of its own.
+Json wholeAnswer(const Json& body) { return body; }
+Json wholeAnswer(const JsonView& body) { return body.toJson(); }
+
 } // namespace
 
 void ApiClientFirmTeam::throwIfSyncInProgress(const Json& body)
@@ -155,13 +159,25 @@ QCoro::Task<Json> ApiClientFirmTeam::claimBrevalundLead(QString firm, QString co
     // A 401 ends the local session whatever the request was, so it goes to the wrapper's
     // translation even when its body carries a message.
     if (failure->response && failure->response->status != 401) {
-        const std::optional<Json> refusal = RateLimitRetryInterceptor::body(failure->response);
-        if (refusal && refusal->is_object()) {
-            if (const Json* status = json::at(*refusal, "status"); status && status->is_string())
-                co_return *refusal;
-            if (const Json* message = json::at(*refusal, "message"); message && message->is_string())
-                throw ApiException(json::fromUtf8(message->get<std::string>()));
-        }
+        // Read from the answer's text: only an answer that names its status is kept whole.
+        struct Refusal {
+            std::optional<Json> answer;
+            std::optional<QString> message;
+        };
+        const auto refusal = RateLimitRetryInterceptor::readBody(failure->response, [](const auto& body) {
+            Refusal out;
+            if (!body.is_object())
+                return out;
+            if (const auto status = json::at(body, "status"); status && status->is_string())
+                out.answer = wholeAnswer(body);
+            else if (const auto message = json::at(body, "message"); message && message->is_string())
+                out.message = json::textOf(message);
+            return out;
+        });
+        if (refusal && refusal->answer)
+            co_return std::move(*refusal->answer);
+        if (refusal && refusal->message)
+            throw ApiException(*refusal->message);
     }
     // Awaited into a variable first: g++ 12 destroys the exception twice when a throw
     // expression holds the co_await itself.

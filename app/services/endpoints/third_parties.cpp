@@ -75,16 +75,19 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::thirdPartyCa
 QCoro::Task<std::vector<Json>> ApiClientThirdParties::thirdPartyLogos(DossierToken company)
 {
     const auto read = [](const HttpResponse& answer) {
-        const Json* data = json::listOrNone(answers::object(answer), "data");
-        std::vector<Json> rows;
-        if (!data)
+        // Each logo is handed on as it came, a value of its own.
+        return answers::readBody(answer, [](const auto& body) {
+            const auto data = json::listOrNone(answers::object(body), "data");
+            std::vector<Json> rows;
+            if (!data)
+                return rows;
+            for (const auto& row : *data) {
+                if (!row.is_object())
+                    json::fail("data", "a list of objects");
+                rows.push_back(answers::mapOrEmpty(row));
+            }
             return rows;
-        for (const Json& row : *data) {
-            if (!row.is_object())
-                json::fail("data", "a list of objects");
-            rows.push_back(row);
-        }
-        return rows;
+        });
     };
     co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/third-party-logos"_s))));
 }

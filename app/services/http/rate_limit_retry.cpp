@@ -41,6 +41,12 @@ std::optional<Json> RateLimitRetryInterceptor::body(const std::optional<HttpResp
 
 namespace {
 
+// A fraction's value and a text's bytes, of either kind of value.
+double floatOf(const Json* v) { return v->get<double>(); }
+double floatOf(const JsonView& v) { return v.number(); }
+std::string_view utf8Of(const Json* v) { return v->get_ref<const std::string&>(); }
+std::string_view utf8Of(const JsonView& v) { return v.string(); }
+
 // An announced delay as a duration: never below 0 s, and never above a day, both to keep the
 // conversion to microseconds from wrapping round to a negative delay (a repeat at once) and
 // because a longer wait is no plan to repeat anyway.
@@ -63,23 +69,23 @@ std::optional<std::chrono::microseconds> RateLimitRetryInterceptor::retryAfter(
             if (auto n = json::parseInteger(t))
                 return announcedDelay(*n);
     }
-    const auto decoded = body(response);
-    if (!decoded || !decoded->is_object())
+    const auto n = readBody(*response, [](const auto& decoded) -> std::optional<std::int64_t> {
+        if (!decoded.is_object())
+            return std::nullopt;
+        const auto v = json::at(decoded, "retry_after");
+        if (v && v->is_number_float()) {
+            const double d = floatOf(v);
+            if (std::isfinite(d) && std::fabs(d) < 9.2e18)
+                return static_cast<std::int64_t>(d);
+            return std::nullopt;
+        }
+        if (v && v->is_number())
+            return json::intOrNull_(v);
+        return json::parseInteger(json::absent(v) ? QString() : json::textOf(v));
+    });
+    if (!n || !*n)
         return std::nullopt;
-    const Json* v = json::at(*decoded, "retry_after");
-    std::optional<std::int64_t> n;
-    if (v && v->is_number_float()) {
-        const double d = v->get<double>();
-        if (std::isfinite(d) && std::fabs(d) < 9.2e18)
-            n = static_cast<std::int64_t>(d);
-    } else if (v && v->is_number()) {
-        n = json::intOrNull_(v);
-    } else {
-        n = json::parseInteger(json::absent(v) ? QString() : json::textOf(v));
-    }
-    if (!n)
-        return std::nullopt;
-    return announcedDelay(*n);
+    return announcedDelay(**n);
 }
 
 bool RateLimitRetryInterceptor::retryable(const HttpRequest& request, const HttpResponse& response)
@@ -100,13 +106,14 @@ bool RateLimitRetryInterceptor::retryable(const HttpRequest& request, const Http
             return false;
     if (request.multipart)
         return false;
-    const auto decoded = body(response);
-    if (decoded && decoded->is_object()) {
-        const Json* code = json::at(*decoded, "code");
-        if (code)
-            return code->is_string() && code->get<std::string>() == "too_many_requests";
-    }
-    return true;
+    // An answer that names a code other than the service's own rate limit is no rate limit.
+    const auto named = readBody(response, [](const auto& decoded) -> std::optional<bool> {
+        const auto code = json::at(decoded, "code");
+        if (!code)
+            return std::nullopt;
+        return code->is_string() && utf8Of(code) == "too_many_requests";
+    });
+    return !named || !*named || **named;
 }
 
 QCoro::Task<HookOutcome> RateLimitRetryInterceptor::onError(HttpError& error)

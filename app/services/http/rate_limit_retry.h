@@ -6,9 +6,14 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "services/http/http_client.h"
 #include "util/clock.h"
+#include "util/json_text.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -36,6 +41,40 @@ public:
     // The decoded body of an error answer: bytes are read as UTF-8 JSON; none when that fails
     // or when there is no answer.
     static std::optional<Json> body(const std::optional<HttpResponse>& response);
+
+    // Reads that same decoded body with `read`, a reader of a tree's value and of a view alike,
+    // without a tree where the answer came as a JSON text or as bytes: what `read` answers, or
+    // none where body() gives none. What `read` throws passes through.
+    template <typename F>
+    static auto readBody(const HttpResponse& response, F&& read)
+        -> std::optional<std::invoke_result_t<F&, const Json&>>
+    {
+        const HttpBody& b = response.body;
+        switch (b.kind) {
+        case HttpBody::Kind::Bytes:
+            // Invalid UTF-8 is no body, as parseJson refuses it.
+            return readJsonText(std::string_view(b.bytes.constData(), static_cast<std::size_t>(b.bytes.size())), read,
+                                nullptr, static_cast<std::size_t>(kJsonMaxAnswerBytes));
+        case HttpBody::Kind::Json:
+            if (const std::string* text = b.jsonText())
+                if (auto out = readAdmittedJsonText(*text, read))
+                    return out;
+            return read(b.value());
+        case HttpBody::Kind::Text:
+            return read(Json(b.text.toStdString()));
+        case HttpBody::Kind::None:
+            break;
+        }
+        return read(Json());
+    }
+    template <typename F>
+    static auto readBody(const std::optional<HttpResponse>& response, F&& read)
+        -> std::optional<std::invoke_result_t<F&, const Json&>>
+    {
+        if (!response)
+            return std::nullopt;
+        return readBody(*response, read);
+    }
 };
 
 } // namespace kv

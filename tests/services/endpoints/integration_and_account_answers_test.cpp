@@ -1,8 +1,8 @@
 // The answers of the integrations', devices', demo's, cloud's, transfers', drafts', compliance's,
-// messenger's, calendar's and the other account calls read in place from their text against
-// the same answers read from their tree: each call is answered a text of hard values twice, once
-// as it came and once with its body turned into a tree before the reader sees it, and gives the
-// same value, or fails the same way with the same message, both times.
+// messenger's, calendar's, the third parties' logos and the other account calls read in place
+// from their text against the same answers read from their tree: each call is answered a text of
+// hard values twice, once as it came and once with its body turned into a tree before the reader
+// sees it, and gives the same value, or fails the same way with the same message, both times.
 #include <QSet>
 
 #include "services/api_client_bytes.h"
@@ -20,6 +20,7 @@
 #include "services/endpoints/link_requests.h"
 #include "services/endpoints/mail_reports.h"
 #include "services/endpoints/mcp.h"
+#include "services/endpoints/third_parties.h"
 #include "services/endpoints/messenger.h"
 #include "services/endpoints/qx_sync.h"
 #include "services/endpoints/transfer.h"
@@ -217,6 +218,12 @@ const std::vector<Case>& cases()
              return c.api.calendar().calendar(c.firm(), QDate(2024, 1, 1), QDate(2024, 1, 31), true);
          }),
          {hard, "[]"}},
+        {"signupFiduciaries", call([](CallContext& c) { return c.api.signupFiduciaries(u"a b"_s); }),
+         {inList, list, object(R"("data":{})"), object(R"("data":null)"), "null"}},
+        {"thirdPartyLogos",
+         call([](CallContext& c) { return c.api.thirdParties().thirdPartyLogos(c.dossier()); }),
+         {object(R"("data":[)" + hard + "," + inData + "]"), inList, object(R"("data":null)"), object(R"("data":[1])"),
+          object(R"("data":{})"), list, "3.0"}},
         {"relayPreviewUrl",
          call([](CallContext& c) { return c.api.previewUrl(c.dossier(), u"https://elsewhere.test/a"_s); }),
          {object(R"("url":"https://p")"), R"({"url":[]})", "[]"}},

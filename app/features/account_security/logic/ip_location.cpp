@@ -12,6 +12,7 @@
 #include "session/session.h"
 #include "util/async.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 // The build's addresses (app/CMakeLists.txt).
 #include "update_build_trust.h"
@@ -25,12 +26,39 @@ namespace {
 constexpr qint64 kMostAnswerBytes = 16 * 1024;
 constexpr int kReceiveLimitMs = 8000;
 
-QString textAt(const Json& object, std::string_view key)
+QString stringOf(const Json* v) { return json::fromUtf8(v->get_ref<const std::string&>()); }
+QString stringOf(const JsonView& v) { return v.text(); }
+
+template <typename V>
+QString textAt(const V& object, std::string_view key)
 {
-    const Json* value = json::at(object, key);
+    const auto value = json::at(object, key);
     if (json::absent(value))
         return {};
-    return value->is_string() ? json::fromUtf8(value->get<std::string>()) : json::textOf(value);
+    return value->is_string() ? stringOf(value) : json::textOf(value);
+}
+
+// What the look-up reads of one answer, read where its text lies: whether it is an object,
+// whether it says it failed, and its address and country.
+struct Located {
+    bool object = false;
+    bool refused = false;
+    QString ip;
+    QString countryCode;
+};
+
+template <typename V>
+Located locatedOf(const V& answer)
+{
+    Located out;
+    if (!answer.is_object())
+        return out;
+    out.object = true;
+    const auto success = json::at(answer, "success");
+    out.refused = success && success->is_boolean() && !json::truthOf(success);
+    out.ip = textAt(answer, "ip");
+    out.countryCode = textAt(answer, "country_code");
+    return out;
 }
 
 } // namespace
@@ -90,23 +118,27 @@ QCoro::Task<void> IpLocation::lookUp()
         m_network->setTransferTimeout(kReceiveLimitMs);
         QNetworkAccessManager* network = m_network.get();
         // One answer, bounded; none on any failure.
-        auto fetch = [network](QUrl url) -> QCoro::Task<Json> {
+        auto fetch = [network](QUrl url) -> QCoro::Task<Located> {
             QNetworkRequest request(url);
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
             std::unique_ptr<QNetworkReply> reply(network->get(request));
             co_await qCoro(reply.get()).waitForFinished();
             if (reply->error() != QNetworkReply::NoError)
-                co_return Json();
-            co_return parseJson(reply->read(kMostAnswerBytes + 1), nullptr, static_cast<std::size_t>(kMostAnswerBytes));
+                co_return Located{};
+            const QByteArray text = reply->read(kMostAnswerBytes + 1);
+            co_return readJsonText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                   [](const auto& answer) { return locatedOf(answer); }, nullptr,
+                                   static_cast<std::size_t>(kMostAnswerBytes))
+                .value_or(Located{});
         };
         QUrl ipv4Url = m_services.ipv4;
         QUrlQuery query(ipv4Url);
         query.addQueryItem(u"format"_s, u"json"_s);
         ipv4Url.setQuery(query);
-        const Json mine = co_await fetch(ipv4Url);
+        const Located mine = co_await fetch(ipv4Url);
         if (alive.expired())
             co_return;
-        QString ipv4 = mine.is_object() ? textAt(mine, "ip") : QString();
+        QString ipv4 = mine.ip;
         static const QRegularExpression kDotted(u"^\\d{1,3}(\\.\\d{1,3}){3}$"_s);
         if (!kDotted.match(ipv4).hasMatch())
             ipv4.clear();
@@ -115,14 +147,12 @@ QCoro::Task<void> IpLocation::lookUp()
         if (!path.endsWith(u'/'))
             path += u'/';
         geoUrl.setPath(path + ipv4);
-        const Json located = co_await fetch(geoUrl);
+        const Located located = co_await fetch(geoUrl);
         if (alive.expired())
             co_return;
-        const Json* success = json::at(located, "success");
-        const bool refused = success && success->is_boolean() && !success->get<bool>();
-        if (located.is_object() && !refused) {
-            m_ip = textAt(located, "ip");
-            m_countryCode = textAt(located, "country_code");
+        if (located.object && !located.refused) {
+            m_ip = located.ip;
+            m_countryCode = located.countryCode;
         }
     }
     // Every waiting caller once, in order, if its widget is still there.

@@ -30,6 +30,7 @@
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/async.h"
+#include "util/json_view.h"
 #include "util/user_failure.h"
 
 #ifndef KV_PRODUCT_SITE_URL
@@ -298,8 +299,15 @@ QCoro::Task<void> showAccountDeletionFlow(QWidget* context, ApiClient& api, Acco
     const std::optional<QVariant> result = co_await nav->showDialog(dialog, options);
     if (!result || !result->isValid())
         co_return;
-    const Json answer = parseJson(result->toString().toStdString());
-    if (textOf(at(answer, "status")) == u"completed"_s) {
+    // The two values the page shows, read where the dialog's text of the answer lies; a text
+    // that is no JSON names neither.
+    const std::pair<QString, QString> said =
+        readJsonText(result->toString().toStdString(),
+                     [](const auto& answer) {
+                         return std::pair(textOf(at(answer, "status")), textOf(at(answer, "request_id")));
+                     })
+            .value_or(std::pair(u"null"_s, u"null"_s));
+    if (said.first == u"completed"_s) {
         // The client has already ended the session and cleared this computer's copy; the page
         // may have gone with the session, the window has not.
         if (QWidget* where = page ? page.data() : static_cast<QWidget*>(nav.data()))
@@ -308,7 +316,7 @@ QCoro::Task<void> showAccountDeletionFlow(QWidget* context, ApiClient& api, Acco
     }
     if (!page)
         co_return;
-    const StringArgs id{{u"id"_s, textOf(at(answer, "request_id"))}};
+    const StringArgs id{{u"id"_s, said.second}};
     const QString body = Strings::of(u"acct.delete.pending_body"_s, id);
     const QString heading = Strings::of(u"acct.delete.pending_title"_s);
     co_await tell(page, u"accountDeletionRecorded"_s, u"mark_email_read"_s, heading, body);

@@ -6,6 +6,7 @@
 #include "features/account_security/logic/update/update_feed.h"
 #include "features/account_security/logic/update/update_signature.h"
 #include "features/account_security/logic/update/update_trust.h"
+#include "util/json_view.h"
 
 using namespace Qt::StringLiterals;
 namespace feed = kv::update_feed;
@@ -26,11 +27,39 @@ kv::UpdateTrust trustOf(const kvts::UpdateFeed& service)
 
 kv::Json asClientJson(const nlohmann::ordered_json& j) { return kv::Json::parse(j.dump()); }
 
+// The feed's offer read from its tree, after the check that a view of its text offers the same.
 std::optional<kv::UpdateOffer> offerFor(const kv::Json& json, const kv::UpdateTrust& trust,
                                         const QString& version = u"2.1.4"_s, qint64 build = 107,
                                         const QString& language = u"en"_s)
 {
-    return feed::offerOf(json, version, build, language, kv::update_signature::platform(), trust);
+    const QString platform = kv::update_signature::platform();
+    const auto fromTree = feed::offerOf(json, version, build, language, platform, trust);
+    const auto fromText = kv::readJsonText(json.dump(), [&](const auto& f) {
+        return feed::offerOf(f, version, build, language, platform, trust);
+    });
+    EXPECT_TRUE(fromText) << json.dump();
+    if (fromText) {
+        EXPECT_EQ(fromText->has_value(), fromTree.has_value()) << json.dump();
+        if (*fromText && fromTree) {
+            const kv::UpdateOffer& a = **fromText;
+            EXPECT_EQ(a.version, fromTree->version);
+            EXPECT_EQ(a.build, fromTree->build);
+            EXPECT_EQ(a.notes, fromTree->notes);
+            EXPECT_EQ(a.package.url, fromTree->package.url);
+            EXPECT_EQ(a.package.size, fromTree->package.size);
+            EXPECT_EQ(a.package.sha256, fromTree->package.sha256);
+        }
+    }
+    return fromTree;
+}
+
+// The notes read from the feed's tree, after the check that a view of its text reads the same.
+QString notesFor(const kv::Json& json, const QString& language)
+{
+    const QString fromTree = feed::notesIn(json, language);
+    const auto fromText = kv::readJsonText(json.dump(), [&](const auto& f) { return feed::notesIn(f, language); });
+    EXPECT_EQ(fromText, std::optional<QString>(fromTree)) << json.dump();
+    return fromTree;
 }
 
 } // namespace
@@ -158,6 +187,6 @@ TEST(UpdateFeed, NotesInTheLanguageElseFrenchAsPlainText)
         SCOPED_TRACE(c.notes.dump());
         kv::Json f = kv::Json::object();
         f["notes"] = c.notes;
-        EXPECT_EQ(feed::notesIn(f, c.language), c.shown);
+        EXPECT_EQ(notesFor(f, c.language), c.shown);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "features/account_security/logic/update/update_signature.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 namespace kv::update_check {
 
@@ -40,10 +41,16 @@ QCoro::Task<std::optional<UpdateOffer>> offer(QNetworkAccessManager& network, Up
     if (reply->error() != QNetworkReply::NoError
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return std::nullopt;
-    const Json feed = parseJson(reply->read(kMaxFeedBytes + 1), nullptr, static_cast<std::size_t>(kMaxFeedBytes));
-    if (!feed.is_object())
-        co_return std::nullopt;
-    co_return update_feed::offerOf(feed, version, build, language, platform, trust);
+    // Read where the feed's text lies: the offer is all it is read for.
+    const QByteArray text = reply->read(kMaxFeedBytes + 1);
+    const auto read = [&](const auto& feed) -> std::optional<UpdateOffer> {
+        if (!feed.is_object())
+            return std::nullopt;
+        return update_feed::offerOf(feed, version, build, language, platform, trust);
+    };
+    const auto offered = readJsonText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), read,
+                                      nullptr, static_cast<std::size_t>(kMaxFeedBytes));
+    co_return offered ? *offered : std::nullopt;
 }
 
 } // namespace kv::update_check

@@ -31,17 +31,26 @@ std::array<qint64, 3> versionNumbers(const QString& text, bool* anyNonZero)
     return numbers;
 }
 
+// A number's value and a text's, of either kind of value.
+qint64 integerOf(const Json* v) { return v->get<qint64>(); }
+qint64 integerOf(const JsonView& v) { return v.int64(); }
+double fractionOf(const Json* v) { return v->get<double>(); }
+double fractionOf(const JsonView& v) { return v.number(); }
+QString stringOf(const Json* v) { return json::fromUtf8(v->get_ref<const std::string&>()); }
+QString stringOf(const JsonView& v) { return v.text(); }
+
 // A whole number from a JSON number (fractions truncated); missing or null is 0; another
 // type is none, which ends the check.
-std::optional<qint64> wholeNumber(const Json& object, std::string_view key)
+template <typename V>
+std::optional<qint64> wholeNumber(const V& object, std::string_view key)
 {
-    const Json* value = json::at(object, key);
+    const auto value = json::at(object, key);
     if (json::absent(value))
         return 0;
     if (value->is_number_integer())
-        return value->get<qint64>();
+        return integerOf(value);
     if (value->is_number_float()) {
-        const double d = value->get<double>();
+        const double d = fractionOf(value);
         if (!std::isfinite(d) || std::abs(d) > 9.0e15)
             return std::nullopt;
         return static_cast<qint64>(std::trunc(d));
@@ -49,56 +58,47 @@ std::optional<qint64> wholeNumber(const Json& object, std::string_view key)
     return std::nullopt;
 }
 
-QString textOf(const Json& object, std::string_view key)
+// A text as it came, any other value as the service prints it.
+template <typename P>
+QString textOfValue(const P& value)
 {
-    const Json* value = json::at(object, key);
+    return value->is_string() ? stringOf(value) : json::textOf(value);
+}
+
+template <typename V>
+QString textOf(const V& object, std::string_view key)
+{
+    const auto value = json::at(object, key);
     if (json::absent(value))
         return {};
-    if (value->is_string())
-        return json::fromUtf8(value->get<std::string>());
-    return json::textOf(value);
+    return textOfValue(value);
 }
 
-} // namespace
-
-bool isNewer(const QString& candidate, const QString& current)
+template <typename V>
+QString notesOf(const V& feed, const QString& language)
 {
-    bool candidateSet = false;
-    bool currentSet = false;
-    const auto a = versionNumbers(candidate, &candidateSet);
-    const auto b = versionNumbers(current, &currentSet);
-    if (!candidateSet)
-        return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (a[i] != b[i])
-            return a[i] > b[i];
-    }
-    return false;
-}
-
-QString notesIn(const Json& feed, const QString& language)
-{
-    const Json* notes = json::at(feed, "notes");
+    const auto notes = json::at(feed, "notes");
     if (json::absent(notes))
         return {};
     if (notes->is_object()) {
         for (const QString& code : {language, u"fr"_s}) {
-            const Json* entry = json::at(*notes, code.toStdString());
+            const auto entry = json::at(*notes, code.toStdString());
             if (!json::absent(entry))
-                return (entry->is_string() ? json::fromUtf8(entry->get<std::string>()) : json::textOf(entry)).trimmed();
+                return textOfValue(entry).trimmed();
         }
         return {};
     }
-    return (notes->is_string() ? json::fromUtf8(notes->get<std::string>()) : json::textOf(notes)).trimmed();
+    return textOfValue(notes).trimmed();
 }
 
-std::optional<SignedPackage> signedPackage(const Json& feed, qint64 build, const QString& version,
-                                           const QString& platform, const UpdateTrust& trust)
+template <typename V>
+std::optional<SignedPackage> packageOf(const V& feed, qint64 build, const QString& version, const QString& platform,
+                                       const UpdateTrust& trust)
 {
-    const Json* signatures = json::at(feed, "signatures");
+    const auto signatures = json::at(feed, "signatures");
     if (!signatures || !signatures->is_object())
         return std::nullopt;
-    const Json* entry = json::at(*signatures, platform.toStdString());
+    const auto entry = json::at(*signatures, platform.toStdString());
     if (!entry || !entry->is_object())
         return std::nullopt;
     const std::optional<qint64> size = wholeNumber(*entry, "size");
@@ -120,8 +120,9 @@ std::optional<SignedPackage> signedPackage(const Json& feed, qint64 build, const
     return package;
 }
 
-std::optional<UpdateOffer> offerOf(const Json& feed, const QString& version, qint64 build, const QString& language,
-                                   const QString& platform, const UpdateTrust& trust)
+template <typename V>
+std::optional<UpdateOffer> offerFrom(const V& feed, const QString& version, qint64 build, const QString& language,
+                                     const QString& platform, const UpdateTrust& trust)
 {
     if (!feed.is_object())
         return std::nullopt;
@@ -131,11 +132,53 @@ std::optional<UpdateOffer> offerOf(const Json& feed, const QString& version, qin
     const QString offeredVersion = textOf(feed, "version");
     if (!isNewer(offeredVersion, version))
         return std::nullopt;
-    std::optional<SignedPackage> package = signedPackage(feed, *offered, offeredVersion, platform, trust);
+    std::optional<SignedPackage> package = packageOf(feed, *offered, offeredVersion, platform, trust);
     if (!package)
         return std::nullopt;
     return UpdateOffer{
-        .version = offeredVersion, .build = *offered, .notes = notesIn(feed, language), .package = std::move(*package)};
+        .version = offeredVersion, .build = *offered, .notes = notesOf(feed, language), .package = std::move(*package)};
+}
+
+} // namespace
+
+bool isNewer(const QString& candidate, const QString& current)
+{
+    bool candidateSet = false;
+    bool currentSet = false;
+    const auto a = versionNumbers(candidate, &candidateSet);
+    const auto b = versionNumbers(current, &currentSet);
+    if (!candidateSet)
+        return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (a[i] != b[i])
+            return a[i] > b[i];
+    }
+    return false;
+}
+
+QString notesIn(const Json& feed, const QString& language) { return notesOf(feed, language); }
+QString notesIn(const JsonView& feed, const QString& language) { return notesOf(feed, language); }
+
+std::optional<SignedPackage> signedPackage(const Json& feed, qint64 build, const QString& version,
+                                           const QString& platform, const UpdateTrust& trust)
+{
+    return packageOf(feed, build, version, platform, trust);
+}
+std::optional<SignedPackage> signedPackage(const JsonView& feed, qint64 build, const QString& version,
+                                           const QString& platform, const UpdateTrust& trust)
+{
+    return packageOf(feed, build, version, platform, trust);
+}
+
+std::optional<UpdateOffer> offerOf(const Json& feed, const QString& version, qint64 build, const QString& language,
+                                   const QString& platform, const UpdateTrust& trust)
+{
+    return offerFrom(feed, version, build, language, platform, trust);
+}
+std::optional<UpdateOffer> offerOf(const JsonView& feed, const QString& version, qint64 build, const QString& language,
+                                   const QString& platform, const UpdateTrust& trust)
+{
+    return offerFrom(feed, version, build, language, platform, trust);
 }
 
 } // namespace kv::update_feed

@@ -33,16 +33,22 @@ namespace update_feed {
 bool isNewer(const QString& candidate, const QString& current);
 
 // The notes in `language`, else French, else empty; one text is taken for every language.
+// Each reader takes the feed as a tree or as a view of its text alike.
 QString notesIn(const Json& feed, const QString& language);
+QString notesIn(const JsonView& feed, const QString& language);
 
 // The package entry of `platform` when its address, size, digest and signature pass.
 std::optional<SignedPackage> signedPackage(const Json& feed, qint64 build, const QString& version,
+                                           const QString& platform, const UpdateTrust& trust);
+std::optional<SignedPackage> signedPackage(const JsonView& feed, qint64 build, const QString& version,
                                            const QString& platform, const UpdateTrust& trust);
 
 // The offer of a feed to a program running `version` and `build`: none when the release is
 // not newer in both, when "build" or a package's "size" is not a number, or when the package
 // fails any test.
 std::optional<UpdateOffer> offerOf(const Json& feed, const QString& version, qint64 build, const QString& language,
+                                   const QString& platform, const UpdateTrust& trust);
+std::optional<UpdateOffer> offerOf(const JsonView& feed, const QString& version, qint64 build, const QString& language,
                                    const QString& platform, const UpdateTrust& trust);
 
 } // namespace update_feed

@@ -19,6 +19,7 @@
 
 #include "local_export/report/fingerprint.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 namespace kv::update_installer {
 
@@ -136,6 +137,12 @@ bool sameManifest(const UpdateManifest& a, const UpdateManifest& b)
     return a.platform == b.platform && a.version == b.version && a.build == b.build;
 }
 
+// A manifest's text and whole number, of either kind of value.
+QString manifestText(const Json* v) { return json::fromUtf8(v->get_ref<const std::string&>()); }
+QString manifestText(const JsonView& v) { return v.text(); }
+qint64 manifestInteger(const Json* v) { return v->get<qint64>(); }
+qint64 manifestInteger(const JsonView& v) { return v.int64(); }
+
 } // namespace
 
 std::optional<UpdateManifest> readManifest(const QString& copyFolder)
@@ -144,18 +151,22 @@ std::optional<UpdateManifest> readManifest(const QString& copyFolder)
     constexpr qint64 kMostBytes = 64 * 1024;
     if (QFileInfo(file.fileName()).isSymLink() || !file.open(QIODevice::ReadOnly) || file.size() > kMostBytes)
         return std::nullopt;
-    const Json manifest = parseJson(file.read(kMostBytes), nullptr, kMostBytes);
-    if (!manifest.is_object())
-        return std::nullopt;
-    const Json* platform = json::at(manifest, "platform");
-    const Json* version = json::at(manifest, "version");
-    const Json* build = json::at(manifest, "build");
-    if (!platform || !platform->is_string() || !version || !version->is_string() || !build
-        || !build->is_number_integer())
-        return std::nullopt;
-    return UpdateManifest{.platform = json::fromUtf8(platform->get<std::string>()),
-                          .version = json::fromUtf8(version->get<std::string>()),
-                          .build = build->get<qint64>()};
+    const QByteArray text = file.read(kMostBytes);
+    const auto read = [](const auto& manifest) -> std::optional<UpdateManifest> {
+        if (!manifest.is_object())
+            return std::nullopt;
+        const auto platform = json::at(manifest, "platform");
+        const auto version = json::at(manifest, "version");
+        const auto build = json::at(manifest, "build");
+        if (!platform || !platform->is_string() || !version || !version->is_string() || !build
+            || !build->is_number_integer())
+            return std::nullopt;
+        return UpdateManifest{.platform = manifestText(platform), .version = manifestText(version),
+                              .build = manifestInteger(build)};
+    };
+    return readJsonText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), read, nullptr,
+                        static_cast<std::size_t>(kMostBytes))
+        .value_or(std::nullopt);
 }
 
 std::optional<UpdateInstall> installOf(const QString& executable, const QString& dataHome)
