@@ -16,10 +16,7 @@ QString keyOf(const QWidget* w)
 
 // A widget the view put away (hidden, waiting to be deleted). A new one added to a shown
 // view is hidden too until the layout shows it, which Qt does a moment later: it counts.
-bool putAway(const QWidget* w)
-{
-    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
-}
+bool putAway(const QWidget* w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
 
 std::vector<QWidget*> siblingsOfKey(QWidget* parent, const QString& key)
 {

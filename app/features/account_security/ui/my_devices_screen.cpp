@@ -577,11 +577,11 @@ QCoro::Task<void> MyDevicesScreen::showEvent(Json row)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::tight);
     column->addWidget(new LoginMap(LoginMap::Place{.latitude = loginCoordinate(json::at(row, "lat")),
-                                                  .longitude = loginCoordinate(json::at(row, "lng")),
-                                                  .country = jsonText(row, "country_code"),
-                                                  .label = loginPlace(row),
-                                                  .height = kMapHeight,
-                                                  .tileServer = m_options.tileServer}));
+                                                   .longitude = loginCoordinate(json::at(row, "lng")),
+                                                   .country = jsonText(row, "country_code"),
+                                                   .label = loginPlace(row),
+                                                   .height = kMapHeight,
+                                                   .tileServer = m_options.tileServer}));
     for (const char* key : {"time_local", "device_label", "ip"}) {
         auto* line = styledLabel(jsonText(row, key), TextStyle::bodyMedium);
         line->setTextFormat(Qt::PlainText);

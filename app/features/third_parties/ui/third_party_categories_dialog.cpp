@@ -36,7 +36,6 @@ namespace {
 constexpr int kCategoryListHeight = 320; // the categories' list scrolls past this height
 } // namespace
 
-
 using namespace Qt::StringLiterals;
 
 namespace {

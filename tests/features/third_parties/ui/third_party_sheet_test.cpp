@@ -1232,7 +1232,8 @@ TEST_F(ThirdPartySheetTest, TheKeyboardStaysInTheCategoriesAsTheirRowsAreMadeAga
         ASSERT_TRUE(kvtest::runUntil([&] { return bin && bin->hasFocus(); }));
         const int before = panel->shownRows();
         QTest::keyClick(bin, Qt::Key_Space);
-        ASSERT_TRUE(kvtest::runUntil([&] { return top<AlertDialog>() && top<AlertDialog>()->objectName() == u"catDeleteConfirm"_s; }));
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return top<AlertDialog>() && top<AlertDialog>()->objectName() == u"catDeleteConfirm"_s; }));
         nav->finishAnimations();
         click(top<AlertDialog>(), u"catDeleteYes"_s);
         ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isBusy() && panel->shownRows() == before - 1; }));
