@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "kit/navigation/focus_path.h"
 
 using namespace kv;
@@ -101,6 +103,37 @@ TEST_F(FocusPathTest, NothingToRestoreLeavesTheKeyboardWhereQtPutIt)
     const FocusPath disabled = FocusPath::capture(box);
     build(1, false);
     EXPECT_FALSE(disabled.restore(box));
+}
+
+// A card taken away: the keyboard goes to the same button of the card now in its place, or of
+// the one now last when it was the last; with no card left there is nowhere to go.
+TEST_F(FocusPathTest, NearTheKeyboardGoesToTheCardTakingThePlaceOfTheOneGone)
+{
+    struct Case {
+        int before;
+        int at;
+        int after;
+        std::optional<int> lands;
+    };
+    for (const Case c : {Case{3, 1, 2, 1}, Case{3, 2, 2, 1}, Case{2, 1, 1, 0}, Case{1, 0, 0, std::nullopt}}) {
+        SCOPED_TRACE(testing::Message() << c.before << " cards, on the card " << c.at << ", " << c.after << " left");
+        build(c.before);
+        button(c.at, u"merge"_s)->setFocus();
+        const FocusPath path = FocusPath::capture(box);
+        ASSERT_FALSE(path.isEmpty());
+        QApplication::focusWidget()->clearFocus();
+        build(c.after);
+        EXPECT_EQ(path.restoreNear(box), c.lands.has_value());
+        QWidget* focused = QApplication::focusWidget();
+        if (c.lands) {
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName(), u"merge"_s);
+            EXPECT_EQ(focused->property("card").toInt(), *c.lands);
+        } else {
+            EXPECT_EQ(focused, nullptr);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A busy card's button refuses the keyboard: the place is held and given back by the next

@@ -16,10 +16,7 @@ QString keyOf(const QWidget* w)
 
 // A widget the view put away (hidden, waiting to be deleted). A new one added to a shown
 // view is hidden too until the layout shows it, which Qt does a moment later: it counts.
-bool putAway(const QWidget* w)
-{
-    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
-}
+bool putAway(const QWidget* w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
 
 std::vector<QWidget*> siblingsOfKey(QWidget* parent, const QString& key)
 {
@@ -51,16 +48,20 @@ FocusPath FocusPath::capture(QWidget* within)
     return path;
 }
 
-bool FocusPath::restore(QWidget* within) const
+bool FocusPath::restore(QWidget* within) const { return give(within, false); }
+
+bool FocusPath::restoreNear(QWidget* within) const { return give(within, true); }
+
+bool FocusPath::give(QWidget* within, bool nearest) const
 {
     if (m_steps.empty() || !within)
         return false;
     QWidget* at = within;
     for (const Step& step : m_steps) {
         const std::vector<QWidget*> siblings = siblingsOfKey(at, step.key);
-        if (step.rank >= static_cast<int>(siblings.size()))
+        if (siblings.empty() || (step.rank >= static_cast<int>(siblings.size()) && !nearest))
             return false;
-        at = siblings[static_cast<std::size_t>(step.rank)];
+        at = siblings[std::min(static_cast<std::size_t>(step.rank), siblings.size() - 1)];
     }
     if (at == m_focused || !at->isEnabled() || at->focusPolicy() == Qt::NoFocus)
         return false;

@@ -22,6 +22,10 @@ public:
     // takes it. Meant for a rebuild between two events: nothing the user did can come between
     // the capture and this. Answers whether it moved the keyboard.
     bool restore(QWidget* within) const;
+    // As `restore`; when the row it was in is gone off the end (the last row taken away), the
+    // control at the same place of the row now last takes the keyboard: its neighbour, rather
+    // than whatever Qt would pick in the window.
+    bool restoreNear(QWidget* within) const;
 
     bool isEmpty() const { return m_steps.empty(); }
     // Whether the keyboard is still on the control the place was taken from (a view being made
@@ -29,6 +33,8 @@ public:
     bool stillOnIt() const;
 
 private:
+    bool give(QWidget* within, bool nearest) const;
+
     // From `within` down: a child's object name (its class when it has none) and its rank
     // among the shown siblings of that name.
     struct Step {

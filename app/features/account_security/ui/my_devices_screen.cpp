@@ -1,5 +1,6 @@
 #include "features/account_security/ui/my_devices_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "models/company.h"
@@ -150,7 +152,19 @@ QCoro::Task<void> MyDevicesScreen::load()
 void MyDevicesScreen::setBusy(bool busy)
 {
     m_busy = busy;
+    // Disabling the page while an action runs would hand the keyboard to the header: the
+    // control lets go instead and takes it back when the page is enabled again, before the
+    // page is made again from the answer (which keeps the place in turn).
+    if (QWidget* focused = QApplication::focusWidget(); busy && focused && m_body->isAncestorOf(focused)) {
+        m_busyFocus = focused;
+        focused->clearFocus();
+    }
     m_body->setEnabled(!busy);
+    if (!busy) {
+        if (m_busyFocus && !QApplication::focusWidget())
+            m_busyFocus->setFocus(Qt::OtherFocusReason);
+        m_busyFocus = nullptr;
+    }
 }
 
 QCoro::Task<void> MyDevicesScreen::run(std::function<QCoro::Task<void>()> call)
@@ -173,6 +187,12 @@ QCoro::Task<void> MyDevicesScreen::run(std::function<QCoro::Task<void>()> call)
 
 void MyDevicesScreen::rebuild()
 {
+    // The keyboard keeps its place in the page made again: the same button of the same row,
+    // or of the row now last when the last one was taken away.
+    QWidget* focused = QApplication::focusWidget();
+    const FocusPath place = FocusPath::capture(m_body);
+    if (!place.isEmpty())
+        focused->clearFocus();
     clearLayout(m_column);
     if (!m_answer) {
         if (m_error.isEmpty()) {
@@ -379,6 +399,7 @@ void MyDevicesScreen::rebuild()
     }
     m_column->addStretch(1);
     m_body->setEnabled(!m_busy);
+    place.restoreNear(m_body);
 }
 
 QCoro::Task<void> MyDevicesScreen::toggleOption(bool wanted)
@@ -556,11 +577,11 @@ QCoro::Task<void> MyDevicesScreen::showEvent(Json row)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::tight);
     column->addWidget(new LoginMap(LoginMap::Place{.latitude = loginCoordinate(json::at(row, "lat")),
-                                                  .longitude = loginCoordinate(json::at(row, "lng")),
-                                                  .country = jsonText(row, "country_code"),
-                                                  .label = loginPlace(row),
-                                                  .height = kMapHeight,
-                                                  .tileServer = m_options.tileServer}));
+                                                   .longitude = loginCoordinate(json::at(row, "lng")),
+                                                   .country = jsonText(row, "country_code"),
+                                                   .label = loginPlace(row),
+                                                   .height = kMapHeight,
+                                                   .tileServer = m_options.tileServer}));
     for (const char* key : {"time_local", "device_label", "ip"}) {
         auto* line = styledLabel(jsonText(row, key), TextStyle::bodyMedium);
         line->setTextFormat(Qt::PlainText);

@@ -13,6 +13,7 @@
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 
 namespace kv {
@@ -152,23 +153,17 @@ void BankCardFrame::scheduleRebuild()
         this,
         [this] {
             m_rebuildQueued = false;
-            // The widgets are made anew: the keyboard goes back to the one of the same name, so
-            // that an arrow on the card filter or a space on a row's button keeps its place.
-            QString focused;
-            if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f))
-                focused = f->objectName();
+            // The widgets are made anew: the keyboard goes back to the control at the same
+            // place, so that an arrow on the card filter or a space on a row's button keeps it.
+            // A busy row's button refuses it until its answer: the place is held for the next
+            // rebuild. The old control lets go first, or hiding it would hand the keyboard to
+            // whatever follows it in the window.
+            QWidget* focused = QApplication::focusWidget();
+            FocusPath place = m_focus.capture(this);
+            if (focused && !place.isEmpty() && isAncestorOf(focused))
+                focused->clearFocus();
             rebuild();
-            if (focused.isEmpty())
-                return;
-            // After the layout has shown the new widgets, which it does from the event loop.
-            if (QWidget* again = findChild<QWidget*>(focused))
-                QMetaObject::invokeMethod(
-                    again,
-                    [again] {
-                        if (again->isVisible())
-                            again->setFocus(Qt::OtherFocusReason);
-                    },
-                    Qt::QueuedConnection);
+            m_focus.restore(std::move(place), this);
         },
         Qt::QueuedConnection);
 }

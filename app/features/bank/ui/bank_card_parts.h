@@ -13,6 +13,7 @@
 #include "features/bank/logic/card_statements_state.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/press_tracker.h"
+#include "kit/navigation/focus_path.h"
 
 class QLabel;
 class QLayout;
@@ -77,6 +78,7 @@ protected:
 
 private:
     bool m_rebuildQueued = false;
+    FocusHold m_focus;
 };
 
 } // namespace kv

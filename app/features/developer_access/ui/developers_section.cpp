@@ -1,5 +1,6 @@
 #include "features/developer_access/ui/developers_section.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/help_link.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -134,6 +136,15 @@ DevelopersSection::~DevelopersSection()
 
 void DevelopersSection::rebuild()
 {
+    // The card is made again for every busy mark and every answer: the keyboard keeps its place
+    // in it. A busy row's button refuses it until the answer, which gets the place back; a row
+    // gone hands it to the same button of the row taking its place, or of the row now last. The
+    // old button lets go first, or hiding it would hand the keyboard to what follows the card.
+    QWidget* focused = QApplication::focusWidget();
+    FocusPath place = m_focus.capture(this);
+    if (!place.isEmpty() && focused && isAncestorOf(focused))
+        focused->clearFocus();
+    const FocusPath nearby = place;
     clearLayout(m_column);
     auto* card = new FormCard;
     card->setObjectName(u"developersCard"_s);
@@ -152,6 +163,9 @@ void DevelopersSection::rebuild()
     m_column->addWidget(card);
     // The old card went in this same turn: the new one stands in its place before any paint.
     showAddedNow(m_column);
+    m_focus.restore(std::move(place), this);
+    if (!nearby.isEmpty() && !QApplication::focusWidget())
+        nearby.restoreNear(this);
     Q_EMIT rebuilt();
 }
 

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/developer_access/logic/developer_records.h"
+#include "kit/navigation/focus_path.h"
 #include "util/live_query.h"
 
 class QVBoxLayout;
@@ -64,6 +65,8 @@ private:
     QPointer<LiveQuery<std::vector<developer::IntegrationToken>>> m_tokens;
     QPointer<LiveQuery<developer::WebhookList>> m_webhooks;
     QVBoxLayout* m_column = nullptr;
+    // The keyboard's place in the card while a busy row's buttons refuse it.
+    FocusHold m_focus;
 };
 
 } // namespace kv

@@ -1,5 +1,8 @@
 #include "features/firm_admin/ui/link_requests_section.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -129,6 +132,12 @@ QCoro::Task<void> LinkRequestsSection::load()
 QCoro::Task<void> LinkRequestsSection::decide(link_requests::Request request, bool accept)
 {
     QPointer<LinkRequestsSection> self(this);
+    // The button the keyboard was on, when it was on this request's row: the row goes away once
+    // decided, and the keyboard goes on to the same button of the request taking its place.
+    QString control;
+    if (QWidget* focused = QApplication::focusWidget())
+        if (QWidget* onRow = findChild<QWidget*>(u"request_"_s + request.token); onRow && onRow->isAncestorOf(focused))
+            control = focused->objectName();
     TeamQuestion q;
     q.tone = accept ? DialogTone::neutral : DialogTone::danger;
     q.icon = accept ? u"link"_s : u"link_off"_s;
@@ -142,6 +151,10 @@ QCoro::Task<void> LinkRequestsSection::decide(link_requests::Request request, bo
         co_return;
     QPointer<Session> session(m_scope.session());
     m_busyToken = request.token;
+    // Where the request stands, for the keyboard to go on to the one taking its place.
+    std::size_t index = 0;
+    while (index < m_list.requests().size() && m_list.requests()[index].token != request.token)
+        ++index;
     rebuild();
     bool reload = false;
     try {
@@ -172,13 +185,34 @@ QCoro::Task<void> LinkRequestsSection::decide(link_requests::Request request, bo
         co_return;
     m_busyToken.clear();
     rebuild();
+    if (!control.isEmpty())
+        focusNeighbour(index, control);
     if (reload)
         co_await load();
 }
 
+void LinkRequestsSection::focusNeighbour(std::size_t index, const QString& control)
+{
+    const std::vector<link_requests::Request>& requests = m_list.requests();
+    if (QApplication::focusWidget() || requests.empty())
+        return;
+    const link_requests::Request& neighbour = requests[std::min(index, requests.size() - 1)];
+    if (QWidget* onRow = findChild<QWidget*>(u"request_"_s + neighbour.token))
+        if (QWidget* button = onRow->findChild<QWidget*>(control); button && button->isEnabled())
+            button->setFocus(Qt::OtherFocusReason);
+}
+
 void LinkRequestsSection::rebuild()
 {
+    // The rows are made again for every poll and decision: the keyboard stays on the control
+    // it was on. The old control lets go first, or hiding it would hand the keyboard to
+    // whatever follows it in the window. With no request left the block goes away, and the
+    // keyboard with it to what follows.
     const int n = m_list.count();
+    QWidget* focused = QApplication::focusWidget();
+    FocusPath place = m_focus.capture(this);
+    if (n > 0 && focused && !place.isEmpty() && isAncestorOf(focused))
+        focused->clearFocus();
     // No request: the block takes no room at all. Shown again it may be resized, which makes
     // the rows again at once: the rows are made after that.
     setVisible(n > 0);
@@ -232,6 +266,7 @@ void LinkRequestsSection::rebuild()
     }
     m_column->addWidget(inner);
     m_column->addSpacing(kBottomSpace);
+    m_focus.restore(std::move(place), this);
     updateGeometry();
     Q_EMIT rebuilt();
 }

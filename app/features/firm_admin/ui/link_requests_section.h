@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/firm_admin/logic/link_request_rules.h"
+#include "kit/navigation/focus_path.h"
 #include "session/screen_scope.h"
 #include "util/clock.h"
 
@@ -45,6 +46,9 @@ protected:
 
 private:
     void rebuild();
+    // Gives the keyboard to the control named `control` of the request standing at `index`
+    // (the one before it past the end), when the keyboard is nowhere.
+    void focusNeighbour(std::size_t index, const QString& control);
     QWidget* row(const link_requests::Request& request);
     void snack(const QString& message, bool error = false);
     void publish(Session* session);
@@ -58,6 +62,8 @@ private:
     QString m_busyToken;
     QVBoxLayout* m_column = nullptr;
     bool m_wideRows = true;
+    // The keyboard's place in the rows, held while a deciding row's buttons refuse it.
+    FocusHold m_focus;
 };
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -33,7 +35,6 @@ namespace kv {
 namespace {
 constexpr int kCategoryListHeight = 320; // the categories' list scrolls past this height
 } // namespace
-
 
 using namespace Qt::StringLiterals;
 
@@ -213,6 +214,24 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::remove(ThirdPartyCategory category)
 }
 
 void ThirdPartyCategoriesPanel::redraw()
+{
+    // The rows are made again at each step of a call: the keyboard keeps its place in them.
+    // While the call runs their buttons refuse it, and the place is held for the answer's rows;
+    // a row deleted hands it to the same button of the row taking its place, or of the row now
+    // last. The old button lets go first, or hiding it would hand the keyboard to the name field.
+    QWidget* rowsBox = m_rows->parentWidget();
+    QWidget* focused = QApplication::focusWidget();
+    FocusPath place = m_focus.capture(rowsBox);
+    if (!place.isEmpty() && focused && rowsBox->isAncestorOf(focused))
+        focused->clearFocus();
+    const FocusPath nearby = place;
+    fillRows();
+    m_focus.restore(std::move(place), rowsBox);
+    if (!nearby.isEmpty() && !QApplication::focusWidget())
+        nearby.restoreNear(rowsBox);
+}
+
+void ThirdPartyCategoriesPanel::fillRows()
 {
     m_add->setEnabled(!m_busy);
     m_errorLabel->setText(m_error);

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "kit/controls/list_paging.h"
+#include "kit/navigation/focus_path.h"
 #include "models/third_party.h"
 
 class QLabel;
@@ -55,6 +56,7 @@ private:
     // frees a temporary built inside a co_await expression twice).
     QCoro::Task<void> run(Call call, bool change);
     void redraw();
+    void fillRows();
 
     ApiClient& m_api;
     DossierToken m_token;
@@ -69,6 +71,8 @@ private:
     QVBoxLayout* m_rows = nullptr;
     ListPaging m_paging;
     int m_shown = 0;
+    // The keyboard's place in the rows while a call keeps their buttons disabled.
+    FocusHold m_focus;
 };
 
 } // namespace kv

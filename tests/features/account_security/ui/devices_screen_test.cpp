@@ -6,15 +6,18 @@
 // team sessions ended one and all. Pictures of each in both themes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 #include "features/account_security/logic/team_sessions_reading.h"
 #include "features/account_security/ui/firm_device_security_card.h"
@@ -229,6 +232,60 @@ TEST_F(DevicesScreenTest, DevicesAreRenamedAndRemovedSessionsEndedAndThePasskeyD
     rows<EntryRow>(u"passkeyRow"_s).front()->findChild<QToolButton*>(u"passkeyDelete"_s)->click();
     reloaded(before);
     EXPECT_TRUE(rows<EntryRow>(u"passkeyRow"_s).empty());
+}
+
+TEST_F(DevicesScreenTest, TheKeyboardStaysOnTheRowItActedOnOnceThePageIsReadAgain)
+{
+    // Each action makes the whole page again from its new answer. The keyboard comes back to
+    // the same button of the same row; a row taken away off the end hands it to the row now last.
+    openDevices();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto buttonOf = [&](std::size_t row, const QString& name) -> QToolButton* {
+        const std::vector<EntryRow*> all = rows<EntryRow>(u"deviceRow"_s);
+        return row < all.size() ? all[row]->findChild<QToolButton*>(name) : nullptr;
+    };
+    const auto last = [&] { return rows<EntryRow>(u"deviceRow"_s).size() - 1; };
+    struct Case {
+        const char* what;
+        std::size_t row;
+        QString button;
+        std::function<void()> answer;
+        std::size_t after;
+    };
+    const std::size_t lastAtFirst = last();
+    ASSERT_GE(lastAtFirst, 2u);
+    const Case cases[] = {
+        {"renamed", 0, u"deviceRename"_s,
+         [&] {
+             auto* field = dialog(u"deviceRenameDialog"_s)->findChild<QLineEdit*>(u"deviceName"_s);
+             field->selectAll();
+             QTest::keyClicks(field, u"iPhone du bureau"_s);
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         0},
+        {"the last removed", lastAtFirst, u"deviceRemove"_s,
+         [&] { press(u"deviceRemoveQuestion"_s, u"questionConfirm"_s); }, lastAtFirst - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QToolButton> button = buttonOf(c.row, c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return button && button->isVisible(); }));
+        button->setFocus();
+        ASSERT_TRUE(kvtest::runUntil([&] { return button && button->hasFocus(); }));
+        const int before = devices->loads();
+        QTest::keyClick(button, Qt::Key_Space);
+        c.answer();
+        reloaded(before);
+        kvtest::drainEvents();
+        QToolButton* want = buttonOf(c.after, c.button);
+        ASSERT_NE(want, nullptr);
+        EXPECT_NE(want, button.data()) << "the page was not made again";
+        EXPECT_EQ(QApplication::focusWidget(), want)
+            << "the keyboard went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere");
+    }
 }
 
 TEST_F(DevicesScreenTest, TheEventDialogShowsItsMapAndTheTilesCarryNoToken)

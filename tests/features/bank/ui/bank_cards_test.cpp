@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -486,6 +487,34 @@ TEST_F(BankCardsFixture, TheKeyboardKeepsItsPlaceWhenACardIsBuiltAgain)
     settle();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), expand);
+}
+
+TEST_F(BankCardsFixture, TheKeyboardStaysOnACodaRowThroughItsBusyTurn)
+{
+    // A preview makes the rows again twice: once as its row turns busy (its button a spinner,
+    // the keyboard nowhere to stay) and once as it ends. The keyboard comes back to the row's
+    // new button, not to the window's first control.
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    settle();
+    const CodaFile* five = codaNamed(u"sample-5-movements.cod"_s);
+    ASSERT_NE(five, nullptr);
+    const QString name = u"codaPreview_"_s + QString::number(five->id);
+    QTest::mouseClick(named<QWidget>(u"bankCodaHeader"_s), Qt::LeftButton, {}, QPoint(4, 4));
+    kvtest::drainEvents();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    QPointer<QToolButton> button = named<QToolButton>(name);
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    ASSERT_TRUE(kvtest::runUntil([&] { return button->hasFocus(); }));
+    const std::size_t snacks = host->snacks.size();
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return host->snacks.size() > snacks && !coda->busyId(); }));
+    settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), name);
+    EXPECT_NE(focus, button.data()) << "the rows were not made again";
 }
 
 TEST(BankChips, LabelsShowWholeAtTheirSizeAndACutOneIsInTheTooltip)

@@ -11,11 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "features/developer_access/ui/developers_section.h"
 #include "features/developer_access/ui/mcp_view.h"
@@ -355,6 +358,69 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     shoot(u"developers"_s, u"webhooks"_s);
     for (const QString& line : output.log.all())
         EXPECT_FALSE(line.contains(signing)) << line.toStdString();
+}
+
+// The card is made again as a row turns busy and as its answer comes: the keyboard stays on
+// the button it pressed; a token revoked hands it to the same button of the row taking its place.
+TEST_F(DevelopersSectionTest, TheKeyboardKeepsItsPlaceInTheCardMadeAgain)
+{
+    signIn(seed().admin.email, QSize(1100, 900));
+    for (const QString& name : {u"Export A"_s, u"Export B"_s})
+        ASSERT_TRUE(kvtest::run(api->developer().createIntegrationToken({u"read"_s}, std::nullopt, std::nullopt, name))
+                        .value.has_value());
+    open(true);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const QString older = u"wh_erp_"_s + QString::number(seed().firmId);
+    const auto buttonOn = [&](const QString& rowName, const char* property, const QString& id,
+                              const QString& button) -> QToolButton* {
+        QWidget* row = rowWithId(rowName, property, id);
+        return row ? row->findChild<QToolButton*>(button) : nullptr;
+    };
+    // Two rows that can be revoked, one after the other.
+    const QList<QWidget*> tokens = rowsNamed(u"tokenRow"_s);
+    QString revoked, next;
+    for (qsizetype i = 0; i + 1 < tokens.size() && revoked.isEmpty(); ++i)
+        if (tokens[i]->findChild<QToolButton*>(u"revokeToken"_s)
+            && tokens[i + 1]->findChild<QToolButton*>(u"revokeToken"_s)) {
+            revoked = tokens[i]->property("tokenId").toString();
+            next = tokens[i + 1]->property("tokenId").toString();
+        }
+    ASSERT_FALSE(revoked.isEmpty());
+    struct Case {
+        const char* what;
+        std::function<QToolButton*()> before;
+        std::function<void()> answer;
+        std::function<QToolButton*()> after;
+    };
+    const Case cases[] = {
+        {"a webhook tested", [&] { return buttonOn(u"webhookRow"_s, "webhookId", older, u"webhookTest"_s); },
+         [&] { ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(section) != nullptr; })); },
+         [&] { return buttonOn(u"webhookRow"_s, "webhookId", older, u"webhookTest"_s); }},
+        {"a token revoked", [&] { return buttonOn(u"tokenRow"_s, "tokenId", revoked, u"revokeToken"_s); },
+         [&] {
+             press(dialog(u"revokeTokenQuestion"_s), u"confirm"_s);
+             ASSERT_TRUE(kvtest::runUntil([&] { return rowWithId(u"tokenRow"_s, "tokenId", revoked) == nullptr; }));
+         },
+         [&] { return buttonOn(u"tokenRow"_s, "tokenId", next, u"revokeToken"_s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QToolButton> button = c.before();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return button && button->isVisible(); }));
+        button->setFocus();
+        ASSERT_TRUE(kvtest::runUntil([&] { return button && button->hasFocus(); }));
+        QTest::keyClick(button, Qt::Key_Space);
+        c.answer();
+        settle();
+        QToolButton* want = c.after();
+        ASSERT_NE(want, nullptr);
+        EXPECT_NE(want, button.data()) << "the card was not made again";
+        EXPECT_EQ(QApplication::focusWidget(), want)
+            << "the keyboard went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere");
+    }
 }
 
 TEST_F(DevelopersSectionTest, AMemberWithoutRightsSeesNoControlAndTheServiceRefusesAWrite)

@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "core/secrets.h"
 #include "features/compliance/logic/link_requests.h"
@@ -590,6 +593,76 @@ TEST_F(TeamScreenTest, LinkRequestsCountFollowsTheDecisions)
     settle();
     EXPECT_EQ(writes("POST", firmPath() + "/link-requests").size(), before);
     EXPECT_TRUE(section->busyToken().isEmpty());
+}
+
+TEST_F(TeamScreenTest, TheKeyboardKeepsItsPlaceInTheLinkRequestsMadeAgain)
+{
+    signIn(seed().admin.email);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* section = new LinkRequestsSection(*api, scope(), firm(), {}, clock.factory());
+    column->addWidget(section);
+    column->addStretch(1);
+    nav->open(RouteKind::page, page, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return section->requests().count() == 3; }));
+    settle();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto tokenAt = [&](std::size_t i) { return section->requests().requests().at(i).token; };
+    const auto control = [&](const QString& token, const QString& name) -> QPushButton* {
+        auto* row = section->findChild<QWidget*>(u"request_"_s + token);
+        return row && !row->isHidden() ? row->findChild<QPushButton*>(name) : nullptr;
+    };
+    int rebuilds = 0;
+    QObject::connect(section, &LinkRequestsSection::rebuilt, section, [&] { ++rebuilds; });
+
+    // The poll makes the rows again under the keyboard; a decision takes its row away and the
+    // keyboard goes on to the same button of the request that comes in its place.
+    struct Case {
+        const char* what;
+        QString token;
+        QString button;
+        std::function<void()> act;
+        std::function<QString()> after;
+    };
+    const Case cases[] = {
+        {"poll", tokenAt(1), u"reject"_s,
+         [&] {
+             const int before = rebuilds;
+             clock.advance(std::chrono::seconds(link_requests::kPollSeconds));
+             ASSERT_TRUE(kvtest::runUntil([&] { return rebuilds > before; }));
+         },
+         [&] { return tokenAt(1); }},
+        {"accepted", tokenAt(0), u"accept"_s,
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             answer(u"lrAcceptQuestion"_s, u"confirm"_s);
+             ASSERT_TRUE(kvtest::runUntil([&] { return section->requests().count() == 2; }));
+         },
+         [&] { return tokenAt(0); }},
+        {"the last refused", tokenAt(2), u"reject"_s,
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             answer(u"lrRejectQuestion"_s, u"confirm"_s);
+             ASSERT_TRUE(kvtest::runUntil([&] { return section->requests().count() == 1; }));
+         },
+         [&] { return tokenAt(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QPushButton> button = control(c.token, c.button);
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        ASSERT_TRUE(kvtest::runUntil([&] { return button && button->hasFocus(); }));
+        c.act();
+        settle();
+        QPushButton* want = control(c.after(), c.button);
+        ASSERT_NE(want, nullptr);
+        EXPECT_NE(want, button.data()) << "the rows were not made again";
+        EXPECT_EQ(QApplication::focusWidget(), want)
+            << "the keyboard went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere");
+    }
 }
 
 TEST_F(TeamScreenTest, ListsKeptAcrossTabSwitchesShowAChangeMadeOnTheOtherTab)

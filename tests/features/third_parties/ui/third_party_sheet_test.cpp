@@ -1188,6 +1188,66 @@ TEST_F(ThirdPartySheetTest, ALongCategoryListShowsAPageAtATime)
     click(top<AlertDialog>(), u"catClose"_s);
 }
 
+// Each answer makes the rows again: the keyboard stays on the button it pressed; a row deleted
+// hands it to the same button of the row taking its place, or of the row now last.
+TEST_F(ThirdPartySheetTest, TheKeyboardStaysInTheCategoriesAsTheirRowsAreMadeAgain)
+{
+    launch(
+        [](QWidget* c, ApiClient* a, QString t) -> QCoro::Task<void> {
+            co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
+        }(nav, api.get(), token),
+        u"test categories"_s);
+    ThirdPartyCategoriesPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<ThirdPartyCategoriesPanel*>();
+        return panel && panel->categories().has_value() && !panel->isBusy();
+    }));
+    auto* name = panel->findChild<QLineEdit*>(u"catName"_s);
+    for (const QString& added : {u"Alpha"_s, u"Bêta"_s, u"Gamma"_s, u"Delta"_s}) {
+        name->setText(added);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isBusy(); }));
+    }
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto deleteAt = [&](int row) -> QToolButton* {
+        const QList<QWidget*> rows = panel->findChildren<QWidget*>(u"catRow"_s);
+        return row >= 0 && row < rows.size() ? rows[row]->findChild<QToolButton*>(u"catDelete"_s) : nullptr;
+    };
+    ASSERT_GE(panel->shownRows(), 4);
+    struct Case {
+        const char* what;
+        int row;
+        int after;
+    };
+    const int lastRow = panel->shownRows() - 1;
+    for (const Case c : {Case{"the first deleted", 0, 0}, Case{"the last deleted", lastRow - 1, lastRow - 2}}) {
+        SCOPED_TRACE(c.what);
+        QPointer<QToolButton> bin = deleteAt(c.row);
+        ASSERT_NE(bin, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return bin && bin->isVisible(); }));
+        bin->setFocus();
+        ASSERT_TRUE(kvtest::runUntil([&] { return bin && bin->hasFocus(); }));
+        const int before = panel->shownRows();
+        QTest::keyClick(bin, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return top<AlertDialog>() && top<AlertDialog>()->objectName() == u"catDeleteConfirm"_s; }));
+        nav->finishAnimations();
+        click(top<AlertDialog>(), u"catDeleteYes"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isBusy() && panel->shownRows() == before - 1; }));
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        QToolButton* want = deleteAt(c.after);
+        ASSERT_NE(want, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), want)
+            << "the keyboard went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere");
+    }
+    click(top<AlertDialog>(), u"catClose"_s);
+}
+
 // A category made with an answer that cannot be read may exist: the dialog leaves its busy state,
 // says so, reads the list again and tells its opener the list changed.
 TEST_F(ThirdPartySheetTest, AnUnreadableCategoryAnswerEndsTheCallAndReadsTheListAgain)
