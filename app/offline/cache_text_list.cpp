@@ -88,6 +88,13 @@ void CacheTextList::removeId(std::int64_t id)
     std::erase_if(m_items, [&](const Item& item) { return item.id == id; });
 }
 
+void CacheTextList::removeFirst(std::int64_t id)
+{
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [&](const Item& item) { return item.id == id; });
+    if (found != m_items.end())
+        m_items.erase(found);
+}
+
 void CacheTextList::insertFront(const Json& record, std::optional<std::int64_t> id)
 {
     m_items.insert(m_items.begin(), Item{{}, record, record.is_object() ? id : std::nullopt, record.is_object()});

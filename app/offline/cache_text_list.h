@@ -35,6 +35,8 @@ public:
     Json* item(std::int64_t id);
     // Takes out every item with that id.
     void removeId(std::int64_t id);
+    // Takes out the first item with that id, if one has it.
+    void removeFirst(std::int64_t id);
     // `record` as the first item; `id` is its own.
     void insertFront(const Json& record, std::optional<std::int64_t> id);
     // Takes out the last item (the list is not empty) and gives its id.

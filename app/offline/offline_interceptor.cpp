@@ -270,7 +270,20 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::fromCache(HttpReque
             co_return std::nullopt;
         co_return cached(request, std::move(made), derived->storedAt, true);
     }
-    const std::optional<CacheHit> hit = co_await m_hub.cache().resolve(path, query);
+    // The changes lie on the list's text where they edit rows of a list; else on the tree of
+    // the answer, the one the cache resolves.
+    std::optional<CacheTextHit> text = co_await m_hub.cache().exactText(path, query);
+    if (!text)
+        text = co_await m_hub.cache().derive(path, query);
+    std::optional<CacheHit> hit;
+    if (text) {
+        if (std::optional<std::string> shown = m_hub.outbox().overlayText(m_hub.userScope(), path, query, text->body)) {
+            HttpBody made;
+            if (made.setJsonText(std::move(*shown)) == JsonFault::None)
+                co_return cached(request, std::move(made), text->storedAt, true);
+        }
+        hit = CacheHit{parseJson(text->body), text->storedAt};
+    }
     std::optional<Json> body =
         m_hub.outbox().overlay(m_hub.userScope(), path, query, hit ? std::optional<Json>(hit->body) : std::nullopt);
     if (!body)
@@ -431,6 +444,11 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
                     HttpBody text;
                     if (keepCachedText(text, *hit) == JsonFault::None)
                         body = std::move(text);
+                } else if (std::optional<std::string> shown =
+                               m_hub.outbox().overlayText(m_hub.userScope(), path, query, hit->body)) {
+                    HttpBody text;
+                    if (text.setJsonText(std::move(*shown)) == JsonFault::None)
+                        body = std::move(text);
                 } else if (Json tree = parseJson(hit->body); !tree.is_discarded()) {
                     std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, tree);
                     body.emplace();
@@ -563,14 +581,28 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
 
     if (kept && reading->container) {
         const std::optional<QString> etag = response.headers.value(u"etag"_s);
+        // The changes lie on the text as stored, which holds what the tree would (a -0 or a
+        // repeated key of the service's text is written as the tree reads it), not on the
+        // service's own text.
+        std::optional<std::string> base;
+        if (m_hub.outbox().laysOver(m_hub.userScope(), path))
+            base = reading->stored;
         co_await m_hub.cache().putText(path, query, std::move(reading->stored), etag);
         // Looked at once the answer is stored: a change may have been queued meanwhile. The
         // answer the changes lie on is the one value made of it.
         if (m_hub.outbox().laysOver(m_hub.userScope(), path)) {
-            Json base = text ? parseJson(*text) : response.body.value();
-            std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, std::move(base));
-            if (shown)
-                response.body.setJson(std::move(*shown));
+            std::optional<std::string> shownText;
+            if (base)
+                shownText = m_hub.outbox().overlayText(m_hub.userScope(), path, query, *base);
+            HttpBody made;
+            if (shownText && made.setJsonText(std::move(*shownText)) == JsonFault::None) {
+                response.body = std::move(made);
+            } else {
+                Json base = text ? parseJson(*text) : response.body.value();
+                std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, std::move(base));
+                if (shown)
+                    response.body.setJson(std::move(*shown));
+            }
         }
         response.extra.fromCache = false;
     } else if (hookIsGet(request) && hookHasCacheFile(request)) {

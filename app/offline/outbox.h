@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -113,6 +115,13 @@ public:
     // record made offline still answers its own path). Changes and cache are only read.
     std::optional<Json> overlay(const QString& scope, const QString& path, const QMap<QString, QString>& query,
                                 std::optional<Json> answer) const;
+    // The same over an answer given as the text dumpJson wrote of it (as the cache holds
+    // answers), written as the text dumpJson would write of overlay()'s answer: the rows a
+    // change edits are built as trees, the rest kept as the text they came as. None when a change needs the whole
+    // answer as a tree (a record's own answer, a feature's own overlay, the list outside a
+    // dossier), or the text is no list answer its text can stand for: overlay() lays it then.
+    std::optional<std::string> overlayText(const QString& scope, const QString& path,
+                                           const QMap<QString, QString>& query, std::string_view text) const;
     // False when overlay() would hand the answer of `path` back as it came: no change of the
     // scope lies over it. A cached answer is then passed on as its text, unread.
     bool laysOver(const QString& scope, const QString& path) const;

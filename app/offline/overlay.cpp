@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "models/json_tools.h"
+#include "offline/cache_text_list.h"
 #include "offline/mutation_routing.h"
 #include "offline/offline_contract.h"
 #include "offline/outbox.h"
@@ -127,6 +128,59 @@ std::optional<Json> overlayApply(const OfflineContracts& contracts, const Pendin
     return answer;
 }
 
+// The list's "total" kept in step as overlayBumpTotal keeps it: rewritten whenever it is a
+// number, a change of none too (3.0 then reads 3, as the tree's answer has it).
+void overlayBumpTotalText(CacheTextList& list, std::int64_t delta)
+{
+    const std::optional<Json> total = list.member("total");
+    if (!total || !total->is_number())
+        return;
+    list.setMember("total", Json(jsonId(*total).value_or(0) + delta));
+}
+
+// overlayCollection over the list's text: only the rows a change edits are built.
+void overlayCollectionText(const PendingMutation& m, const OverlayQuery& query, CacheTextList& list)
+{
+    if (m.op == u"create"_s) {
+        const auto page = query.constFind(u"page"_s);
+        if (!m.optimistic || (page != query.constEnd() && *page != u"1"_s) || !matchesQuery(*m.optimistic, query))
+            return;
+        if (m.tempId && list.holds(*m.tempId))
+            return;
+        const Json record = jsonClone(*m.optimistic);
+        list.insertFront(record, jsonId(json::at(record, "id")));
+        overlayBumpTotalText(list, 1);
+        return;
+    }
+    if (m.op == u"delete"_s) {
+        const auto before = static_cast<std::int64_t>(list.size());
+        if (m.id)
+            list.removeId(*m.id);
+        overlayBumpTotalText(list, static_cast<std::int64_t>(list.size()) - before);
+        return;
+    }
+    if ((m.op != u"update"_s && m.op != u"action"_s) || !m.id)
+        return;
+    Json* row = list.item(*m.id);
+    if (!row)
+        return;
+    Json copy = *row;
+    if (m.op == u"update"_s)
+        overlayLay(copy, m.data);
+    overlayLay(copy, m.optimistic);
+    copy["pending_sync"] = true;
+    const auto status = query.constFind(u"status"_s);
+    if (m.op == u"action"_s && status != query.constEnd()) {
+        const OverlayQuery statusOnly{{u"status"_s, *status}};
+        if (!matchesQuery(copy, statusOnly)) {
+            list.removeFirst(*m.id);
+            overlayBumpTotalText(list, -1);
+            return;
+        }
+    }
+    *row = std::move(copy);
+}
+
 } // namespace
 
 std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, const QMap<QString, QString>& query,
@@ -155,6 +209,43 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
         answer = overlayApply(m_contracts, *m, subPath, query, std::move(answer));
     }
     return answer;
+}
+
+std::optional<std::string> Outbox::overlayText(const QString& scope, const QString& path,
+                                               const QMap<QString, QString>& query, std::string_view text) const
+{
+    if (m_contracts.outsideOverlayOf(path))
+        return std::nullopt;
+    const std::optional<QString> company = companyOfPath(path);
+    if (!company)
+        return std::nullopt;
+    const QString subPath = subPathOf(path);
+    // Only changes of the list this read is of edit it; a change of a record of another path
+    // leaves the answer as it came, as overlayRecord does.
+    std::vector<const PendingMutation*> edits;
+    for (const Change& m : m_changes) {
+        if (m->userScope != scope || m->company != *company || m->isRejected())
+            continue;
+        if (const RecordBuilder* builder = m_contracts.builderOf(m->resource); builder && builder->overlay)
+            return std::nullopt;
+        const QString segment = segmentOfResource(m->resource);
+        if (subPath == u"/"_s + segment) {
+            edits.push_back(m.get());
+            continue;
+        }
+        const std::optional<qint64> key = m->op == u"create"_s ? m->tempId : m->id;
+        if (key && subPath == u"/"_s + segment + u"/"_s + QString::number(*key))
+            return std::nullopt;
+    }
+    if (edits.empty())
+        return std::string(text);
+    auto owned = std::make_unique<std::string>(text);
+    std::optional<CacheTextList> list = CacheTextList::read(owned);
+    if (!list)
+        return std::nullopt;
+    for (const PendingMutation* m : edits)
+        overlayCollectionText(*m, query, *list);
+    return list->text();
 }
 
 bool Outbox::laysOver(const QString& scope, const QString& path) const

@@ -514,12 +514,64 @@ TEST_F(OfflineHookTest, ALostConnectionMarksTheServiceUnreachableAndQueuesARoute
     const auto kept = cachedIn(hub->userScope(), u"/companies/AB/journals"_s);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->body, Json::array({{{"id", 1}}}));
-    // Read again from the cache, the queued journal still lies on it: the answer is the tree.
+    // Read again from the cache, the queued journal still lies on it: the answer is the cached
+    // list's text with the journal written in, for the readers to read in place.
     auto again = fetch(requestOf(u"GET"_s, u"/companies/AB/journals"_s));
     ASSERT_TRUE(again.value);
     EXPECT_TRUE(again.value->extra.fromCache);
-    EXPECT_EQ(again.value->body.jsonText(), nullptr);
+    EXPECT_NE(again.value->body.jsonText(), nullptr);
     EXPECT_EQ(again.value->body.value(), list.value->body.value());
+}
+
+// A change queued over lists the service answers with values a text and a tree could read
+// apart: the answer handed on as it arrives, and the one read back from the cache while the
+// service is out of reach, hold what the change laid on the tree of the same text holds, kind
+// for kind and in order (a -0, a repeated key, an integer past 64 bits read as the tree reads
+// them).
+TEST_F(OfflineHookTest, AQueuedChangeLiesOnTheServicesTextAsOnItsTree)
+{
+    const QString journals = u"/companies/AB/journals"_s;
+    // The queued journal stays queued: no run pushes it while the service answers again.
+    hub->engine().suspend();
+    service().dropConnections("/v1/*");
+    ASSERT_TRUE(fetch(requestOf(u"POST"_s, journals, Json{{"name", "Sales"}})).value);
+    const char* const answers[] = {
+        R"({"data": [{"id": 1, "n": 3.0, "m": 3, "big": 18446744073709551615, "low": -9223372036854775808,
+            "s": "caf\u00e9 \"x\" \\ \n\u0001", "z": null, "e": 1E2}], "total": 1.0, "meta": {"page": 1}})",
+        R"({"data": [{"id": 2, "x": -0}, {"id": 3}], "total": 2})",
+        R"({"data": [{"id": 3, "a": 1, "a": 2}], "total": 1})",
+        R"({"data": [{"id": 3}], "total": 1, "total": 5})",
+        R"([{"id": 4, "n": 123456789012345678901234567890}])",
+        R"([])",
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        const std::optional<Json> expected =
+            hub->outbox().overlay(hub->userScope(), journals, {}, kv::parseJson(std::string_view(answer)));
+        ASSERT_TRUE(expected);
+        service().clearFaults();
+        kvts::ForcedAnswer forced;
+        forced.status = 200;
+        forced.body = Json(std::string(answer));
+        forced.contentType = "application/json";
+        service().forceAnswer("/v1/companies/AB/journals", forced, 1);
+        HttpRequest request = requestOf(u"GET"_s, journals);
+        request.extra.offlineRefresh = true;
+        auto arrived = fetch(request);
+        ASSERT_TRUE(arrived.value);
+        EXPECT_FALSE(arrived.value->extra.fromCache);
+        EXPECT_EQ(kv::dumpJson(arrived.value->body.value()), kv::dumpJson(*expected));
+
+        goOffline();
+        auto kept = fetch(requestOf(u"GET"_s, journals));
+        ASSERT_TRUE(kept.value);
+        EXPECT_TRUE(kept.value->extra.fromCache);
+        EXPECT_EQ(kv::dumpJson(kept.value->body.value()), kv::dumpJson(*expected));
+        // Both written as texts for the readers to read in place, the stored text as it stands
+        // around the journal laid in.
+        EXPECT_NE(arrived.value->body.jsonText(), nullptr);
+        EXPECT_NE(kept.value->body.jsonText(), nullptr);
+    }
 }
 
 TEST_F(OfflineHookTest, SignInSwitchesTheScopeBeforeItsAnswerIsKept)

@@ -10,6 +10,7 @@
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "util/json_text.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -100,6 +101,21 @@ protected:
             kvtest::run(outbox->remove(c));
         for (const PendingMutation& m : changes)
             ASSERT_TRUE(kvtest::run(outbox->enqueue(m)).value);
+    }
+
+    // What the text path makes of a cached answer's text is the text dumpJson writes of the
+    // tree overlay() makes of it, byte for byte; gives whether the text path took it at all
+    // (none: the caller lays the changes on the tree).
+    bool expectTextAgrees(const QString& path, const Query& query, const std::string& text)
+    {
+        const std::optional<Json> shown = outbox->overlay(u"7"_s, path, query, kv::parseJson(text));
+        const std::optional<std::string> written = outbox->overlayText(u"7"_s, path, query, text);
+        if (!written)
+            return false;
+        EXPECT_TRUE(shown);
+        if (shown)
+            EXPECT_EQ(*written, kv::dumpJson(*shown));
+        return true;
     }
 
     QTemporaryDir dir;
@@ -256,9 +272,76 @@ TEST_F(OverlayTest, PendingChangesShowInEveryAnswerOfTheirDossier)
         SCOPED_TRACE(c.name);
         holdOnly(c.changes);
         EXPECT_EQ(outbox->overlay(u"7"_s, c.path, c.query, c.answer), c.expected);
+        if (c.answer)
+            expectTextAgrees(c.path, c.query, kv::dumpJson(*c.answer));
     }
     holdOnly({});
     EXPECT_EQ(outbox->overlay(u"7"_s, u"/companies/AB/journals/-1"_s, {}, std::nullopt), std::nullopt);
+}
+
+// Rows whose values the text and the tree could tell apart, around the rows the changes edit,
+// in texts as the cache holds them (dumpJson's).
+TEST_F(OverlayTest, ChangesLaidOnAListsTextAgreeWithTheTree)
+{
+    const std::string hard = R"({"id":20,"big":9223372036854775807,"low":-9223372036854775808,)"
+                             R"("top":18446744073709551615,"whole":3,"fraction":3.0,"tiny":-1.5e-300,)"
+                             R"("text":"a\"b\\c\n\u00e9\ud83d\ude00\u0001","none":null,"nested":{"z":[1,2.0,null]}})";
+    const std::string other = R"({"id":21,"name":null,"status":"pending"})";
+    const auto listOf = [](const std::vector<std::string>& rows, const std::string& total = "3") {
+        std::string out = R"({"data":[)";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            out += (i ? "," : "") + rows[i];
+        return out + R"(],"total":)" + total + R"(,"meta":{"page":1}})";
+    };
+    const std::string edited = R"({"id":13,"name":"Acme","tag":1.0})";
+    const std::string removed = R"({"id":12,"name":"Gone"})";
+    const QString parties = u"/companies/AB/third-parties"_s;
+    const QString journals = u"/companies/AB/journals"_s;
+    const QString documents = u"/companies/AB/documents"_s;
+    const PendingMutation booked = [] {
+        PendingMutation m = changeOf(u"documents"_s, u"action"_s, 21, Json::object(), Json{{"status", "booked"}});
+        m.action = u"book"_s;
+        return m;
+    }();
+    struct TextCase {
+        const char* name;
+        std::vector<PendingMutation> changes;
+        QString path;
+        Query query;
+        std::string text;
+        bool viaText; // false: left to the tree
+    };
+    const std::vector<TextCase> cases = {
+        {"edited row first", {kPartyEdited}, parties, {}, listOf({edited, hard, other}), true},
+        {"edited row in the middle", {kPartyEdited}, parties, {}, listOf({hard, edited, other}), true},
+        {"edited row last", {kPartyEdited}, parties, {}, listOf({hard, other, edited}), true},
+        {"edited row alone", {kPartyEdited}, parties, {}, listOf({edited}, "1"), true},
+        {"edited row of a bare list", {kPartyEdited}, parties, {}, "[" + hard + "," + edited + "]", true},
+        {"only its first copy edited", {kPartyEdited}, parties, {}, listOf({edited, hard, edited}), true},
+        {"removed rows, every copy", {kPartyDeleted}, parties, {}, listOf({removed, hard, removed}), true},
+        {"the one row removed", {kPartyDeleted}, parties, {}, listOf({removed}, "1"), true},
+        {"nothing removed: a fraction total reads whole", {kPartyDeleted}, parties, {}, listOf({hard}, "3.0"), true},
+        {"a total that is no number stays", {kPartyDeleted}, parties, {}, listOf({removed, hard}, "\"2\""), true},
+        {"added at the head", {journalMade()}, journals, {}, listOf({hard, other}, "2.0"), true},
+        {"added to a bare list", {journalMade()}, journals, {}, "[" + hard + "]", true},
+        {"added over a number past 64 bits", {journalMade()}, journals, {},
+         R"([{"id":4,"n":123456789012345678901234567890}])", true},
+        {"added then edited", {journalMade(), changeOf(u"journals"_s, u"update"_s, -1, Json{{"name", "x"}})},
+         journals, {}, listOf({hard}), true},
+        {"not added twice", {journalMade()}, journals, {}, listOf({R"({"id":-1,"name":"Server"})", hard}), true},
+        {"booked out of a filtered list", {booked}, documents, {{u"status"_s, u"pending"_s}},
+         listOf({hard, other, other}), true},
+        {"booked in an unfiltered list", {booked}, documents, {}, listOf({hard, other}), true},
+        {"a change of another path leaves it", {kPartyEdited}, journals, {}, listOf({hard}), true},
+        {"a record's own answer goes to the tree", {kPartyEdited}, parties + u"/13"_s, {}, edited, false},
+        {"a feature's own overlay goes to the tree", {lineFixed()}, documents, {}, listOf({hard}), false},
+        {"the dossier list goes to the tree", {kSettings}, u"/companies"_s, {}, "[" + hard + "]", false},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdOnly(c.changes);
+        EXPECT_EQ(expectTextAgrees(c.path, c.query, kv::dumpJson(kv::parseJson(c.text))), c.viaText);
+    }
 }
 
 } // namespace
