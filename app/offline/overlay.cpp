@@ -63,6 +63,25 @@ void overlayRecord(const PendingMutation& m, const QString& subPath, const QStri
     answer = std::move(copy);
 }
 
+// The row an update or an action makes of `row`: the change's data (an update's) and its
+// optimistic values laid over a copy, marked pending; none when an action takes it out of a list
+// filtered on the status it had (a booked or ignored item leaves it).
+std::optional<Json> overlaidRow(const Json& row, const PendingMutation& m, const OverlayQuery& query)
+{
+    Json copy = row;
+    if (m.op == u"update"_s)
+        overlayLay(copy, m.data);
+    overlayLay(copy, m.optimistic);
+    copy["pending_sync"] = true;
+    const auto status = query.constFind(u"status"_s);
+    if (m.op == u"action"_s && status != query.constEnd()) {
+        const OverlayQuery statusOnly{{u"status"_s, *status}};
+        if (!matchesQuery(copy, statusOnly))
+            return std::nullopt;
+    }
+    return copy;
+}
+
 void overlayCollection(const PendingMutation& m, const OverlayQuery& query, Json& answer)
 {
     Json* list = listOf(answer);
@@ -91,22 +110,13 @@ void overlayCollection(const PendingMutation& m, const OverlayQuery& query, Json
     for (auto it = list->begin(); it != list->end(); ++it) {
         if (!overlayHasId(*it, m.id))
             continue;
-        Json copy = *it;
-        if (m.op == u"update"_s)
-            overlayLay(copy, m.data);
-        overlayLay(copy, m.optimistic);
-        copy["pending_sync"] = true;
-        const auto status = query.constFind(u"status"_s);
-        if (m.op == u"action"_s && status != query.constEnd()) {
-            // A booked or ignored item leaves a list filtered on the status it had.
-            const OverlayQuery statusOnly{{u"status"_s, *status}};
-            if (!matchesQuery(copy, statusOnly)) {
-                list->erase(it);
-                overlayBumpTotal(answer, -1);
-                return;
-            }
+        std::optional<Json> edited = overlaidRow(*it, m, query);
+        if (!edited) {
+            list->erase(it);
+            overlayBumpTotal(answer, -1);
+            return;
         }
-        *it = std::move(copy);
+        *it = std::move(*edited);
         return;
     }
 }
@@ -164,21 +174,13 @@ void overlayCollectionText(const PendingMutation& m, const OverlayQuery& query, 
     Json* row = list.item(*m.id);
     if (!row)
         return;
-    Json copy = *row;
-    if (m.op == u"update"_s)
-        overlayLay(copy, m.data);
-    overlayLay(copy, m.optimistic);
-    copy["pending_sync"] = true;
-    const auto status = query.constFind(u"status"_s);
-    if (m.op == u"action"_s && status != query.constEnd()) {
-        const OverlayQuery statusOnly{{u"status"_s, *status}};
-        if (!matchesQuery(copy, statusOnly)) {
-            list.removeFirst(*m.id);
-            overlayBumpTotalText(list, -1);
-            return;
-        }
+    std::optional<Json> edited = overlaidRow(*row, m, query);
+    if (!edited) {
+        list.removeFirst(*m.id);
+        overlayBumpTotalText(list, -1);
+        return;
     }
-    *row = std::move(copy);
+    *row = std::move(*edited);
 }
 
 } // namespace
