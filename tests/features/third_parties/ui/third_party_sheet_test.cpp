@@ -99,6 +99,26 @@ protected:
         kvtest::drainEvents();
     }
 
+    // Opens the dossier's categories dialog (what it answers goes to `changed`, and `done` is set
+    // once it has closed) and waits until its panel has read the list; none when it never does.
+    ThirdPartyCategoriesPanel* openCategories(bool* changed = nullptr, bool* done = nullptr)
+    {
+        launch(
+            [](QWidget* c, ApiClient* a, QString t, bool* out, bool* fin) -> QCoro::Task<void> {
+                const bool answer = co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
+                if (out)
+                    *out = answer;
+                if (fin)
+                    *fin = true;
+            }(nav, api.get(), token, changed, done),
+            u"test categories"_s);
+        ThirdPartyCategoriesPanel* panel = nullptr;
+        const bool read = kvtest::runUntil([&] {
+            panel = window->findChild<ThirdPartyCategoriesPanel*>();
+            return panel && panel->categories().has_value() && !panel->isBusy();
+        });
+        return read ? panel : nullptr;
+    }
     ThirdParty party(std::int64_t id)
     {
         const auto read = kvtest::run(api->thirdParties().thirdParty(DossierToken{token}, id));
@@ -1114,17 +1134,8 @@ TEST_F(ThirdPartySheetTest, CategoriesEnterFollowsTheAddButton)
 {
     bool changed = false;
     bool done = false;
-    launch(
-        [](QWidget* c, ApiClient* a, QString t, bool* out, bool* fin) -> QCoro::Task<void> {
-            *out = co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
-            *fin = true;
-        }(nav, api.get(), token, &changed, &done),
-        u"test categories"_s);
-    ThirdPartyCategoriesPanel* panel = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        panel = window->findChild<ThirdPartyCategoriesPanel*>();
-        return panel && panel->categories().has_value() && !panel->isBusy();
-    }));
+    ThirdPartyCategoriesPanel* panel = openCategories(&changed, &done);
+    ASSERT_NE(panel, nullptr);
     auto* name = panel->findChild<QLineEdit*>(u"catName"_s);
     name->setText(u"Grossistes"_s);
     QTest::keyClick(name, Qt::Key_Return);
@@ -1154,16 +1165,8 @@ TEST_F(ThirdPartySheetTest, ALongCategoryListShowsAPageAtATime)
     for (int i = 0; i < 120; ++i)
         data.push_back(Json{{"name", "Catégorie " + std::to_string(i)}, {"customers", 1}, {"suppliers", 0}});
     service().forceAnswer(path("/third-parties/categories"), {.status = 200, .body = Json{{"data", data}}}, 1);
-    launch(
-        [](QWidget* c, ApiClient* a, QString t) -> QCoro::Task<void> {
-            co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
-        }(nav, api.get(), token),
-        u"test categories"_s);
-    ThirdPartyCategoriesPanel* panel = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        panel = window->findChild<ThirdPartyCategoriesPanel*>();
-        return panel && panel->categories().has_value() && !panel->isBusy();
-    }));
+    ThirdPartyCategoriesPanel* panel = openCategories();
+    ASSERT_NE(panel, nullptr);
     kvtest::drainEvents();
     ASSERT_EQ(panel->categories()->size(), 120u);
     // With KV_SHOT_DIR set, a picture of the end of the first page, where the button stands.
@@ -1192,16 +1195,8 @@ TEST_F(ThirdPartySheetTest, ALongCategoryListShowsAPageAtATime)
 // hands it to the same button of the row taking its place, or of the row now last.
 TEST_F(ThirdPartySheetTest, TheKeyboardStaysInTheCategoriesAsTheirRowsAreMadeAgain)
 {
-    launch(
-        [](QWidget* c, ApiClient* a, QString t) -> QCoro::Task<void> {
-            co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
-        }(nav, api.get(), token),
-        u"test categories"_s);
-    ThirdPartyCategoriesPanel* panel = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        panel = window->findChild<ThirdPartyCategoriesPanel*>();
-        return panel && panel->categories().has_value() && !panel->isBusy();
-    }));
+    ThirdPartyCategoriesPanel* panel = openCategories();
+    ASSERT_NE(panel, nullptr);
     auto* name = panel->findChild<QLineEdit*>(u"catName"_s);
     for (const QString& added : {u"Alpha"_s, u"Bêta"_s, u"Gamma"_s, u"Delta"_s}) {
         name->setText(added);
@@ -1254,17 +1249,8 @@ TEST_F(ThirdPartySheetTest, AnUnreadableCategoryAnswerEndsTheCallAndReadsTheList
 {
     bool changed = false;
     bool done = false;
-    launch(
-        [](QWidget* c, ApiClient* a, QString t, bool* out, bool* fin) -> QCoro::Task<void> {
-            *out = co_await showThirdPartyCategoriesDialog(c, *a, DossierToken{t});
-            *fin = true;
-        }(nav, api.get(), token, &changed, &done),
-        u"test categories"_s);
-    ThirdPartyCategoriesPanel* panel = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        panel = window->findChild<ThirdPartyCategoriesPanel*>();
-        return panel && panel->categories().has_value() && !panel->isBusy();
-    }));
+    ThirdPartyCategoriesPanel* panel = openCategories(&changed, &done);
+    ASSERT_NE(panel, nullptr);
     const std::string categories = path("/third-parties/categories");
     const std::size_t calls = service().requestsTo(categories).size();
     // A list of names where the reader wants a list of categories.
