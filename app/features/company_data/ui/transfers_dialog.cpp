@@ -1,5 +1,6 @@
 #include "features/company_data/ui/transfers_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,8 +422,41 @@ QWidget* TransfersDialog::historyRow(const Json& item)
     return row;
 }
 
+TransfersDialog::CardPlace TransfersDialog::takeCardPlace()
+{
+    CardPlace place;
+    QWidget* focused = QApplication::focusWidget();
+    const QList<QWidget*> cards = requestCards();
+    for (int i = 0; focused && i < cards.size(); ++i)
+        if (cards[i]->isAncestorOf(focused))
+            place = {i, focused->objectName()};
+    if (place.at >= 0)
+        focused->clearFocus();
+    else if (!focused)
+        place = m_heldCardPlace;
+    m_heldCardPlace = {};
+    return place;
+}
+
+void TransfersDialog::giveCardPlace(const CardPlace& place)
+{
+    if (place.at < 0)
+        return;
+    const QList<QWidget*> cards = requestCards();
+    QWidget* target = m_close;
+    if (!cards.isEmpty())
+        if (auto* button = cards[std::min(place.at, int(cards.size()) - 1)]->findChild<QPushButton*>(place.button))
+            target = button;
+    if (target->isEnabled() && target->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        m_heldCardPlace = place;
+}
+
 void TransfersDialog::rebuildLists()
 {
+    // A decided request leaves the list with its card: the keyboard goes to its neighbour.
+    const CardPlace place = takeCardPlace();
     clearLayout(m_requests);
     clearLayout(m_history);
     int pending = 0, history = 0;
@@ -441,7 +475,9 @@ void TransfersDialog::rebuildLists()
     m_incomingTitle->setVisible(pending > 0);
     m_historyTitle->setVisible(history > 0);
     m_none->setVisible(m_items.empty() && m_listRead);
+    showAddedNow(m_requests);
     placeAgain();
+    giveCardPlace(place);
     // New rows: what held the keyboard in the old ones has gone.
     qCDebug(lcUi).noquote() << "transfers listed" << pending << history;
 }
@@ -462,11 +498,15 @@ void TransfersDialog::refresh()
     m_codeHint->setText(Strings::of(u"tr.code_hint"_s));
     m_codeSend->setText(Strings::of(u"tr.code_send"_s));
     m_codeSend->setEnabled(!m_busy);
+    // A call disables the cards' buttons: the place waits for its end, rather than Qt handing
+    // the keyboard to the next control that takes it.
+    const CardPlace place = takeCardPlace();
     for (QWidget* card : requestCards())
         for (QPushButton* b : card->findChildren<QPushButton*>())
             b->setEnabled(!m_busy);
     m_close->setText(Strings::of(u"common.close"_s));
     placeAgain();
+    giveCardPlace(place);
 }
 
 QCoro::Task<void> showTransfersDialog(QWidget* context, ApiClient& api, QString firm, TransfersDialog::Zone zone)

@@ -70,6 +70,18 @@ private:
     void refresh();
     void rebuildLists();
     QWidget* requestCard(const Json& item);
+    // Where the keyboard is among the request cards: the card's rank and the button's name.
+    struct CardPlace {
+        int at = -1;
+        QString button;
+    };
+    // The keyboard's place in the cards, let go before they are made again or disabled, or the
+    // place held while nothing has the keyboard.
+    CardPlace takeCardPlace();
+    // Gives the keyboard to the same button of the card at that rank, of the last card when the
+    // list got shorter, or to the close button once no request waits; holds the place while the
+    // button is disabled.
+    void giveCardPlace(const CardPlace& place);
     QWidget* historyRow(const Json& item);
     QString zone() const;
 
@@ -88,6 +100,7 @@ private:
     // The catalogue key of what the last action did: worded in the language shown.
     std::optional<QString> m_notice;
     int m_generation = 0;
+    CardPlace m_heldCardPlace;
 
     QWidget* m_spinnerBox = nullptr;
     QWidget* m_body = nullptr;

@@ -1,5 +1,6 @@
 #include "features/compliance/ui/compliance_alerts_screen.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -35,6 +36,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -727,6 +729,14 @@ void ComplianceAlertsScreen::updateHeader()
 
 void ComplianceAlertsScreen::rebuildChips()
 {
+    // The chips are made again for every filter pressed and every answer read: the keyboard
+    // stays on the chip of the same filter. The old chip lets go first, or hiding it would hand
+    // the keyboard to the window's first control.
+    QWidget* holder = m_chips->parentWidget();
+    QWidget* focused = QApplication::focusWidget();
+    const FocusPath place = FocusPath::capture(holder);
+    if (!place.isEmpty())
+        focused->clearFocus();
     clearLayout(m_chips);
     for (const DashboardChip& chip : m_state.chips()) {
         auto* b = makeButton(u"cpChip_"_s + chip.filter, chip.selected ? ButtonVariant::Filled : ButtonVariant::Tonal);
@@ -738,6 +748,13 @@ void ComplianceAlertsScreen::rebuildChips()
         m_chips->addWidget(b);
     }
     m_chips->addStretch(1);
+    showAddedNow(m_chips);
+    // A chip whose filter is gone (its count fell to none) hands the keyboard to the chip of the
+    // filter now shown.
+    if (!place.isEmpty() && !place.restore(holder))
+        for (QPushButton* chip : chipButtons())
+            if (chip->isChecked())
+                chip->setFocus(Qt::OtherFocusReason);
 }
 
 void ComplianceAlertsScreen::setFilter(const QString& filter)

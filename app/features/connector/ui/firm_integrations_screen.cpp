@@ -1,10 +1,12 @@
 #include "features/connector/ui/firm_integrations_screen.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -21,6 +23,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -264,6 +267,22 @@ QWidget* FirmIntegrationsScreen::entryCard(const QString& slug)
 
 void FirmIntegrationsScreen::rebuild()
 {
+    // The page is made again for every category chosen and every letter typed in the search:
+    // the keyboard stays on the control it was on. The search field is carried over, the other
+    // controls are made anew; the old one lets go first, or hiding it would hand the keyboard to
+    // whatever follows the page.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const FocusPath place = FocusPath::capture(m_body);
+    if (!place.isEmpty())
+        focused->clearFocus();
+    buildPage();
+    if (!place.isEmpty() && !place.restore(m_body) && focused && m_body->isAncestorOf(focused) && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
+    Q_EMIT rebuilt();
+}
+
+void FirmIntegrationsScreen::buildPage()
+{
     m_search->setParent(nullptr);
     clearLayout(m_column);
     if (!m_answer) {
@@ -276,7 +295,6 @@ void FirmIntegrationsScreen::rebuild()
         }
         m_column->addStretch(1);
         showAddedNow(m_column);
-        Q_EMIT rebuilt();
         return;
     }
     m_column->addWidget(textLabel(Strings::of(u"fi.intro"_s), {.wrap = true, .tone = TextTone::muted}));
@@ -310,7 +328,6 @@ void FirmIntegrationsScreen::rebuild()
     m_column->addStretch(1);
     // The old page went in this same turn: the new one stands in its place before any paint.
     showAddedNow(m_column);
-    Q_EMIT rebuilt();
 }
 
 QCoro::Task<void> FirmIntegrationsScreen::open(QString slug)

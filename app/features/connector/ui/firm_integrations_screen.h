@@ -40,6 +40,7 @@ protected:
 private:
     QCoro::Task<void> fetch(std::uint64_t generation);
     void rebuild();
+    void buildPage();
     QWidget* filterBar();
     QWidget* entryCard(const QString& slug);
     QCoro::Task<void> open(QString slug);

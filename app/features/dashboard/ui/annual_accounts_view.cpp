@@ -2,12 +2,13 @@
 #include "features/dashboard/ui/surface_card.h"
 #include "features/dashboard/ui/shown_amount.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,7 @@
 #include "kit/fields/date_picker.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
 #include "kit/navigation/ui_trace.h"
@@ -772,8 +774,24 @@ void AnnualAccountsView::fillExportButton(QWidget* holder)
 void AnnualAccountsView::refreshExportButtons()
 {
     m_exportButtons.removeAll(nullptr);
-    for (const QPointer<QWidget>& holder : m_exportButtons)
+    // An export makes the buttons again as it starts and as it ends: the keyboard stays on the
+    // one it pressed. While the export runs they refuse it, and the place waits for the end,
+    // unless the keyboard went elsewhere meanwhile. The old button lets go first, or hiding it
+    // would hand the keyboard to whatever follows it in the window.
+    QWidget* focused = QApplication::focusWidget();
+    const bool onAButton = focused
+                           && std::any_of(m_exportButtons.begin(), m_exportButtons.end(),
+                                          [&](const QPointer<QWidget>& h) { return h->isAncestorOf(focused); });
+    FocusPath place = m_exportFocus.capture(this);
+    if (focused && !onAButton)
+        place = {};
+    if (onAButton)
+        focused->clearFocus();
+    for (const QPointer<QWidget>& holder : m_exportButtons) {
         fillExportButton(holder);
+        showAddedNow(holder->layout());
+    }
+    m_exportFocus.restore(std::move(place), this);
 }
 
 QCoro::Task<void> AnnualAccountsView::exportFile(QString code, QString format)

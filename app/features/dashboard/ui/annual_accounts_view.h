@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/exports/export_request.h"
+#include "kit/navigation/focus_path.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/export_catalogue.h"
@@ -103,6 +104,8 @@ private:
     QPointer<QWidget> m_yearEndIntro;
     QVBoxLayout* m_exportBarHolder = nullptr;
     QList<QPointer<QWidget>> m_exportButtons;
+    // The keyboard's place among the export buttons while an export keeps them disabled.
+    FocusHold m_exportFocus;
 };
 
 } // namespace kv

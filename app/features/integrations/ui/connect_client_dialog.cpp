@@ -21,6 +21,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -139,6 +140,14 @@ void ConnectClientDialog::setBusy(bool busy)
 void ConnectClientDialog::refresh()
 {
     const Palette& pal = Palette::current();
+    // The body is made again as the consent is ticked, as a call starts and ends, and in a new
+    // theme: the keyboard stays on the control it was on, and waits while a call keeps that
+    // control disabled. The old control lets go first, or hiding it would hand the keyboard to
+    // the dialog's buttons.
+    QWidget* focused = QApplication::focusWidget();
+    FocusPath place = m_focus.capture(m_body);
+    if (focused && m_body->isAncestorOf(focused))
+        focused->clearFocus();
     clearLayout(m_column);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
@@ -289,7 +298,9 @@ void ConnectClientDialog::refresh()
     m_primary->setEnabled(!m_busy);
     if (m_activated && m_answerSlot)
         *m_answerSlot = m_integration;
+    showAddedNow(m_column);
     placeAgain();
+    m_focus.restore(std::move(place), m_body);
 }
 
 QCoro::Task<void> ConnectClientDialog::connectAccount()

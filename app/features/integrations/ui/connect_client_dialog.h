@@ -12,6 +12,7 @@
 
 #include "features/integrations/logic/integration_forms.h"
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/navigation/focus_path.h"
 #include "models/dossier_token.h"
 #include "models/integration.h"
 
@@ -66,6 +67,8 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_column = nullptr;
     QCheckBox* m_consent = nullptr;
+    // The keyboard's place in the body while a call keeps its control disabled.
+    FocusHold m_focus;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_primary = nullptr;
     QPushButton* m_checkAction = nullptr;

@@ -5,6 +5,7 @@
 // a light and a dark theme go to KV_SHOT_DIR when it is set.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -395,6 +396,47 @@ TEST_F(TransferDialogTest, AcceptPlannedLaterThenRefuse)
     settle(dialog);
     EXPECT_EQ(service().requestsTo(transfersPath() + "/tr-in-2/refuse").front().body, "");
     ASSERT_TRUE(kvtest::runUntil([&] { return dialog->requestCards().isEmpty(); }));
+}
+
+// A request decided from the keyboard leaves the list, its card with it: the keyboard goes to the
+// same button of the card taking its place, and once the last one is decided, to the dialog's
+// close button, never back to the window's first control.
+TEST_F(TransferDialogTest, ADecidedRequestHandsTheKeyboardToItsNeighbour)
+{
+    auto* dialog = open();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    struct Case {
+        QString token;
+        const char* button;
+        const char* question;
+        QString next; // the card now holding the keyboard; none: the close button
+    };
+    const std::vector<Case> cases = {
+        {u"tr-in-1"_s, "accept", "transferAccept", u"tr-in-2"_s},
+        {u"tr-in-2"_s, "refuse", "transferRefuse", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token.toStdString());
+        ASSERT_TRUE(card(dialog, c.token));
+        QPushButton* pressed = card(dialog, c.token)->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == pressed; }));
+        QTest::keyClick(pressed, Qt::Key_Space);
+        answer(c.question, "confirm");
+        ASSERT_TRUE(kvtest::runUntil([&] { return !card(dialog, c.token) && !dialog->isBusy(); }));
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        QWidget* expected = c.next.isEmpty()
+                                ? dialog->findChild<QPushButton*>(u"close"_s)
+                                : card(dialog, c.next)->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(expected);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, expected) << "the keyboard went to "
+                                 << (now ? now->metaObject()->className() + std::string(" ")
+                                               + now->objectName().toStdString()
+                                         : std::string("nowhere"));
+    }
 }
 
 TEST_F(TransferDialogTest, ANonManagerReadsAndTheServiceRefusesWhatTheyMayNotDo)

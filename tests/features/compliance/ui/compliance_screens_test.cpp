@@ -3,6 +3,7 @@
 // set, pictures of each in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QHoverEvent>
 
@@ -283,6 +284,50 @@ TEST_F(ComplianceScreensTest, ARefusedBatchKeepsRowsAndSelection)
     EXPECT_EQ(barText(screen), u"Trop de dossiers."_s);
     EXPECT_TRUE(screen->state().selecting());
     EXPECT_EQ(screen->state().selected().size(), 1);
+}
+
+// Every chip pressed from the keyboard makes the chips again, and so does the list read again
+// while the keyboard is on one: it stays on the chip of the same filter.
+TEST_F(ComplianceScreensTest, TheKeyboardStaysOnTheChipItPressed)
+{
+    auto* screen = dashboard();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    QStringList names;
+    for (QPushButton* chip : screen->chipButtons())
+        names << chip->objectName();
+    ASSERT_GT(names.size(), 2) << "the fixture's dossiers show several filters";
+    const auto chipNamed = [&](const QString& name) -> QPushButton* {
+        for (QPushButton* chip : screen->chipButtons())
+            if (chip->objectName() == name)
+                return chip;
+        return nullptr;
+    };
+    struct Action {
+        const char* name;
+        std::function<void(QPushButton*)> run;
+    };
+    const std::vector<Action> actions = {
+        {"pressed", [](QPushButton* chip) { QTest::keyClick(chip, Qt::Key_Space); }},
+        {"read again", [&](QPushButton*) { kvtest::run(screen->load()); }},
+    };
+    for (const Action& action : actions)
+        for (const QString& name : names) {
+            SCOPED_TRACE(std::string(action.name) + " " + name.toStdString());
+            QPointer<QPushButton> chip = chipNamed(name);
+            ASSERT_TRUE(chip);
+            chip->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == chip; }));
+            action.run(chip);
+            ASSERT_TRUE(kvtest::runUntil([&] { return !screen->loading() && !chipNamed(name)->isHidden(); }));
+            kvtest::drainEvents();
+            EXPECT_NE(chipNamed(name), chip.data()) << "the chips were not made again";
+            QWidget* now = QApplication::focusWidget();
+            EXPECT_EQ(now, chipNamed(name))
+                << "the keyboard went to "
+                << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                        : std::string("nowhere"));
+        }
 }
 
 // A chip clicked with the mouse makes the chips again from inside its own click: the clicked one

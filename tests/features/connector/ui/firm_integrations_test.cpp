@@ -3,9 +3,11 @@
 // a first save needs login and key and clears them, a refused test, a delete cancelled then
 // done, Escape while a save runs keeps the dialog and the catalogue follows every answer, and a
 // member without rights reads the managers-only notice. Pictures of each in both themes.
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -159,6 +161,44 @@ TEST_F(FirmIntegrationsTest, EachRebuildShowsTheNewPageAtOnce)
     settle();
     EXPECT_TRUE(waiting.isEmpty()) << waiting.join(u", "_s).toStdString();
     EXPECT_EQ(entries(), 1);
+}
+
+// A category chosen from the keyboard, or a letter typed in the search, makes the catalogue
+// again: the keyboard stays on the control it was on, and the user goes on from there.
+TEST_F(FirmIntegrationsTest, TheKeyboardStaysOnTheFilterItUsed)
+{
+    signIn(seed().admin.email, QSize(1200, 900));
+    open();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    struct Case {
+        const char* name;
+        QString control;
+        Qt::Key key;
+    };
+    const std::vector<Case> cases = {
+        {"next category", u"catalogueCategories"_s, Qt::Key_Right},
+        {"back to every category", u"catalogueCategories"_s, Qt::Key_Home},
+        {"a letter searched", u"catalogueSearch"_s, Qt::Key_W},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> used = screen->findChild<QWidget*>(c.control);
+        ASSERT_TRUE(used);
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        int rebuilds = 0;
+        const auto counting = QObject::connect(screen, &FirmIntegrationsScreen::rebuilt, screen, [&] { ++rebuilds; });
+        QTest::keyClick(used, c.key);
+        ASSERT_TRUE(kvtest::runUntil([&] { return rebuilds > 0; }));
+        QObject::disconnect(counting);
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, screen->findChild<QWidget*>(c.control))
+            << "the keyboard went to "
+            << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                    : std::string("nowhere"));
+    }
 }
 
 TEST_F(FirmIntegrationsTest, AMemberWithoutRightsReadsTheManagersOnlyNotice)

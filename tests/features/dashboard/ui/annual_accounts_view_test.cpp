@@ -4,9 +4,12 @@
 // of the four tabs in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <set>
@@ -431,6 +434,69 @@ TEST_F(AnnualAccounts, ExportsRunOneAtATimeAndOnlyTheStatementsAreDated)
     ASSERT_TRUE(runUntil([&] { return asked.size() == 2 && !view->exporting(); }));
     EXPECT_EQ(asked[1].first.code, u"balance-by-period"_s);
     EXPECT_FALSE(asked[1].first.to.has_value()) << "the as-of date dates the statements only";
+}
+
+// An export makes its buttons again as it starts and as it ends: the keyboard stays on the one
+// it pressed, on either tab, unless the user took it elsewhere while the export ran.
+TEST_F(AnnualAccounts, TheKeyboardStaysOnTheExportButtonItPressed)
+{
+    struct Case {
+        const char* name;
+        int tab;
+        QString code;
+        bool movedAway; // the keyboard went to the tab bar while the export ran
+    };
+    const std::vector<Case> cases = {
+        {"statements", 0, u"financial-statements"_s, false},
+        {"periods", 1, u"balance-by-period"_s, false},
+        {"keyboard moved away", 1, u"balance-by-period"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject gate;
+        bool ended = false;
+        ExportActions actions;
+        actions.download = [&](QWidget*, ExportRequest, QString, bool) -> QCoro::Task<void> {
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+            ended = true;
+        };
+        auto* view = new AnnualAccountsView(*api, company, yearOf(dossier.openYear), {}, nullptr, actions);
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        ASSERT_TRUE(runUntil([&] { return !view->statements()->loading() && !view->periods()->loading(); }));
+        // The periods' button lies on a tab of its own: it is shown, and takes the keyboard,
+        // only once that tab is chosen.
+        view->tabs()->setCurrentIndex(c.tab);
+        drainEvents();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(runUntil([&] { return window->isActiveWindow(); }));
+        const auto button = [&] {
+            return view->findChild<QWidget*>(u"annualExport-"_s + c.code)
+                ->findChild<QPushButton*>(u"annualExportButton"_s);
+        };
+        QPointer<QPushButton> pressed = button();
+        ASSERT_TRUE(runUntil([&] { return pressed && pressed->isVisible(); }));
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == pressed; }));
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(runUntil([&] { return view->exporting().has_value(); }));
+        drainEvents();
+        EXPECT_NE(button(), pressed.data()) << "the button was not made again";
+        QWidget* elsewhere = view->tabs()->tabBar();
+        if (c.movedAway) {
+            elsewhere->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == elsewhere; }));
+        }
+        gate.setObjectName(u"open"_s);
+        ASSERT_TRUE(runUntil([&] { return ended && !view->exporting(); }));
+        drainEvents();
+        QWidget* expected = c.movedAway ? elsewhere : static_cast<QWidget*>(button());
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, expected) << "the keyboard went to "
+                                 << (now ? now->metaObject()->className() + std::string(" ")
+                                               + now->objectName().toStdString()
+                                         : std::string("nowhere"));
+    }
 }
 
 TEST_F(AnnualAccounts, OnlyABelgianDossierOffersTheTaxPreparationWhichOpensItsYear)

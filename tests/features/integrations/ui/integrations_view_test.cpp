@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -306,6 +307,39 @@ TEST_F(IntegrationsViewTest, AFileImportSendsAReadableFileOnly)
     ASSERT_EQ(sent.parts.size(), 1u);
     EXPECT_EQ(sent.parts[0].fileName, "releve-mars.cod");
     EXPECT_EQ(sent.parts[0].content, "0000001234567\n2100010000\n");
+}
+
+// Ticking the consent box from the keyboard, or unticking it, makes the dialog's body again (its
+// border marks whether consent is missing): the keyboard stays on the box.
+TEST_F(IntegrationsViewTest, TheKeyboardStaysOnTheConsentBoxItTicked)
+{
+    open();
+    click(control(u"horus"_s, CardControl::connectClient));
+    auto* connect = dialog<ConnectClientDialog>();
+    ASSERT_NE(connect, nullptr);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    // First pressed without consent: the body says it is missing.
+    connect->findChild<QPushButton*>(u"primary"_s)->click();
+    kvtest::drainEvents();
+    ASSERT_NE(connect->findChild<QLabel*>(u"consentRequired"_s), nullptr);
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        QPointer<QCheckBox> box = connect->consentBox();
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == box; }));
+        QTest::keyClick(box, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return connect->consentBox() != box.data(); }));
+        kvtest::drainEvents();
+        EXPECT_EQ(connect->consentBox()->isChecked(), ticked);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, connect->consentBox())
+            << "the keyboard went to "
+            << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                    : std::string("nowhere"));
+    }
+    connect->findChild<QPushButton*>(u"cancel"_s)->click();
+    kvtest::drainEvents();
 }
 
 TEST_F(IntegrationsViewTest, ConnectingAClientAccountRecordsTheConsentAndOpensOnlyWebAddresses)

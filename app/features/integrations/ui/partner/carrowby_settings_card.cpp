@@ -1,5 +1,6 @@
 #include "features/integrations/ui/partner/carrowby_settings_card.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "features/integrations/ui/partner/partner_parts.h"
 #include "kit/controls/buttons.h"
@@ -23,6 +26,7 @@
 #include "kit/fields/select_field_model.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -160,6 +164,35 @@ QCoro::Task<void> CarrowbySettingsCard::save()
 
 void CarrowbySettingsCard::rebuild()
 {
+    // The form is made again as a rule is added or removed, in a new language and with every
+    // answer: the keyboard keeps its place. A rule added gives it to its address, to be typed; a
+    // rule removed hands it to the removal of the rule now in its place, of the rule now last,
+    // or, none left, to the adding button. The address fields are carried over, the other
+    // controls made anew; the old one lets go first, or hiding it would hand the keyboard to
+    // whatever follows the card.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const FocusPath place = FocusPath::capture(this);
+    if (!place.isEmpty())
+        focused->clearFocus();
+    buildForm();
+    showAddedNow(m_column);
+    const bool toNewRule = std::exchange(m_focusNewRule, false);
+    if (place.isEmpty())
+        return;
+    if (toNewRule && !m_emails.empty() && m_emails.back()->isVisible())
+        m_emails.back()->setFocus(Qt::OtherFocusReason);
+    else if (place.restoreNear(this))
+        return;
+    else if (focused && isAncestorOf(focused) && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
+    else
+        for (QPushButton* add : findChildren<QPushButton*>(u"carrowbyAdd"_s))
+            if (add->isVisible())
+                add->setFocus(Qt::OtherFocusReason);
+}
+
+void CarrowbySettingsCard::buildForm()
+{
     // The rules' editors outlive the form: take them out before the old form goes.
     m_settings = settings();
     for (QLineEdit* edit : m_emails)
@@ -282,6 +315,7 @@ void CarrowbySettingsCard::rebuild()
     connect(add, &QPushButton::clicked, this, [this] {
         m_settings = settings();
         addRule({QString(), carrowbyTypes()});
+        m_focusNewRule = true;
         QMetaObject::invokeMethod(
             this, [this] { rebuild(); }, Qt::QueuedConnection);
     });

@@ -37,6 +37,7 @@ public:
 
 private:
     void rebuild();
+    void buildForm();
     void addRule(partner::CarrowbyRule rule);
     ApiClient& m_api;
     DossierToken m_token;
@@ -47,6 +48,8 @@ private:
     partner::CarrowbySettings m_settings;
     // One editor per rule, owned by the card, so that rebuilding the form keeps what is typed.
     std::vector<QLineEdit*> m_emails;
+    // A rule just added: the rebuild gives the keyboard to its address.
+    bool m_focusNewRule = false;
     QVBoxLayout* m_column = nullptr;
     QPushButton* m_save = nullptr;
 };

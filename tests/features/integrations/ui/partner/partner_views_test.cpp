@@ -4,6 +4,7 @@
 // documents; with KV_SHOT_DIR set, pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
@@ -350,6 +352,58 @@ TEST_F(PartnerViewsTest, TheSharingCardSavesTheFormAndARefusalKeepsEveryEntry)
     EXPECT_EQ(body.at("email_rules").at(0).at("email"), "compta@vandamme-fidu.test");
     EXPECT_EQ(body.at("auto_send_days"), 14);
     EXPECT_EQ(card->settings().rules.size(), 3u) << "and stays on screen";
+}
+
+// Adding or removing a recipient from the keyboard makes the form again. An added one hands the
+// keyboard to its address, to be typed; a removed one to the removal of the rule taking its
+// place, of the rule now last, or once none is left to the adding button.
+TEST_F(PartnerViewsTest, TheSharingCardKeepsTheKeyboardAsRulesComeAndGo)
+{
+    company(kLinked);
+    auto* card = show(new CarrowbySettingsCard(*api, DossierToken{token}));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !card->isLoading(); }));
+    kvtest::drainEvents();
+    ASSERT_EQ(card->settings().rules.size(), 2u);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    // The form made again leaves its old parts to a later delete: the shown ones count.
+    const auto shown = [&](const QString& name) {
+        QList<QWidget*> out;
+        for (QWidget* w : card->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                out << w;
+        return out;
+    };
+    struct Step {
+        const char* name;
+        QString pressed;
+        int pressedAt;
+        std::size_t rulesAfter;
+        QString expected; // the address field of a rule, its removal, or the adding button
+        int expectedAt;
+    };
+    const std::vector<Step> steps = {
+        {"added", u"carrowbyAdd"_s, 0, 3, u"carrowbyEmail"_s, 2},
+        {"first removed", u"carrowbyRemove"_s, 0, 2, u"carrowbyRemove"_s, 0},
+        {"last removed", u"carrowbyRemove"_s, 1, 1, u"carrowbyRemove"_s, 0},
+        {"only one removed", u"carrowbyRemove"_s, 0, 0, u"carrowbyAdd"_s, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_GT(shown(step.pressed).size(), step.pressedAt);
+        QPointer<QWidget> pressed = shown(step.pressed)[step.pressedAt];
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == pressed; }));
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return card->settings().rules.size() == step.rulesAfter && !pressed; }));
+        kvtest::drainEvents();
+        ASSERT_GT(shown(step.expected).size(), step.expectedAt);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, shown(step.expected)[step.expectedAt])
+            << "the keyboard went to "
+            << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                    : std::string("nowhere"));
+    }
 }
 
 // The card stands in the dossier's settings, open across a language change: its words follow,
