@@ -40,7 +40,7 @@ endforeach()
 # benchmarks, and pays for every pass of the optimiser on two cores: there the product is
 # built at -Og (KV_PRODUCT_CODE_FLAGS, set by .ci/run), which compiles the product's batches
 # in about a third less CPU than -O2 and still inlines, folds and warns as an optimised build
-# does. The sanitizer build runs the headless layers at -Og already. Empty (the default) keeps
+# does (the sanitizer build goes lower still: cmake/KvLayers.cmake). Empty (the default) keeps
 # the build type's own level, which is what ships and what the benchmarks must measure.
 set(KV_PRODUCT_CODE_FLAGS "" CACHE STRING "Optimisation of the product in Release builds instead of -O2 (CI: -Og)")
 if(KV_PRODUCT_CODE_FLAGS)
