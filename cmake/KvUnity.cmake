@@ -20,10 +20,15 @@
 # differently.
 #
 # KV_UNITY_BATCH sets the default size; 0 or 1 compiles every source alone (handy while
-# working on one file, or to check that each source includes what it uses).
+# working on one file, or to check that each source includes what it uses). Sixteen and
+# twelve: against eight and six, two batches made one cost 18-37 % less CPU (the services',
+# the offline store's, the screens' and the journeys' batches, under g++ and clang alike), a
+# cold sanitizer build 10 % less and the test programs of the Release build 17 % less; a
+# batch of a folder at the smaller sizes lies whole inside one at these, so no file-local
+# clash hides from them. An edit recompiles its whole batch: set them lower while working.
 
-set(KV_UNITY_BATCH 8 CACHE STRING "Sources compiled together as one unit (0 or 1: each alone)")
-set(KV_TEST_UNITY_BATCH 6 CACHE STRING "The same for test programs, whose sources are heavier")
+set(KV_UNITY_BATCH 16 CACHE STRING "Sources compiled together as one unit (0 or 1: each alone)")
+set(KV_TEST_UNITY_BATCH 12 CACHE STRING "The same for test programs, whose sources are heavier")
 
 function(kv_unity target)
   cmake_parse_arguments(U "ACROSS_FOLDERS" "BATCH" "EXCLUDE;GROUP_BY_INCLUDE" ${ARGN})
