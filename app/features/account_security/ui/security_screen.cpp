@@ -45,10 +45,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPageMaxWidth = 640;
+constexpr int kSecurityPageMaxWidth = 640;
 constexpr int kCardIcon = 22;
 
-QString t(const char16_t* key) { return Strings::of(QString::fromUtf16(key)); }
+QString screenText(const char16_t* key) { return Strings::of(QString::fromUtf16(key)); }
 
 } // namespace
 
@@ -120,7 +120,7 @@ void SecurityScreen::build()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
-    body->setMaximumWidth(kPageMaxWidth);
+    body->setMaximumWidth(kSecurityPageMaxWidth);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(Spacing::gap());
@@ -142,8 +142,8 @@ void SecurityScreen::build()
         if (m_options.avatarCard)
             m_column->addWidget(m_options.avatarCard(m_api, name));
         if (m_options.openDevices) {
-            auto* devices =
-                new SecurityRow(u"securityDevices"_s, u"devices", t(u"da.devices.title"), t(u"da.devices.open_help"));
+            auto* devices = new SecurityRow(u"securityDevices"_s, u"devices", screenText(u"da.devices.title"),
+                                            screenText(u"da.devices.open_help"));
             connect(devices, &QAbstractButton::clicked, this, [this] { m_options.openDevices(this); });
             m_column->addWidget(devices);
         }
@@ -151,9 +151,9 @@ void SecurityScreen::build()
 
     // 2. The authenticator app.
     {
-        auto* card = new SecurityCard(u"totpCard"_s, u"shield", t(u"totp.section"));
-        m_totpBadge = card->addBadge(t(u"totp.enabled_badge"), toneColour(Tone::green));
-        card->addHelp(t(u"totp.section_help"));
+        auto* card = new SecurityCard(u"totpCard"_s, u"shield", screenText(u"totp.section"));
+        m_totpBadge = card->addBadge(screenText(u"totp.enabled_badge"), toneColour(Tone::green));
+        card->addHelp(screenText(u"totp.section_help"));
         m_totpButton = makeButton(u"totpButton"_s, ButtonVariant::Filled);
         connect(m_totpButton, &QPushButton::clicked, this, [this] { m_totp ? disableTotp() : enableTotp(); });
         card->addControl(m_totpButton);
@@ -161,9 +161,9 @@ void SecurityScreen::build()
     }
     // 3. Text messages, while offered or on.
     {
-        auto* card = new SecurityCard(u"smsCard"_s, u"sms", t(u"mfa.sms.section"));
+        auto* card = new SecurityCard(u"smsCard"_s, u"sms", screenText(u"mfa.sms.section"));
         m_smsBadge = card->addBadge(QString(), toneColour(Tone::green).darker(140));
-        card->addHelp(t(u"mfa.sms.section_help"));
+        card->addHelp(screenText(u"mfa.sms.section_help"));
         m_smsButton = makeButton(u"smsButton"_s, ButtonVariant::Filled);
         connect(m_smsButton, &QPushButton::clicked, this, [this] { m_sms ? disableSms() : enableSms(); });
         card->addControl(m_smsButton);
@@ -172,17 +172,17 @@ void SecurityScreen::build()
     }
     // 4. The app lock.
     {
-        auto* card = new SecurityCard(u"lockCard"_s, u"lock", t(u"lock.section"));
-        card->addHelp(t(u"lock.section_help"));
-        m_lockSwitch = new SwitchTile(t(u"lock.enable"));
+        auto* card = new SecurityCard(u"lockCard"_s, u"lock", screenText(u"lock.section"));
+        card->addHelp(screenText(u"lock.section_help"));
+        m_lockSwitch = new SwitchTile(screenText(u"lock.enable"));
         m_lockSwitch->setObjectName(u"lockSwitch"_s);
         connect(m_lockSwitch, &SwitchTile::toggleRequested, this, &SecurityScreen::toggleLock);
         card->addControl(m_lockSwitch);
-        auto* change = new SecurityRow(u"lockChangePin"_s, u"pin", t(u"lock.change_pin"), QString());
+        auto* change = new SecurityRow(u"lockChangePin"_s, u"pin", screenText(u"lock.change_pin"), QString());
         connect(change, &QAbstractButton::clicked, this, &SecurityScreen::changePin);
         m_changePin = change;
         card->addControl(change);
-        m_bioSwitch = new SwitchTile(t(u"lock.biometrics"), t(u"lock.biometrics_help"));
+        m_bioSwitch = new SwitchTile(screenText(u"lock.biometrics"), screenText(u"lock.biometrics_help"));
         m_bioSwitch->setObjectName(u"biometricsSwitch"_s);
         connect(m_bioSwitch, &SwitchTile::toggleRequested, this, &SecurityScreen::toggleBiometrics);
         card->addControl(m_bioSwitch);
@@ -190,8 +190,8 @@ void SecurityScreen::build()
     }
     // 5. The account's deletion.
     if (m_options.startDeletion) {
-        auto* remove = new SecurityRow(u"security-delete-account"_s, u"person_remove", t(u"acct.delete.title"),
-                                       t(u"acct.delete.subtitle"), PaletteRole::error);
+        auto* remove = new SecurityRow(u"security-delete-account"_s, u"person_remove", screenText(u"acct.delete.title"),
+                                       screenText(u"acct.delete.subtitle"), PaletteRole::error);
         connect(remove, &QAbstractButton::clicked, this, [this] { m_options.startDeletion(this); });
         m_column->addWidget(remove);
     }
@@ -202,14 +202,14 @@ void SecurityScreen::build()
 void SecurityScreen::applyState()
 {
     m_totpBadge->setVisible(m_totp);
-    m_totpButton->setText(m_totp ? t(u"totp.disable") : t(u"totp.enable"));
+    m_totpButton->setText(m_totp ? screenText(u"totp.disable") : screenText(u"totp.enable"));
     setButtonVariant(m_totpButton, m_totp ? ButtonVariant::Outlined : ButtonVariant::Filled);
     m_totpButton->setEnabled(!m_busy);
 
     m_smsCard->setVisible(smsCardShown(m_smsAvailable, m_sms));
     m_smsBadge->setVisible(m_sms);
-    m_smsBadge->setText(smsBadge(m_smsPhone).value_or(t(u"totp.enabled_badge")));
-    m_smsButton->setText(m_sms ? t(u"mfa.sms.disable") : t(u"mfa.sms.enable"));
+    m_smsBadge->setText(smsBadge(m_smsPhone).value_or(screenText(u"totp.enabled_badge")));
+    m_smsButton->setText(m_sms ? screenText(u"mfa.sms.disable") : screenText(u"mfa.sms.enable"));
     setButtonVariant(m_smsButton, m_sms ? ButtonVariant::Outlined : ButtonVariant::Filled);
     m_smsButton->setEnabled(!m_busy);
 
@@ -344,19 +344,19 @@ QCoro::Task<std::optional<QString>> SecurityScreen::showTotpSetup(QString secret
     dialog->setObjectName(u"totpSetupDialog"_s);
     dialog->setTone(DialogTone::neutral);
     dialog->setIcon(makeIcon(u"shield", PaletteRole::accent));
-    dialog->setTitle(t(u"totp.setup_title"));
+    dialog->setTitle(screenText(u"totp.setup_title"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());
-    auto* help = styledLabel(t(u"totp.setup_help"), TextStyle::bodySmall);
+    auto* help = styledLabel(screenText(u"totp.setup_help"), TextStyle::bodySmall);
     help->setWordWrap(true);
     column->addWidget(help);
     const QString grouped = groupedSecret(secret);
     auto* clipboard = new SecretClipboard(QStringList{secret, grouped});
     connect(dialog, &QObject::destroyed, clipboard, &SecretClipboard::viewClosed);
     column->addWidget(secretBlock(u"totpSecret"_s, grouped, [clipboard, secret] { clipboard->copy(secret); }));
-    column->addWidget(styledLabel(t(u"totp.enter_code"), TextStyle::bodyMedium));
+    column->addWidget(styledLabel(screenText(u"totp.enter_code"), TextStyle::bodyMedium));
     auto* field = new QLineEdit;
     field->setObjectName(u"totpCode"_s);
     field->setPlaceholderText(u"123456"_s);
@@ -364,7 +364,7 @@ QCoro::Task<std::optional<QString>> SecurityScreen::showTotpSetup(QString secret
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(field);
     dialog->setContent(content);
-    addFieldAnswers(dialog, field, u"totpCancel"_s, u"totpActivate"_s, t(u"totp.activate"));
+    addFieldAnswers(dialog, field, u"totpCancel"_s, u"totpActivate"_s, screenText(u"totp.activate"));
     DialogOptions options;
     options.name = u"totpSetupDialog"_s;
     options.barrierDismissible = false;
@@ -383,12 +383,12 @@ QCoro::Task<void> SecurityScreen::showRecoveryCodes(QStringList codes)
     dialog->setObjectName(u"recoveryCodesDialog"_s);
     dialog->setTone(DialogTone::neutral);
     dialog->setIcon(makeIcon(u"shield", PaletteRole::accent));
-    dialog->setTitle(t(u"totp.recovery_title"));
+    dialog->setTitle(screenText(u"totp.recovery_title"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());
-    auto* help = styledLabel(t(u"totp.recovery_help"), TextStyle::bodySmall);
+    auto* help = styledLabel(screenText(u"totp.recovery_help"), TextStyle::bodySmall);
     help->setWordWrap(true);
     column->addWidget(help);
     const QString joined = codes.join(u'\n');
@@ -399,10 +399,10 @@ QCoro::Task<void> SecurityScreen::showRecoveryCodes(QStringList codes)
     column->addWidget(secretBlock(u"recoveryCodes"_s, joined, {}));
     dialog->setContent(content);
     auto* copy = makeButton(u"recoveryCopy"_s, ButtonVariant::Text);
-    copy->setText(t(u"common.copy"));
+    copy->setText(screenText(u"common.copy"));
     connect(copy, &QPushButton::clicked, dialog, [clipboard, joined] { clipboard->copy(joined); });
     dialog->addAction(copy);
-    dialog->addAnswer(t(u"common.close"), u"recoveryClose"_s, true, QVariant(true));
+    dialog->addAnswer(screenText(u"common.close"), u"recoveryClose"_s, true, QVariant(true));
     DialogOptions options;
     options.name = u"recoveryCodesDialog"_s;
     options.barrierDismissible = false;
@@ -413,8 +413,8 @@ QCoro::Task<void> SecurityScreen::runTotpDisable()
 {
     QPointer<SecurityScreen> self(this);
     SecurityQuestion question{.name = u"totpDisableQuestion"_s,
-                              .title = t(u"totp.disable_title"),
-                              .help = t(u"totp.login_help"),
+                              .title = screenText(u"totp.disable_title"),
+                              .help = screenText(u"totp.login_help"),
                               .code = true};
     const std::optional<QString> code = co_await askSecurityQuestion(this, question);
     if (!self || !code || code->isEmpty())
@@ -447,9 +447,9 @@ QCoro::Task<void> SecurityScreen::runSmsSetup()
 {
     QPointer<SecurityScreen> self(this);
     SecurityQuestion ask{.name = u"smsPhoneQuestion"_s,
-                         .title = t(u"mfa.sms.enable"),
-                         .help = t(u"mfa.sms.phone_help"),
-                         .label = t(u"mfa.sms.phone"),
+                         .title = screenText(u"mfa.sms.enable"),
+                         .help = screenText(u"mfa.sms.phone_help"),
+                         .label = screenText(u"mfa.sms.phone"),
                          .hints = Qt::ImhDialableCharactersOnly};
     const std::optional<QString> phone = co_await askSecurityQuestion(this, ask);
     if (!self || !phone || phone->isEmpty())
@@ -467,9 +467,9 @@ QCoro::Task<void> SecurityScreen::runSmsSetup()
         co_return;
     }
     SecurityQuestion verify{.name = u"smsCodeQuestion"_s,
-                            .title = t(u"mfa.sms.verify"),
+                            .title = screenText(u"mfa.sms.verify"),
                             .help = Strings::of(u"mfa.sms_sent"_s, {{u"phone"_s, sentTo}}),
-                            .label = t(u"mfa.sms.code"),
+                            .label = screenText(u"mfa.sms.code"),
                             .hints = Qt::ImhDigitsOnly};
     const std::optional<QString> code = co_await askSecurityQuestion(this, verify);
     if (!self)
@@ -488,7 +488,7 @@ QCoro::Task<void> SecurityScreen::runSmsSetup()
     if (confirmed.done()) {
         m_sms = true;
         m_smsPhone = confirmedPhone;
-        securityDone(this, t(u"mfa.sms.enabled_done"));
+        securityDone(this, screenText(u"mfa.sms.enabled_done"));
     } else {
         securityFailed(this, confirmed.message);
     }
@@ -499,9 +499,9 @@ QCoro::Task<void> SecurityScreen::runSmsDisable()
 {
     QPointer<SecurityScreen> self(this);
     SecurityQuestion ask{.name = u"smsPasswordQuestion"_s,
-                         .title = t(u"mfa.sms.disable"),
-                         .help = t(u"mfa.sms.disable_help"),
-                         .label = t(u"mfa.sms.password"),
+                         .title = screenText(u"mfa.sms.disable"),
+                         .help = screenText(u"mfa.sms.disable_help"),
+                         .label = screenText(u"mfa.sms.password"),
                          .masked = true};
     const std::optional<QString> password = co_await askSecurityQuestion(this, ask);
     if (!self || !password || password->isEmpty())
@@ -541,7 +541,7 @@ QCoro::Task<bool> SecurityScreen::askCurrentPin(QString name, QString titleKey)
     QPointer<SecurityScreen> self(this);
     SecurityQuestion question{.name = name,
                               .title = Strings::of(titleKey),
-                              .help = t(u"lock.pin_hint"),
+                              .help = screenText(u"lock.pin_hint"),
                               .masked = true,
                               .code = true,
                               .pin = true};
@@ -555,7 +555,7 @@ QCoro::Task<bool> SecurityScreen::askCurrentPin(QString name, QString titleKey)
     case PinAttempt::Outcome::right:
         co_return true;
     case PinAttempt::Outcome::wrong:
-        securityFailed(this, t(u"lock.wrong_pin"));
+        securityFailed(this, screenText(u"lock.wrong_pin"));
         break;
     case PinAttempt::Outcome::blocked: {
         const qint64 left =
@@ -565,7 +565,7 @@ QCoro::Task<bool> SecurityScreen::askCurrentPin(QString name, QString titleKey)
         break;
     }
     case PinAttempt::Outcome::storeFailed:
-        securityFailed(this, t(u"lock.store_unavailable"));
+        securityFailed(this, screenText(u"lock.store_unavailable"));
         break;
     }
     co_return false;
@@ -575,8 +575,8 @@ QCoro::Task<bool> SecurityScreen::definePin()
 {
     QPointer<SecurityScreen> self(this);
     SecurityQuestion first{.name = u"pinDefineQuestion"_s,
-                           .title = t(u"lock.define_pin"),
-                           .help = t(u"lock.pin_rules"),
+                           .title = screenText(u"lock.define_pin"),
+                           .help = screenText(u"lock.pin_rules"),
                            .masked = true,
                            .code = true,
                            .pin = true};
@@ -588,8 +588,8 @@ QCoro::Task<bool> SecurityScreen::definePin()
     if (!pin)
         co_return false;
     SecurityQuestion again{.name = u"pinConfirmQuestion"_s,
-                           .title = t(u"lock.confirm_pin"),
-                           .help = t(u"lock.pin_rules"),
+                           .title = screenText(u"lock.confirm_pin"),
+                           .help = screenText(u"lock.pin_rules"),
                            .masked = true,
                            .code = true,
                            .pin = true};
@@ -597,7 +597,7 @@ QCoro::Task<bool> SecurityScreen::definePin()
     if (!self)
         co_return false;
     if (!confirmed || *confirmed != *pin) {
-        securityFailed(this, t(u"lock.pin_mismatch"));
+        securityFailed(this, screenText(u"lock.pin_mismatch"));
         co_return false;
     }
     const bool kept = co_await m_options.lock.setPin(*pin);
@@ -659,7 +659,7 @@ QCoro::Task<void> SecurityScreen::runBiometrics(bool wanted)
     applyState();
     bool allowed = true;
     if (wanted)
-        allowed = co_await m_options.lock.authenticateBiometric(t(u"lock.bio_reason"));
+        allowed = co_await m_options.lock.authenticateBiometric(screenText(u"lock.bio_reason"));
     if (self && allowed) {
         const bool kept = co_await m_options.lock.setBiometrics(wanted);
         if (self && !kept)

@@ -30,7 +30,7 @@ constexpr int kHeadingHeight = 72;
 constexpr int kStripMin = 28;
 constexpr int kStripEmpty = 10;
 constexpr int kStripMax = 112;
-constexpr std::chrono::milliseconds kHeadingTipAfter{700};
+constexpr std::chrono::milliseconds kGridHeadingTipAfter{700};
 constexpr std::chrono::milliseconds kSlotTipAfter{2000};
 
 double dayWidth(int width, std::size_t days)
@@ -213,7 +213,7 @@ protected:
                 return std::nullopt;
             return HoverTip::Tip{capitalizedFirst(formatSkeleton(agendaui::formattingLocale(), DateSkeleton::yMMMMEEEEd,
                                                                  c.days[std::size_t(index)])),
-                                 kHeadingTipAfter};
+                                 kGridHeadingTipAfter};
         }
         if (const auto item = chipAt(pos))
             return HoverTip::Tip{agendaui::chipTip(*item), agendaui::kChipTipAfter};
