@@ -1967,9 +1967,9 @@ namespace {
 
 // The store key from the keychain, from where an earlier version kept it, or a new one.
 // None when the keychain did not answer or a new key could not be kept: the store then
-// stays closed and whatever is on disk untouched. `note` tells what was moved aside.
-// `unanswered` tells a keychain that gave no key (no answer, or a new key refused) from a
-// folder that failed.
+// stays closed, whatever is on disk untouched, until it is asked again (openWithKey); then
+// `unanswered` is set, which a folder that failed leaves unset. `note` tells what was moved
+// aside.
 QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note, StoreNotice* notice,
                                                  bool* unanswered)
 {
@@ -2069,7 +2069,7 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
         const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote, &keyNotice, &unanswered);
         if (!key) {
             std::shared_ptr<LocalStore> closed = unavailable();
-            // Its lock goes with `impl`: the folder is free for the next try.
+            // The folder's lock goes with `impl` here, free for the next try.
             if (unanswered)
                 closed->d->awaitingKey = options;
             co_return closed;
