@@ -1835,6 +1835,9 @@ private:
 
 struct LocalStore::Impl {
     bool available = false;
+    // Set while the store waits for its key: how to open it once the keychain gives it.
+    std::optional<LocalStoreOptions> awaitingKey;
+    bool askingKey = false;
     qint64 filesLimit = 0;
     QString filesFolder;
     QString note;
@@ -1964,13 +1967,17 @@ namespace {
 
 // The store key from the keychain, from where an earlier version kept it, or a new one.
 // None when the keychain did not answer or a new key could not be kept: the store then
-// stays closed and whatever is on disk untouched. `note` tells what was moved aside.
-QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note, StoreNotice* notice)
+// stays closed, whatever is on disk untouched, until it is asked again (openWithKey); then
+// `unanswered` is set, which a folder that failed leaves unset. `note` tells what was moved
+// aside.
+QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QString* note, StoreNotice* notice,
+                                                 bool* unanswered)
 {
     const std::optional<SecretRead> read =
         co_await withTimeLimit(options.secrets->readChecked(LocalStore::kKeyName), options.keyReadLimit);
     if (!read || read->status == SecretRead::Status::Failed) {
-        qCWarning(lcStore) << "the keychain did not answer; the offline store stays closed";
+        qCWarning(lcStore) << "the keychain did not answer; the offline store waits for it";
+        *unanswered = true;
         co_return std::nullopt;
     }
     std::optional<QByteArray> key;
@@ -2015,6 +2022,7 @@ QCoro::Task<std::optional<QByteArray>> obtainKey(LocalStoreOptions options, QStr
     const bool written = co_await options.secrets->write(LocalStore::kKeyName, encoded);
     if (!written) {
         qCWarning(lcStore) << "a new store key could not be kept in the keychain";
+        *unanswered = true;
         co_return std::nullopt;
     }
     co_return fresh;
@@ -2057,9 +2065,15 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
         QFile::setPermissions(options.folder + u'/' + kLockName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QString keyNote;
         StoreNotice keyNotice;
-        const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote, &keyNotice);
-        if (!key)
-            co_return unavailable();
+        bool unanswered = false;
+        const std::optional<QByteArray> key = co_await obtainKey(options, &keyNote, &keyNotice, &unanswered);
+        if (!key) {
+            std::shared_ptr<LocalStore> closed = unavailable();
+            // The folder's lock goes with `impl` here, free for the next try.
+            if (unanswered)
+                closed->d->awaitingKey = options;
+            co_return closed;
+        }
         QString vfsName = QString::fromUtf8(options.baseVfs ? options.baseVfs : "");
         if (!options.plain) {
             impl->vfs = std::make_unique<SealedVfs>(*key, options.baseVfs);
@@ -2100,6 +2114,22 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
 }
 
 bool LocalStore::available() const { return d->available; }
+bool LocalStore::waitsForKey() const { return !d->available && d->awaitingKey.has_value(); }
+
+QCoro::Task<bool> LocalStore::openWithKey()
+{
+    if (!waitsForKey() || d->askingKey)
+        co_return d->available;
+    d->askingKey = true;
+    const LocalStoreOptions options = *d->awaitingKey;
+    std::shared_ptr<LocalStore> opened = co_await bootstrap(options);
+    // The store that waited takes the outcome's state whole (its connection, lock and
+    // mirrors); the outcome goes with what this one held, which is nothing open.
+    d->askingKey = false;
+    if (opened->available() || !opened->waitsForKey())
+        std::swap(d, opened->d);
+    co_return d->available;
+}
 QString LocalStore::openingNote() const { return d->note; }
 StoreNotice LocalStore::notice() const { return d->notice; }
 

@@ -14,6 +14,8 @@
 // A store is either open or unavailable: an unavailable store (no folder, a second
 // instance, a keychain that does not answer, a disk that fails) answers every read with
 // nothing and drops every write, and the offline layer then passes every request through.
+// One that stayed closed only for want of its key (a keyring still locked) waits for it: asked
+// again once the keyring may give it, it opens where it stands, for everyone who holds it.
 // A damaged database is moved aside to "damaged/<UTC stamp>/", never deleted, with its
 // readable pending changes and counters copied into the fresh one. So is a write-ahead log
 // with a bad frame and readable commits after it, which SQLite would drop in silence (their
@@ -174,6 +176,14 @@ public:
     virtual ~LocalStore();
 
     bool available() const;
+    // Closed because the keychain gave no key (it did not answer, or refused to keep a new one):
+    // the store may still open once it does (openWithKey).
+    bool waitsForKey() const;
+    // Asks the keychain for the key again and, when it gives one, opens the store in place: the
+    // store is then available, as if it had opened at start. True once it is open; false when it
+    // still waits, or stayed closed for another cause (then it no longer waits). Does nothing
+    // for a store that does not wait for its key. Nothing of the key is kept between two tries.
+    QCoro::Task<bool> openWithKey();
     // What happened at opening, for the sync log: empty, or a line such as "moved aside to
     // damaged/20261217T101500Z; 3 pending changes salvaged".
     QString openingNote() const;

@@ -117,6 +117,9 @@ public:
     // False when a local change under a prefix of path (whole segments: a mark on
     // /companies/AB is not one on /companies/ABC) was marked at or after storedAt.
     bool isClean(const QString& path, const QDateTime& storedAt);
+    // The marks are read from the store again at their next use: the store opened since they
+    // were read (a closed store marks nothing).
+    void forgetDirtyMarks() { m_marks.reset(); }
 
 private:
     QCoro::Task<std::optional<CacheTextHit>> deriveList(QString path, Query query);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@
 #include "offline/prefetch.h"
 #include "offline/sync_engine.h"
 #include "security/device_identity.h"
+#include "security/keyring_watch.h"
 #include "security/secure_vault.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
@@ -27,6 +29,8 @@ namespace kv {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcHub, "kv.offline.hub")
 
 const QString kSessionKey = u"session"_s;
 
@@ -78,6 +82,7 @@ QCoro::Task<OfflineHub*> OfflineHub::bootstrap(Preferences& preferences, Offline
     // its destructor. Every write has reached the disk when its call completed.
     auto* hub = new OfflineHub(std::move(store), deviceId, std::move(contracts), {}, nullptr);
     hub->followSystemReachability();
+    hub->followKeyring();
     co_return hub;
 }
 
@@ -106,11 +111,7 @@ OfflineHub::OfflineHub(std::shared_ptr<LocalStore> store, QString deviceId, Offl
     m_optimistic = std::make_unique<OptimisticBuilder>(*this);
     m_engine = std::make_unique<SyncEngine>(*this);
     m_prefetcher = std::make_unique<OfflinePrefetcher>(*this);
-    if (const std::optional<Json> session = m_store->readMeta(kSessionKey); session && session->is_object()) {
-        const auto it = session->find("user_id");
-        if (it != session->end() && !it->is_null())
-            m_scope = it->is_string() ? QString::fromStdString(it->get<std::string>()) : json::textOf(&*it);
-    }
+    m_scope = storedScope();
     loadLastSyncAt();
     connect(m_outbox.get(), &Outbox::changed, this, &OfflineHub::refreshStatus);
     refreshStatus();
@@ -159,6 +160,10 @@ void OfflineHub::followClient(ApiClient& client)
         if (!api)
             return;
         if (api->loggedIn().value()) {
+            // A sign-in needs the keyring open (its token is kept there): a store still waiting
+            // for its key may have it now.
+            if (m_store->waitsForKey())
+                launch(openWaitingStore(), u"offline store"_s);
             m_engine->resume();
         } else {
             m_engine->suspend();
@@ -200,21 +205,97 @@ QCoro::Task<void> OfflineHub::setSessionUser(std::optional<QString> userId)
     if (userId && userId->isEmpty())
         userId.reset();
     const QString scope = userId.value_or(u"anon"_s);
+    m_scopeChosen = true;
     if (scope == m_scope)
         co_return;
     m_scope = scope;
     forgetUser();
-    if (userId) {
-        Json session = Json::object();
-        session["user_id"] = userId->toStdString();
-        m_store->writeMeta(kSessionKey, session);
-    } else {
-        m_store->writeMeta(kSessionKey, std::nullopt);
-    }
+    writeSessionScope(scope);
     loadLastSyncAt();
     Q_EMIT scopeChanged(m_scope);
     refreshStatus();
     co_await m_store->flush();
+}
+
+QString OfflineHub::storedScope() const
+{
+    if (const std::optional<Json> session = m_store->readMeta(kSessionKey); session && session->is_object()) {
+        const auto it = session->find("user_id");
+        if (it != session->end() && !it->is_null())
+            return it->is_string() ? QString::fromStdString(it->get<std::string>()) : json::textOf(&*it);
+    }
+    return u"anon"_s;
+}
+
+void OfflineHub::writeSessionScope(const QString& scope)
+{
+    if (scope == u"anon"_s) {
+        m_store->writeMeta(kSessionKey, std::nullopt);
+        return;
+    }
+    Json session = Json::object();
+    session["user_id"] = scope.toStdString();
+    m_store->writeMeta(kSessionKey, session);
+}
+
+// ---- a store that waits for its key
+
+QCoro::Task<bool> OfflineHub::openWaitingStore()
+{
+    if (!m_store->waitsForKey() || m_openingStore)
+        co_return m_store->available();
+    m_openingStore = true;
+    QPointer<OfflineHub> self(this);
+    // Held for the try: the store must outlive it whatever becomes of the hub.
+    const std::shared_ptr<LocalStore> store = m_store;
+    const bool opened = co_await store->openWithKey();
+    if (!self)
+        co_return opened;
+    m_openingStore = false;
+    if (opened)
+        adoptOpenedStore();
+    else
+        refreshStatus(); // it may no longer wait (closed for another cause)
+    co_return opened;
+}
+
+void OfflineHub::adoptOpenedStore()
+{
+    m_outbox->reload();
+    m_cache->forgetDirtyMarks();
+    // A user signed in while the store was closed keeps their scope, now written as a
+    // sign-in writes it; before any, the stored session's user is the scope, as at a start.
+    const QString stored = storedScope();
+    if (m_scopeChosen) {
+        writeSessionScope(m_scopeBeforeDemo.value_or(m_scope));
+    } else if (m_scopeBeforeDemo) {
+        m_scopeBeforeDemo = stored;
+    } else if (stored != m_scope) {
+        m_scope = stored;
+        Q_EMIT scopeChanged(m_scope);
+    }
+    loadLastSyncAt();
+    if (m_keyringWatch)
+        m_keyringWatch->deleteLater();
+    qCInfo(lcHub) << "the offline store opened once the keyring gave its key";
+    refreshStatus();
+    bumpLocalDataVersion();
+    Q_EMIT storeOpened();
+    // What waited in the store goes out now rather than at the next periodic run.
+    launch(m_engine->syncNow(true), u"offline sync"_s);
+}
+
+void OfflineHub::followKeyring()
+{
+    // Only a store that waits has anything to hear; the watch goes once it opens.
+    if (!m_store->waitsForKey() || m_keyringWatch)
+        return;
+    auto* watch = new KeyringWatch(this);
+    m_keyringWatch = watch;
+    connect(watch, &KeyringWatch::changed, this, [this] {
+        if (m_store->waitsForKey())
+            launch(openWaitingStore(), u"offline store"_s);
+    });
 }
 
 void OfflineHub::loadLastSyncAt()
@@ -246,6 +327,7 @@ void OfflineHub::refreshStatus()
     next.lastSyncAt = m_engine->lastSyncAt();
     next.lastError = m_engine->lastError();
     next.storeAvailable = m_store->available();
+    next.storeWaitsForKey = m_store->waitsForKey();
     const bool back = next.online && !m_status.online;
     m_status = std::move(next);
     // The service answers again: what was shown from the cache "offline" is no longer so, and

@@ -47,6 +47,8 @@ struct SyncSnapshot {
     std::optional<QDateTime> lastSyncAt;
     std::optional<QString> lastError;
     bool storeAvailable = true;
+    // The store is closed only until the keyring gives its key (storeAvailable is false).
+    bool storeWaitsForKey = false;
 
     bool operator==(const SyncSnapshot&) const = default;
 };
@@ -109,6 +111,19 @@ public:
     // the request hook or starting the engine: for tests that drive one component alone.
     void useClientForTesting(HttpClient* client) { m_client = client; }
 
+    // --- a store that waits for its key
+    // Opens the store where it stayed closed for want of its key (a keyring locked at start),
+    // once the keychain gives it: asked at each sign-in (which the keyring must be open for)
+    // and whenever the desktop's Secret Service tells of a change to its collections
+    // (followKeyring), never on a timer. Once open, the pending changes stored there are
+    // queued again, the cache serves, the scope of a user signed in meanwhile is kept and the
+    // views reload. Does nothing while the store is open or closed for another cause.
+    QCoro::Task<bool> openWaitingStore();
+    // The Secret Service's signals that its collections changed (one unlocked) ask the store to
+    // open while it waits; a desktop without the service sends none, and the sign-in (or the
+    // sync panel's "synchronise now") alone asks. Nothing is followed for a store not waiting.
+    void followKeyring();
+
     // --- reachability
     // Follows the system's reachability notifier for the rest of the run when a backend of
     // it loads; without one (a container, a desktop without a network manager) the sync
@@ -167,6 +182,8 @@ Q_SIGNALS:
     void statusChanged(const kv::SyncSnapshot& status);
     void cacheNoticeChanged();
     void localDataVersionChanged(int version);
+    // The store that waited for its key opened.
+    void storeOpened();
 
 private:
     void switchScope(const QString& scope);
@@ -175,6 +192,12 @@ private:
     // stored stays under their scope for their next sign-in.
     void forgetUser();
     void loadLastSyncAt();
+    // The stored session's user, "anon" when none.
+    QString storedScope() const;
+    void writeSessionScope(const QString& scope);
+    // What the hub and its parts read of the store when it was made, read again from the store
+    // that opened since.
+    void adoptOpenedStore();
 
     std::shared_ptr<LocalStore> m_store;
     OfflineContracts m_contracts;
@@ -190,6 +213,10 @@ private:
     QPointer<HttpClient> m_client;
     QString m_scope;
     std::optional<QString> m_scopeBeforeDemo;
+    // A user's scope was set (by a sign-in or a loaded session), not read from the store.
+    bool m_scopeChosen = false;
+    bool m_openingStore = false;
+    QPointer<QObject> m_keyringWatch;
     SyncSnapshot m_status;
     std::optional<QDateTime> m_cacheNotice;
     int m_localDataVersion = 0;

@@ -86,6 +86,11 @@ QString mutationLabel(const PendingMutation& change)
     return Strings::of(u"offline.mutation_label"_s, {{u"type"_s, type}, {u"name"_s, name}, {u"verb"_s, verbText}});
 }
 
+QString storeClosedKey(const SyncSnapshot& status)
+{
+    return status.storeWaitsForKey ? u"offline.storage_waits_keyring"_s : u"offline.storage_unavailable"_s;
+}
+
 bool offlineBannerShown(const SyncSnapshot& status, const std::optional<QDateTime>& cacheNotice)
 {
     return !status.online || cacheNotice.has_value();
@@ -98,7 +103,7 @@ QStringList offlineBannerParts(const SyncSnapshot& status, const std::optional<Q
     // Without its store (the keychain did not give its key) nothing is kept on this device:
     // the banner says so rather than promise that changes are.
     if (!status.online)
-        parts << Strings::of(status.storeAvailable ? u"offline.banner"_s : u"offline.storage_unavailable"_s);
+        parts << Strings::of(status.storeAvailable ? u"offline.banner"_s : storeClosedKey(status));
     if (cacheNotice)
         parts << Strings::of(u"offline.data_of"_s, {{u"date"_s, dateTimeFormat(zone).format(*cacheNotice)}});
     else if (!status.online && status.lastSyncAt && status.storeAvailable)
@@ -129,6 +134,9 @@ QString syncStatusText(const SyncSnapshot& status)
     if (waiting > 0)
         text += kOfflinePartsSeparator
                 + Strings::plural(u"offline.pending_count"_s, waiting, {{u"count"_s, QString::number(waiting)}});
+    // Online or not, nothing is kept on the device until the keyring gives the store its key.
+    if (status.storeWaitsForKey)
+        text += kOfflinePartsSeparator + Strings::of(u"offline.status.waits_keyring"_s);
     return text;
 }
 

@@ -48,8 +48,13 @@ QString offlineBannerText(const SyncSnapshot& status, const std::optional<QDateT
 inline constexpr QStringView kOfflinePartsSeparator = u" · ";
 
 // The one-line status: conflicts, else syncing, else online, else offline; followed by the
-// count of changes not yet accepted (pending and rejected) when there are any.
+// count of changes not yet accepted (pending and rejected) when there are any, and by
+// "offline.status.waits_keyring" while the store waits for the keyring's key.
 QString syncStatusText(const SyncSnapshot& status);
+
+// The catalogue key of what is said of a closed store: "offline.storage_waits_keyring" while it
+// waits for the keyring's key, else "offline.storage_unavailable".
+QString storeClosedKey(const SyncSnapshot& status);
 
 // What the user is told at start about the offline store ("offline.notice."): where a store
 // set aside went and how many waiting changes were recovered or could not be read, or why

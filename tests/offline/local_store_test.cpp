@@ -805,6 +805,60 @@ TEST_F(LocalStoreTest, AKeychainThatFailsLeavesTheStoreClosedAndUntouched)
     EXPECT_EQ(store->readOutbox().size(), 1u);
 }
 
+// A store closed only for want of its key waits for it, and opens in place (the same object,
+// for everyone who holds it) once the keychain gives the key: the stored key when it did not
+// answer, a new one kept when it refused to keep one. Asked while the keychain still fails, it
+// goes on waiting; a store closed for another cause does not wait and asks nothing.
+TEST_F(LocalStoreTest, AStoreThatWaitsForItsKeyOpensInPlaceOnceTheKeychainGivesIt)
+{
+    const struct {
+        const char* name;
+        bool earlierStore;
+        bool kvtest::MemorySecretStore::*failure;
+    } cases[] = {
+        {"no answer", true, &kvtest::MemorySecretStore::failReads},
+        {"a new key refused", false, &kvtest::MemorySecretStore::failWrites},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folderName = QString::fromLatin1(c.name).replace(u' ', u'_');
+        keychain.items.clear();
+        if (c.earlierStore) {
+            auto earlier = open();
+            kvtest::run(earlier->writeOutbox(u"000000000001"_s, object("{}")));
+        }
+        keychain.*c.failure = true;
+        std::shared_ptr<LocalStore> store = open();
+        EXPECT_FALSE(store->available());
+        ASSERT_TRUE(store->waitsForKey());
+        EXPECT_FALSE(*kvtest::run(store->openWithKey()).value);
+        EXPECT_TRUE(store->waitsForKey());
+        EXPECT_TRUE(damaged().isEmpty());
+
+        keychain.*c.failure = false;
+        std::shared_ptr<LocalStore> holder = store;
+        EXPECT_TRUE(*kvtest::run(store->openWithKey()).value);
+        EXPECT_TRUE(holder->available());
+        EXPECT_FALSE(holder->waitsForKey());
+        EXPECT_EQ(holder->readOutbox().size(), c.earlierStore ? 1u : 0u);
+        kvtest::run(holder->writeOutbox(u"000000000002"_s, object("{}")));
+        store.reset();
+        auto again = reopen(holder);
+        EXPECT_EQ(again->readOutbox().size(), c.earlierStore ? 2u : 1u);
+    }
+
+    // A second instance holds the folder: closed, not waiting, and no try reads the keychain.
+    folderName = u"held"_s;
+    QDir().mkpath(folder());
+    QLockFile other(folder() + u"/store.lock"_s);
+    ASSERT_TRUE(other.tryLock(0));
+    auto held = open();
+    EXPECT_FALSE(held->waitsForKey());
+    const int reads = keychain.reads;
+    EXPECT_FALSE(*kvtest::run(held->openWithKey()).value);
+    EXPECT_EQ(keychain.reads, reads);
+}
+
 TEST_F(LocalStoreTest, AMissingOrBrokenKeyMovesTheStoreAsideBeforeANewOne)
 {
     struct Case {

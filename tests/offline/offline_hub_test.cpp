@@ -192,6 +192,100 @@ TEST(OfflineHubStore, AnUnavailableStoreIsReportedAndCountsNothing)
     EXPECT_EQ(hub.userScope(), u"7"_s);
 }
 
+// A keyring still locked as the program starts gives the store no key: the store waits, says so,
+// and asking again while it is locked changes nothing. Once unlocked, the next try opens it where
+// it stands, under the hub and every part already made on it: the pending change and the cached
+// answer of the earlier run are there, the cache's marks of local changes count again, the user
+// who signed in meanwhile keeps their scope, and a change queued after lands on the disk.
+TEST_F(OfflineHubTest, AStoreThatWaitedForALockedKeyringOpensOnceItIsUnlocked)
+{
+    signIn(u"7"_s);
+    const QString path = u"/companies/AB/journals"_s;
+    const QMap<QString, QString> query{{u"page"_s, u"1"_s}};
+    ASSERT_FALSE(kvtest::run(hub->cache().put(path, query, Json::array({Json{{"id", 1}}}))).error);
+    const QDateTime storedAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+    hub->cache().markDirty(u"/companies/AB"_s);
+    kv::PendingMutation change;
+    change.clientMutationId = u"cm-before"_s;
+    change.userScope = u"7"_s;
+    change.company = u"AB"_s;
+    change.resource = u"journals"_s;
+    change.op = u"create"_s;
+    ASSERT_FALSE(kvtest::run(hub->outbox().enqueue(change)).error);
+    kvtest::run(hub->store().flush());
+    hub.reset();
+
+    secrets.failReads = true;
+    kv::LocalStoreOptions options;
+    options.folder = dir.filePath(u"kestravon_offline"_s);
+    options.secrets = &secrets;
+    auto store = kvtest::run(kv::LocalStore::bootstrap(options));
+    ASSERT_TRUE(store.value);
+    hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
+    EXPECT_FALSE(hub->status().storeAvailable);
+    EXPECT_TRUE(hub->status().storeWaitsForKey);
+    EXPECT_EQ(hub->userScope(), u"anon"_s);
+    signIn(u"7"_s);
+    EXPECT_TRUE(hub->cache().isClean(path, storedAt)); // nothing to read the marks from yet
+    int opened = 0;
+    QObject::connect(hub.get(), &OfflineHub::storeOpened, hub.get(), [&] { ++opened; });
+
+    const auto stillLocked = kvtest::run(hub->openWaitingStore());
+    ASSERT_TRUE(stillLocked.value);
+    EXPECT_FALSE(*stillLocked.value);
+    EXPECT_TRUE(hub->status().storeWaitsForKey);
+    EXPECT_EQ(opened, 0);
+
+    secrets.failReads = false;
+    const auto unlocked = kvtest::run(hub->openWaitingStore());
+    ASSERT_TRUE(unlocked.value);
+    EXPECT_TRUE(*unlocked.value);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(hub->store().available());
+    EXPECT_TRUE(hub->status().storeAvailable);
+    EXPECT_FALSE(hub->status().storeWaitsForKey);
+    EXPECT_EQ(hub->userScope(), u"7"_s);
+    EXPECT_EQ(hub->store().readMeta(u"session"_s), (Json{{"user_id", "7"}}));
+    ASSERT_EQ(hub->outbox().forUser(u"7"_s).size(), 1u);
+    EXPECT_EQ(hub->status().pending, 1);
+    const auto hit = kvtest::run(hub->cache().exact(path, query));
+    ASSERT_TRUE(hit.value && *hit.value);
+    EXPECT_EQ((*hit.value)->body, Json::array({Json{{"id", 1}}}));
+    EXPECT_FALSE(hub->cache().isClean(path, storedAt));
+    // Open now: another try does nothing.
+    EXPECT_TRUE(*kvtest::run(hub->openWaitingStore()).value);
+    EXPECT_EQ(opened, 1);
+
+    change.clientMutationId = u"cm-after"_s;
+    ASSERT_FALSE(kvtest::run(hub->outbox().enqueue(change)).error);
+    store.value.reset();
+    open();
+    EXPECT_EQ(hub->userScope(), u"7"_s);
+    EXPECT_EQ(hub->outbox().forUser(u"7"_s).size(), 2u);
+}
+
+// Before anyone signs in, the store that opens late gives the scope of the stored session, as a
+// start with the keyring open would have.
+TEST_F(OfflineHubTest, AStoreThatOpensLateBeforeASignInGivesTheStoredScope)
+{
+    signIn(u"7"_s);
+    hub.reset();
+    secrets.failReads = true;
+    kv::LocalStoreOptions options;
+    options.folder = dir.filePath(u"kestravon_offline"_s);
+    options.secrets = &secrets;
+    auto store = kvtest::run(kv::LocalStore::bootstrap(options));
+    ASSERT_TRUE(store.value);
+    hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
+    EXPECT_EQ(hub->userScope(), u"anon"_s);
+    QStringList scopes;
+    QObject::connect(hub.get(), &OfflineHub::scopeChanged, hub.get(), [&](const QString& s) { scopes << s; });
+    secrets.failReads = false;
+    EXPECT_TRUE(*kvtest::run(hub->openWaitingStore()).value);
+    EXPECT_EQ(hub->userScope(), u"7"_s);
+    EXPECT_EQ(scopes, QStringList{u"7"_s});
+}
+
 TEST_F(OfflineHubTest, WritesCloseTogetherShareAnOperationId)
 {
     kvtest::ManualTime time;

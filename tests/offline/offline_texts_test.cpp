@@ -120,9 +120,11 @@ TEST_F(OfflineTextsTest, BannerParts)
         return s;
     };
     const QString noStore = Strings::of(u"offline.storage_unavailable"_s);
-    const auto closed = [&](std::optional<QDateTime> last) {
+    const QString waitsForKeyring = Strings::of(u"offline.storage_waits_keyring"_s);
+    const auto closed = [&](std::optional<QDateTime> last, bool waits = false) {
         SyncSnapshot s = snapshot(false, 0, 0, last);
         s.storeAvailable = false;
+        s.storeWaitsForKey = waits;
         return s;
     };
     const Case cases[] = {
@@ -134,6 +136,7 @@ TEST_F(OfflineTextsTest, BannerParts)
         {"offline, never synced, pending", snapshot(false, 4, 0, {}), {}, true, {offline, u"4 changes pending"_s}},
         {"rejected are not pending", snapshot(false, 0, 3, {}), {}, true, {offline}},
         {"offline without a store on this device", closed(lastSync), {}, true, {noStore}},
+        {"offline, the store waiting for the keyring", closed(lastSync, true), {}, true, {waitsForKeyring}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kv::offlineBannerShown(c.status, c.notice), c.shown) << c.name;
@@ -151,6 +154,7 @@ TEST_F(OfflineTextsTest, StatusLineAndTone)
         int pending, conflicts, rejected;
         const char* text;
         Tone tone;
+        bool waitsForKey = false;
     };
     const Case cases[] = {
         {true, true, 0, 2, 0, "Conflicts (2)", Tone::Error},
@@ -161,6 +165,9 @@ TEST_F(OfflineTextsTest, StatusLineAndTone)
         {true, false, 0, 0, 2, "Online · 2 changes pending", Tone::Success},
         {false, false, 0, 0, 3, "Offline · 3 changes pending", Tone::Warning},
         {false, false, 1, 1, 2, "Conflicts (1) · 3 changes pending", Tone::Error},
+        {true, false, 0, 0, 0, "Online · Offline copy waiting for the keyring", Tone::Success, true},
+        {false, false, 0, 0, 1, "Offline · 1 change pending · Offline copy waiting for the keyring", Tone::Warning,
+         true},
     };
     for (const Case& c : cases) {
         SyncSnapshot s;
@@ -169,6 +176,8 @@ TEST_F(OfflineTextsTest, StatusLineAndTone)
         s.pending = c.pending;
         s.conflicts = c.conflicts;
         s.rejected = c.rejected;
+        s.storeAvailable = !c.waitsForKey;
+        s.storeWaitsForKey = c.waitsForKey;
         EXPECT_EQ(kv::syncStatusText(s), QString::fromUtf8(c.text)) << c.text;
         EXPECT_EQ(kv::syncStatusTone(s), c.tone) << c.text;
     }

@@ -242,6 +242,35 @@ TEST_F(SessionTest, TheOfflineLayerKeepsNothingOfThePreviousOwner)
     }
 }
 
+// A keyring still locked as the program starts gives the offline store no key: it waits. The
+// person unlocks the keyring to sign in (the token is kept there), and that sign-in opens the
+// store, with the signed-in user's scope, for the hub that follows the client as the program's does.
+TEST_F(SessionTest, TheSignInAfterTheKeyringIsUnlockedOpensTheStoreThatWaited)
+{
+    QTemporaryDir dir;
+    kv::LocalStoreOptions options;
+    options.folder = dir.filePath(u"kestravon_offline"_s);
+    options.secrets = &vault;
+    vault.failReads = true;
+    auto store = kvtest::run(kv::LocalStore::bootstrap(options));
+    ASSERT_TRUE(store.value && (*store.value)->waitsForKey());
+    kv::OfflineHub hub(*store.value, u"device"_s, kvtest::offlineContracts());
+    hub.followClient(*client);
+    vault.failReads = false;
+    // Nothing asks the keyring again before a reason to.
+    EXPECT_TRUE(hub.store().waitsForKey());
+
+    signIn(seed().admin);
+    ASSERT_TRUE(kvtest::runUntil([&] { return hub.store().available(); }));
+    EXPECT_TRUE(hub.status().storeAvailable);
+    EXPECT_EQ(hub.userScope(), keeper->current()->userId());
+    EXPECT_EQ(hub.store().readMeta(u"session"_s), (kv::Json{{"user_id", keeper->current()->userId().toStdString()}}));
+
+    kvtest::run(hub.store().flush());
+    kvtest::runUntil([this] { return client->httpClient()->inFlight() == 0; });
+    client->setOffline(nullptr);
+}
+
 // A password typed for one user waits for the offer to save it in that sign-in only: a sign-in
 // screen closed while its request ran leaves nothing that the next user's session offers.
 TEST_F(SessionTest, ALoginTypedForOneUserIsNeverOfferedToTheNext)

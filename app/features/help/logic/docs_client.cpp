@@ -5,6 +5,9 @@
 #include "offline/local_store.h"
 #include "services/http/http_client.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
+
+#include <type_traits>
 
 namespace kv {
 
@@ -13,6 +16,29 @@ using namespace Qt::StringLiterals;
 namespace {
 
 Q_LOGGING_CATEGORY(lcDocs, "kv.help.docs")
+
+// An answer kept as text: an object or an array as dumpJson writes it, the text the store keeps
+// of its tree; none for any other value. A text simdjson reads otherwise than the tree (a
+// repeated key, -0, an integer past 64 bits) is read through the tree and kept as its dump.
+template <typename V>
+std::optional<std::string> keptText(const V& root)
+{
+    if (!(root.is_object() || root.is_array()))
+        return std::nullopt;
+    std::string text;
+    dumpJson(root, text);
+    text.reserve(text.size() + kJsonPadding);
+    return text;
+}
+
+// The records `read` gives of a kept text (always JSON: it was read once to be kept).
+template <typename F>
+auto recordsOf(const DocsAnswer& answer, F read) -> std::invoke_result_t<F&, JsonView>
+{
+    const std::string& text = answer.body->text;
+    auto records = answer.body->readsInPlace ? readAdmittedJsonText(text, read) : readJsonText(text, read);
+    return records ? std::move(*records) : std::invoke_result_t<F&, JsonView>{};
+}
 
 } // namespace
 
@@ -68,30 +94,49 @@ QCoro::Task<DocsAnswer> DocsClient::get(QString path, QList<std::pair<QString, Q
     } catch (...) {
         failure = u"documentation request failed"_s;
     }
-    Json body;
+    std::shared_ptr<DocsText> kept;
     if (response) {
-        body = parseJson(response->body.bytes, nullptr, std::size_t(kDocsMaxAnswerBytes));
-        if (body.is_discarded() || !(body.is_object() || body.is_array()))
+        const QByteArray& bytes = response->body.bytes;
+        bool inPlace = false;
+        const auto read = [&inPlace](const auto& root) {
+            inPlace = std::is_same_v<std::decay_t<decltype(root)>, JsonView>;
+            return keptText(root);
+        };
+        std::optional<std::optional<std::string>> text =
+            readJsonText(std::string_view(bytes.constData(), std::size_t(bytes.size())), read, nullptr,
+                         std::size_t(kDocsMaxAnswerBytes));
+        if (text && *text)
+            kept = std::make_shared<DocsText>(DocsText{.text = std::move(**text), .readsInPlace = inPlace});
+        else
             failure = u"unexpected documentation answer"_s;
     }
     if (failure.isEmpty()) {
-        m_memory[key] = body;
+        m_memory[key] = kept;
         if (auto stored = store()) {
-            Json copy = body;
-            co_await stored->writeCache(key, std::move(copy));
+            std::string copy = kept->text;
+            co_await stored->writeCacheText(key, std::move(copy));
         }
         DocsAnswer answer;
-        answer.body = std::move(body);
+        answer.body = std::move(kept);
         co_return answer;
     }
     qCInfo(lcDocs).noquote() << "documentation" << path << "not read:" << failure;
     if (auto stored = store()) {
-        std::optional<CacheEntry> entry = co_await stored->readCache(key);
-        if (entry && (entry->body.is_object() || entry->body.is_array())) {
-            DocsAnswer answer;
-            answer.body = std::move(entry->body);
-            answer.fromCache = true;
-            co_return answer;
+        std::optional<CacheText> entry = co_await stored->readCacheText(key);
+        if (entry) {
+            // Only a body that is an object or an array serves, as the first reading kept it.
+            const auto shape = [](const auto& root) { return root.is_object() || root.is_array(); };
+            const std::optional<bool> usable =
+                entry->readsInPlace ? readAdmittedJsonText(entry->body, shape) : readJsonText(entry->body, shape);
+            if (usable && *usable) {
+                if (entry->body.capacity() - entry->body.size() < kJsonPadding)
+                    entry->body.reserve(entry->body.size() + kJsonPadding);
+                DocsAnswer answer;
+                answer.body = std::make_shared<DocsText>(
+                    DocsText{.text = std::move(entry->body), .readsInPlace = entry->readsInPlace});
+                answer.fromCache = true;
+                co_return answer;
+            }
         }
     }
     throw DocsUnavailable(failure.toStdString());
@@ -102,7 +147,7 @@ QCoro::Task<std::vector<DocSection>> DocsClient::sections(QString lang)
     QList<std::pair<QString, QString>> query;
     query.append({u"lang"_s, lang});
     DocsAnswer answer = co_await get(u"/api/pages.json"_s, std::move(query));
-    co_return readSections(answer.body);
+    co_return recordsOf(answer, [](const auto& body) { return readSections(body); });
 }
 
 QCoro::Task<std::vector<DocSearchEntry>> DocsClient::searchIndex(QString lang)
@@ -110,7 +155,7 @@ QCoro::Task<std::vector<DocSearchEntry>> DocsClient::searchIndex(QString lang)
     QList<std::pair<QString, QString>> query;
     query.append({u"lang"_s, lang});
     DocsAnswer answer = co_await get(u"/search.json"_s, std::move(query));
-    co_return readSearchIndex(answer.body);
+    co_return recordsOf(answer, [](const auto& body) { return readSearchIndex(body); });
 }
 
 QCoro::Task<DocPage> DocsClient::page(QString path, QString lang)
@@ -119,7 +164,8 @@ QCoro::Task<DocPage> DocsClient::page(QString path, QString lang)
     query.append({u"path"_s, path});
     query.append({u"lang"_s, lang});
     DocsAnswer answer = co_await get(u"/api/page"_s, std::move(query));
-    co_return DocPage::fromJson(path, answer.body, answer.fromCache);
+    const bool fromCache = answer.fromCache;
+    co_return recordsOf(answer, [&](const auto& body) { return DocPage::fromJson(path, body, fromCache); });
 }
 
 } // namespace kv

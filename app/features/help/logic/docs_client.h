@@ -4,6 +4,10 @@
 // is kept in memory for the run and written to the offline store's answer cache under the
 // scope "docs", so that a stored copy serves when the site cannot be reached. An answer is
 // bounded: one larger than kDocsMaxAnswerBytes fails like any other, and the copy serves.
+//
+// No tree of an answer is made: what is kept (in memory and in the store) is the text dumpJson
+// writes of it, the very bytes the store kept when it was handed the tree, and the records are
+// read from that text in place.
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "features/help/logic/docs_records.h"
@@ -36,8 +41,16 @@ public:
 // Where stored copies go: the offline hub's store when there is one and its cache is open.
 using DocsStoreSource = std::function<std::shared_ptr<LocalStore>()>;
 
+// An answer's text as kept: an object or an array, as dumpJson writes it, with room past its
+// end to be read where it lies.
+struct DocsText {
+    std::string text;
+    // Known to read in place (then not walked again to ask).
+    bool readsInPlace = false;
+};
+
 struct DocsAnswer {
-    Json body;
+    std::shared_ptr<const DocsText> body;
     bool fromCache = false;
 };
 
@@ -70,7 +83,7 @@ private:
     QUrl m_site;
     std::unique_ptr<HttpClient> m_http;
     DocsStoreSource m_store;
-    std::map<QString, Json> m_memory;
+    std::map<QString, std::shared_ptr<const DocsText>> m_memory;
     int m_sent = 0;
 };
 

@@ -8,14 +8,20 @@ namespace kv {
 
 namespace {
 
-// A value's text form ("3" for 3); empty when absent or null.
-QString textAt(const Json& obj, std::string_view key)
+// A value's text form ("3" for 3); empty when absent or null. Every reader below takes a tree's
+// value or a view of the answer's text alike.
+template <typename V>
+QString textAt(const V& obj, std::string_view key)
 {
-    const Json* value = json::at(obj, key);
+    const auto value = json::at(obj, key);
     return json::absent(value) ? QString() : json::textOf(value);
 }
 
-bool has(const Json& obj, std::string_view key) { return !json::absent(json::at(obj, key)); }
+template <typename V>
+bool has(const V& obj, std::string_view key)
+{
+    return !json::absent(json::at(obj, key));
+}
 
 QString withoutLeadingSlashes(QString path)
 {
@@ -25,15 +31,23 @@ QString withoutLeadingSlashes(QString path)
     return path.mid(i);
 }
 
+// The array under `key`, else none (a null tree pointer, an absent view).
 const Json* arrayAt(const Json& obj, std::string_view key)
 {
     const Json* value = json::at(obj, key);
     return value && value->is_array() ? value : nullptr;
 }
+JsonView arrayAt(const JsonView& obj, std::string_view key)
+{
+    const JsonView value = json::at(obj, key);
+    return value.is_array() ? value : JsonView();
+}
 
-} // namespace
+std::int64_t integerOf(const Json* v) { return v->get<std::int64_t>(); }
+std::int64_t integerOf(const JsonView& v) { return v.int64(); }
 
-std::optional<DocPageRef> DocPageRef::fromJson(const Json& json)
+template <typename V>
+std::optional<DocPageRef> pageRefOf(const V& json)
 {
     if (!json.is_object())
         return std::nullopt;
@@ -45,7 +59,8 @@ std::optional<DocPageRef> DocPageRef::fromJson(const Json& json)
                       .description = textAt(json, "description")};
 }
 
-std::optional<DocSection> DocSection::fromJson(const Json& json)
+template <typename V>
+std::optional<DocSection> sectionOf(const V& json)
 {
     if (!json.is_object())
         return std::nullopt;
@@ -56,53 +71,56 @@ std::optional<DocSection> DocSection::fromJson(const Json& json)
                        .title = has(json, "title") ? textAt(json, "title") : slug,
                        .icon = has(json, "icon") ? std::optional(textAt(json, "icon")) : std::nullopt,
                        .pages = {}};
-    if (const Json* pages = arrayAt(json, "pages"))
-        for (const Json& item : *pages)
-            if (auto page = DocPageRef::fromJson(item))
+    if (const auto pages = arrayAt(json, "pages"))
+        for (const auto& item : *pages)
+            if (auto page = pageRefOf(item))
                 section.pages.push_back(std::move(*page));
     return section;
 }
 
-DocPage DocPage::fromJson(const QString& path, const Json& json, bool fromCache)
+// The object itself, else an empty one of its kind: a page of another shape reads as empty.
+const Json& objectOr(const Json& json)
 {
     static const Json empty = Json::object();
-    const Json& body = json.is_object() ? json : empty;
+    return json.is_object() ? json : empty;
+}
+JsonView objectOr(const JsonView& json) { return json::objectOrNothing(json); }
+
+template <typename V>
+DocPage pageOf(const QString& path, const V& json, bool fromCache)
+{
+    const auto& body = objectOr(json);
     DocPage page;
     page.path = path;
     page.title = textAt(body, "title");
     page.html = textAt(body, "html");
-    if (const Json* toc = arrayAt(body, "toc"))
-        for (const Json& item : *toc) {
+    if (const auto toc = arrayAt(body, "toc"))
+        for (const auto& item : *toc) {
             if (!item.is_object())
                 continue;
             const QString id = textAt(item, "id");
             if (id.isEmpty())
                 continue;
             int level = 2;
-            const Json* raw = json::at(item, "level");
+            const auto raw = json::at(item, "level");
             if (raw && raw->is_number_integer())
-                level = int(std::clamp<std::int64_t>(raw->get<std::int64_t>(), -1000, 1000));
+                level = int(std::clamp<std::int64_t>(integerOf(raw), -1000, 1000));
             else if (const auto parsed = json::parseInteger(json::absent(raw) ? QString() : json::textOf(raw)))
                 level = int(std::clamp<std::int64_t>(*parsed, -1000, 1000));
             page.toc.push_back({.id = id, .title = has(item, "title") ? textAt(item, "title") : id, .level = level});
         }
-    if (const Json* prev = json::at(body, "prev"))
-        page.prev = DocPageRef::fromJson(*prev);
-    if (const Json* next = json::at(body, "next"))
-        page.next = DocPageRef::fromJson(*next);
+    if (const auto prev = json::at(body, "prev"))
+        page.prev = pageRefOf(*prev);
+    if (const auto next = json::at(body, "next"))
+        page.next = pageRefOf(*next);
     if (has(body, "updated"))
         page.updated = textAt(body, "updated");
     page.fromCache = fromCache;
     return page;
 }
 
-DocSearchEntry::DocSearchEntry(QString path, QString title, QString section, QString excerpt, const QString& keywords)
-    : m_path(std::move(path)), m_title(std::move(title)), m_section(std::move(section)), m_excerpt(std::move(excerpt)),
-      m_foldedTitle(fold(m_title)), m_foldedKeywords(fold(keywords)),
-      m_foldedText(fold(m_section + QLatin1Char(' ') + m_excerpt))
-{}
-
-std::optional<DocSearchEntry> DocSearchEntry::fromJson(const Json& json)
+template <typename V>
+std::optional<DocSearchEntry> searchEntryOf(const V& json)
 {
     if (!json.is_object())
         return std::nullopt;
@@ -110,9 +128,9 @@ std::optional<DocSearchEntry> DocSearchEntry::fromJson(const Json& json)
     if (path.isEmpty())
         return std::nullopt;
     QString keywords;
-    if (const Json* list = arrayAt(json, "keywords")) {
+    if (const auto list = arrayAt(json, "keywords")) {
         QStringList words;
-        for (const Json& word : *list)
+        for (const auto& word : *list)
             if (!word.is_null())
                 words << json::textOf(word);
         keywords = words.join(QLatin1Char(' '));
@@ -122,6 +140,69 @@ std::optional<DocSearchEntry> DocSearchEntry::fromJson(const Json& json)
     return DocSearchEntry(path, has(json, "title") ? textAt(json, "title") : path, textAt(json, "section"),
                           textAt(json, "excerpt"), keywords);
 }
+
+// The body itself when it is an array, else the array under `key`.
+const Json* listOf(const Json& body, std::string_view key) { return body.is_array() ? &body : arrayAt(body, key); }
+JsonView listOf(const JsonView& body, std::string_view key) { return body.is_array() ? body : arrayAt(body, key); }
+
+template <typename V>
+std::vector<DocSection> sectionsOf(const V& body)
+{
+    std::vector<DocSection> sections;
+    if (const auto list = listOf(body, "sections"))
+        for (const auto& item : *list)
+            if (auto section = sectionOf(item))
+                sections.push_back(std::move(*section));
+    return sections;
+}
+
+template <typename V>
+std::vector<DocSearchEntry> searchIndexOf(const V& body)
+{
+    // A bare array, else the list under the first of the three keys present (none when that
+    // one holds no list).
+    decltype(arrayAt(body, {})) list{};
+    if (body.is_array())
+        list = listOf(body, {});
+    else
+        for (const std::string_view key : {"entries", "pages", "data"})
+            if (has(body, key)) {
+                list = arrayAt(body, key);
+                break;
+            }
+    std::vector<DocSearchEntry> entries;
+    if (list)
+        for (const auto& item : *list)
+            if (auto entry = searchEntryOf(item))
+                entries.push_back(std::move(*entry));
+    return entries;
+}
+
+} // namespace
+
+std::optional<DocPageRef> DocPageRef::fromJson(const Json& json) { return pageRefOf(json); }
+std::optional<DocPageRef> DocPageRef::fromJson(const JsonView& json) { return pageRefOf(json); }
+
+std::optional<DocSection> DocSection::fromJson(const Json& json) { return sectionOf(json); }
+std::optional<DocSection> DocSection::fromJson(const JsonView& json) { return sectionOf(json); }
+
+DocPage DocPage::fromJson(const QString& path, const Json& json, bool fromCache)
+{
+    return pageOf(path, json, fromCache);
+}
+DocPage DocPage::fromJson(const QString& path, const JsonView& json, bool fromCache)
+{
+    return pageOf(path, json, fromCache);
+}
+
+DocSearchEntry::DocSearchEntry(QString path, QString title, QString section, QString excerpt, const QString& keywords)
+    : m_path(std::move(path)), m_title(std::move(title)), m_section(std::move(section)), m_excerpt(std::move(excerpt)),
+      m_foldedTitle(fold(m_title)), m_foldedKeywords(fold(keywords)),
+      m_foldedText(fold(m_section + QLatin1Char(' ') + m_excerpt))
+{}
+
+std::optional<DocSearchEntry> DocSearchEntry::fromJson(const Json& json) { return searchEntryOf(json); }
+std::optional<DocSearchEntry> DocSearchEntry::fromJson(const JsonView& json) { return searchEntryOf(json); }
 
 QString DocSearchEntry::fold(const QString& text)
 {
@@ -156,36 +237,11 @@ int DocSearchEntry::score(const std::vector<QString>& terms) const
     return total;
 }
 
-std::vector<DocSection> readSections(const Json& body)
-{
-    const Json* list = body.is_array() ? &body : arrayAt(body, "sections");
-    std::vector<DocSection> sections;
-    if (list)
-        for (const Json& item : *list)
-            if (auto section = DocSection::fromJson(item))
-                sections.push_back(std::move(*section));
-    return sections;
-}
+std::vector<DocSection> readSections(const Json& body) { return sectionsOf(body); }
+std::vector<DocSection> readSections(const JsonView& body) { return sectionsOf(body); }
 
-std::vector<DocSearchEntry> readSearchIndex(const Json& body)
-{
-    const Json* list = nullptr;
-    if (body.is_array()) {
-        list = &body;
-    } else {
-        for (const std::string_view key : {"entries", "pages", "data"})
-            if (has(body, key)) {
-                list = arrayAt(body, key);
-                break;
-            }
-    }
-    std::vector<DocSearchEntry> entries;
-    if (list)
-        for (const Json& item : *list)
-            if (auto entry = DocSearchEntry::fromJson(item))
-                entries.push_back(std::move(*entry));
-    return entries;
-}
+std::vector<DocSearchEntry> readSearchIndex(const Json& body) { return searchIndexOf(body); }
+std::vector<DocSearchEntry> readSearchIndex(const JsonView& body) { return searchIndexOf(body); }
 
 std::vector<QString> searchTerms(const QString& query)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The documentation site's records: the tree of sections and pages, a page with its contents,
 // the search index, and the local search over that index (accents folded, scored, ranked).
-// Every reader is lenient: an unusable item is skipped, a wrong shape gives an empty answer.
+// Every reader is lenient: an unusable item is skipped, a wrong shape gives an empty answer; each
+// takes a tree's value or a view of the answer's text alike, with the same records.
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,7 @@ struct DocPageRef {
     QString description;
 
     static std::optional<DocPageRef> fromJson(const Json& json);
+    static std::optional<DocPageRef> fromJson(const JsonView& json);
     bool operator==(const DocPageRef&) const = default;
 };
 
@@ -27,6 +29,7 @@ struct DocSection {
     std::vector<DocPageRef> pages;
 
     static std::optional<DocSection> fromJson(const Json& json);
+    static std::optional<DocSection> fromJson(const JsonView& json);
 };
 
 struct DocTocEntry {
@@ -46,6 +49,7 @@ struct DocPage {
     bool fromCache = false; // the stored copy, served after a failed request
 
     static DocPage fromJson(const QString& path, const Json& json, bool fromCache);
+    static DocPage fromJson(const QString& path, const JsonView& json, bool fromCache);
 };
 
 class DocSearchEntry {
@@ -53,6 +57,7 @@ public:
     DocSearchEntry(QString path, QString title, QString section, QString excerpt, const QString& keywords = {});
 
     static std::optional<DocSearchEntry> fromJson(const Json& json);
+    static std::optional<DocSearchEntry> fromJson(const JsonView& json);
     static QString fold(const QString& text);
     // The sum over the terms (already folded); 0 as soon as one term matches nowhere.
     int score(const std::vector<QString>& terms) const;
@@ -74,8 +79,10 @@ private:
 
 // The tree from "/api/pages.json": an object's "sections", or a bare array.
 std::vector<DocSection> readSections(const Json& body);
+std::vector<DocSection> readSections(const JsonView& body);
 // The index from "/search.json": "entries", else "pages", else "data", or a bare array.
 std::vector<DocSearchEntry> readSearchIndex(const Json& body);
+std::vector<DocSearchEntry> readSearchIndex(const JsonView& body);
 
 // The query folded and split on white space, empty pieces dropped.
 std::vector<QString> searchTerms(const QString& query);

@@ -5,6 +5,7 @@
 
 #include "services/http/http_client.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -16,6 +17,9 @@ Q_LOGGING_CATEGORY(lcVersions, "kv.help.versions")
 
 // Far beyond the few lines of the answer.
 constexpr qint64 kVersionsMaxBytes = 64 * 1024;
+
+Json treeOf(const Json& root) { return root; }
+Json treeOf(const JsonView& root) { return root.toJson(); }
 
 } // namespace
 
@@ -51,9 +55,16 @@ QCoro::Task<std::optional<Json>> OnlineVersions::load(QString locale)
         request.maxBytes = kVersionsMaxBytes;
         HttpResponse response = co_await m_http->fetch(std::move(request));
         finished = true;
-        Json body = parseJson(response.body.bytes, nullptr, std::size_t(kVersionsMaxBytes));
-        if (!body.is_discarded() && body.is_object())
-            answer = std::move(body);
+        // The answer is kept for the run as it came, for the card to read: the one tree made is
+        // that of an object answer, from its text in place (through nlohmann's own reading
+        // for a text simdjson reads otherwise), none for any other.
+        const QByteArray& bytes = response.body.bytes;
+        std::optional<std::optional<Json>> read = readJsonText(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())),
+            [](const auto& root) { return root.is_object() ? std::optional<Json>(treeOf(root)) : std::nullopt; },
+            nullptr, std::size_t(kVersionsMaxBytes));
+        if (read && *read)
+            answer = std::move(*read);
     } catch (const std::exception& error) {
         qCInfo(lcVersions).noquote() << "versions not read:" << error.what();
     } catch (...) {

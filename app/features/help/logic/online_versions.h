@@ -2,6 +2,8 @@
 // The versions the service publishes for its web, desktop and mobile clients, asked once per
 // run of its default address without token or hooks. A well-formed answer is kept for the run;
 // a malformed one answers nothing for the rest of the run; a failure lets the next card ask.
+// The answer is the one value kept as JSON (the card reads it as it came): it is made from the
+// text in place, as nlohmann's tree of the same text.
 #include <QObject>
 #include <QString>
 #include <QUrl>

@@ -48,7 +48,7 @@ std::vector<PanelNote> panelNotesOf(const SyncSnapshot& status, const QDateTime&
         notes.push_back(
             {Strings::of(u"offline.last_error"_s, {{u"error"_s, *status.lastError}}), PanelNote::Tone::Error});
     if (!status.storeAvailable)
-        notes.push_back({Strings::of(u"offline.storage_unavailable"_s), PanelNote::Tone::Warning});
+        notes.push_back({Strings::of(storeClosedKey(status)), PanelNote::Tone::Warning});
     return notes;
 }
 
@@ -233,10 +233,10 @@ AvailabilityLook availabilityLookOf(const AvailabilityInputs& in)
     return look;
 }
 
-QString localSizeTextOf(std::optional<qint64> bytes, bool storeOpen)
+QString localSizeTextOf(std::optional<qint64> bytes, bool storeOpen, bool waitsForKey)
 {
     if (!storeOpen)
-        return Strings::of(u"offline.storage_unavailable"_s);
+        return Strings::of(waitsForKey ? u"offline.storage_waits_keyring"_s : u"offline.storage_unavailable"_s);
     return Strings::of(u"offline.local_size"_s, {{u"size"_s, bytes ? formatBytes(*bytes) : u"\u2026"_s}});
 }
 

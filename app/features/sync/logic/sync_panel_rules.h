@@ -120,8 +120,9 @@ struct AvailabilityLook {
 };
 AvailabilityLook availabilityLookOf(const AvailabilityInputs& in);
 
-// The size line of the local data: "…" before the first measurement.
-QString localSizeTextOf(std::optional<qint64> bytes, bool storeOpen);
+// The size line of the local data: "…" before the first measurement; of a closed store, what
+// closes it (the keyring's key awaited, or no store at all).
+QString localSizeTextOf(std::optional<qint64> bytes, bool storeOpen, bool waitsForKey = false);
 // The clearing's question, by the number of changes waiting.
 QString clearBodyOf(int pending);
 

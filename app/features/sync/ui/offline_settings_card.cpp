@@ -47,6 +47,7 @@ constexpr int kOfflineCardBar = 4;
 constexpr std::chrono::seconds kOfflineCardSnack{4};
 
 bool offlineStoreOpen(const OfflineHub* hub) { return hub && hub->store().available(); }
+bool offlineStoreWaits(const OfflineHub* hub) { return hub && hub->store().waitsForKey(); }
 
 // A fixed text of the card, which stays in the dossier's settings across a language change:
 // worded now and again in each language chosen.
@@ -70,7 +71,8 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     column->setSpacing(8);
     if (!offlineStoreOpen(hub)) {
         m_text = offlineCardWords(styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .parent = this}),
-                                  u"offline.storage_unavailable"_s);
+                                  offlineStoreWaits(hub) ? u"offline.storage_waits_keyring"_s
+                                                         : u"offline.storage_unavailable"_s);
         followTheme(m_text, [text = m_text] { setTextColour(text, Palette::current().warning()); });
         m_text->setObjectName(u"availabilityText"_s);
         column->addWidget(m_text);
@@ -222,7 +224,7 @@ bool LocalDataTile::storeOpen() const { return offlineStoreOpen(m_hub); }
 
 void LocalDataTile::refresh()
 {
-    m_text->setText(localSizeTextOf(m_size, storeOpen()));
+    m_text->setText(localSizeTextOf(m_size, storeOpen(), offlineStoreWaits(m_hub)));
     setTextColour(m_text, storeOpen() ? Palette::current().ink() : Palette::current().warning());
     m_clear->setVisible(storeOpen() && !m_clearing);
     m_clear->setEnabled(storeOpen() && !m_clearing);

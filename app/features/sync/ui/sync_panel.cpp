@@ -28,6 +28,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "offline/local_store.h"
 #include "offline/offline_hub.h"
 #include "offline/outbox.h"
 #include "offline/pending_mutation.h"
@@ -402,7 +403,8 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     if (m_company) {
         auto* section = box(u"syncDossierBox"_s);
         section->layout()->addWidget(sectionTitle(u"folder"_s, m_company->name, std::nullopt, section));
-        section->layout()->addWidget(new OfflineAvailabilityTile(&hub, *m_company, m_year, zone(), section));
+        m_availability = new OfflineAvailabilityTile(&hub, *m_company, m_year, zone(), section);
+        section->layout()->addWidget(m_availability);
     }
     m_conflictsBox = box(u"syncConflictsBox"_s);
     m_pendingBox = box(u"syncPendingBox"_s);
@@ -410,7 +412,8 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     auto* local = box(u"syncLocalBox"_s);
     local->layout()->addWidget(
         sectionTitle(u"storage"_s, Strings::of(u"offline.local_data_title"_s), std::nullopt, local));
-    local->layout()->addWidget(new LocalDataTile(&hub, local));
+    m_localData = new LocalDataTile(&hub, local);
+    local->layout()->addWidget(m_localData);
     m_device = styledLabel(Strings::of(u"offline.device"_s, {{u"name"_s, hub.deviceName()}}), TextStyles::bodySmall(),
                            {.wrap = true, .tone = TextTone::muted, .parent = local});
     m_device->setObjectName(u"syncDevice"_s);
@@ -424,11 +427,33 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     connect(&hub.outbox(), &Outbox::changed, this, &SyncPanel::scheduleRebuild);
     connect(&hub.engine(), &SyncEngine::conflictsChanged, this, &SyncPanel::scheduleRebuild);
     connect(&hub.engine(), &SyncEngine::runEnded, this, &SyncPanel::scheduleRebuild);
+    connect(&hub, &OfflineHub::storeOpened, this, &SyncPanel::remakeStoreTiles);
     // The sections take their tints, badges and icons from the theme they are made in: a theme
     // chosen while the panel is open makes them again (what they show counts the colours in
     // force), as a change of the engine would.
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &SyncPanel::scheduleRebuild);
     rebuild();
+}
+
+void SyncPanel::remakeStoreTiles()
+{
+    if (!m_hub)
+        return;
+    const auto replace = [](QPointer<QWidget>& tile, QWidget* made) {
+        auto* column = tile ? qobject_cast<QBoxLayout*>(tile->parentWidget()->layout()) : nullptr;
+        if (!column) {
+            delete made;
+            return;
+        }
+        column->insertWidget(column->indexOf(tile.data()), made);
+        tile->deleteLater();
+        tile = made;
+    };
+    if (m_availability && m_company)
+        replace(m_availability,
+                new OfflineAvailabilityTile(m_hub, *m_company, m_year, zone(), m_availability->parentWidget()));
+    if (m_localData)
+        replace(m_localData, new LocalDataTile(m_hub, m_localData->parentWidget()));
 }
 
 void SyncPanel::scheduleRebuild()
@@ -759,6 +784,13 @@ QCoro::Task<void> SyncPanel::syncAll()
     const std::optional<FiscalYear> year = m_year;
     if (!hub)
         co_return;
+    // The person's own try opens a store that waited for the keyring, should it give the key now.
+    if (hub->store().waitsForKey()) {
+        const bool opened = co_await hub->openWaitingStore();
+        (void)opened;
+        if (!hub)
+            co_return;
+    }
     if (!hub->engine().online()) {
         const bool reached = co_await hub->engine().probe();
         (void)reached;

@@ -123,6 +123,9 @@ private:
     void buildPending();
     void buildLog();
     QWidget* mutationTile(const std::shared_ptr<PendingMutation>& change, QWidget* parent);
+    // The tiles of the dossier's copy and of the local data, made for the store as it stands:
+    // made again once a store that waited for its key opens.
+    void remakeStoreTiles();
     QWidget* logTile(const SyncLogEntry& entry, QWidget* parent);
 
     QPointer<OfflineHub> m_hub;
@@ -139,6 +142,8 @@ private:
     QWidget* m_pendingBox = nullptr;
     QWidget* m_logBox = nullptr;
     QLabel* m_device = nullptr;
+    QPointer<QWidget> m_availability;
+    QPointer<QWidget> m_localData;
 };
 
 // The route's page: covers the window, places the panel at its right edge and closes on a

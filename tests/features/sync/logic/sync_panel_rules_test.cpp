@@ -101,6 +101,13 @@ TEST_F(SyncPanelRulesTest, StateNotesComeInOrderAndOnlyWhenTheyApply)
     EXPECT_EQ(notes[1].text, Strings::of(u"offline.offline_hint"_s));
     EXPECT_EQ(notes[2].text, u"Last error: timeout"_s);
     EXPECT_EQ(notes[2].tone, PanelNote::Tone::Error);
+    EXPECT_EQ(notes[3].text, Strings::of(u"offline.storage_unavailable"_s));
+    EXPECT_EQ(notes[3].tone, PanelNote::Tone::Warning);
+    // A store that waits for the keyring says so instead.
+    troubled.storeWaitsForKey = true;
+    notes = panelNotesOf(troubled, now, u"Europe/Brussels"_s);
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[3].text, Strings::of(u"offline.storage_waits_keyring"_s));
     EXPECT_EQ(notes[3].tone, PanelNote::Tone::Warning);
 }
 
@@ -341,6 +348,7 @@ TEST_F(SyncPanelRulesTest, LocalDataTextsAndTheClearingQuestion)
     EXPECT_EQ(localSizeTextOf(std::nullopt, true), u"Space used on this device: \u2026"_s);
     EXPECT_EQ(localSizeTextOf(2048, true), u"Space used on this device: "_s + formatBytes(2048));
     EXPECT_EQ(localSizeTextOf(2048, false), Strings::of(u"offline.storage_unavailable"_s));
+    EXPECT_EQ(localSizeTextOf(2048, false, true), Strings::of(u"offline.storage_waits_keyring"_s));
     EXPECT_EQ(clearBodyOf(0), Strings::of(u"offline.clear_body"_s));
     EXPECT_EQ(clearBodyOf(2), Strings::plural(u"offline.clear_body_pending"_s, 2, {{u"count"_s, u"2"_s}}));
     EXPECT_TRUE(clearBodyOf(2).contains(u"Your 2 pending"_s));

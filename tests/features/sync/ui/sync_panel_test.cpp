@@ -539,6 +539,57 @@ TEST_F(SyncPanelTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
     useTheme(u"papier"_s);
 }
 
+// A store that waits for a locked keyring says so in the panel, the dossier's tile and the
+// local data's line; the person's "synchronise now" once the keyring is unlocked opens it, and
+// the tiles show the open store.
+TEST_F(SyncPanelTest, SyncNowOpensTheStoreThatWaitedForTheKeyring)
+{
+    kvtest::run(hub->store().flush());
+    hub.reset();
+    secrets.failReads = true;
+    kv::LocalStoreOptions options;
+    options.folder = dir.filePath(u"kestravon_offline"_s);
+    options.secrets = &secrets;
+    options.now = time.clock();
+    auto store = kvtest::run(kv::LocalStore::bootstrap(options));
+    ASSERT_TRUE(store.value && (*store.value)->waitsForKey());
+    hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts(),
+                                       kv::OfflineTime{time.clock(), time.sleeper()});
+    hub->useClientForTesting(client.get());
+    store.value.reset();
+
+    kv::Company company;
+    company.publicToken = u"c1"_s;
+    company.name = u"Atelier Nord"_s;
+    kv::SyncPanel* panel = openPanel(QSize(1100, 900), company);
+    ASSERT_NE(panel, nullptr);
+    const QString waits = kv::Strings::of(u"offline.storage_waits_keyring"_s);
+    const auto textOf = [&](const QString& name) {
+        auto* label = panel->findChild<QLabel*>(name);
+        return label ? label->text() : QString();
+    };
+    const auto notesSay = [&](const QString& text) {
+        for (QWidget* w : visible(panel, u"syncStateNote"_s))
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(notesSay(waits));
+    EXPECT_EQ(textOf(u"availabilityText"_s), waits);
+    EXPECT_EQ(textOf(u"localSize"_s), waits);
+    if (const QString shots = shotDir(); !shots.isEmpty())
+        window->grab().save(QDir(shots).filePath(u"sync_panel_waiting_keyring.png"_s));
+
+    secrets.failReads = false;
+    QTest::mouseClick(panel->findChild<QPushButton*>(u"syncNow"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return hub->store().available(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !notesSay(waits) && textOf(u"localSize"_s) != waits; }));
+    EXPECT_NE(textOf(u"availabilityText"_s), waits);
+    EXPECT_NE(panel->findChild<QWidget*>(u"autoDownload"_s), nullptr); // the open store's tile
+    // The run goes on to download the dossier, now that a store keeps it: it ends before the hub.
+    EXPECT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(company.token()); }));
+}
+
 TEST_F(SyncPanelTest, PicturesOfThePanel)
 {
     const QString shots = shotDir();
