@@ -9,18 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "security/keyring_watch.h"
+#include "support/secret_service.h"
 #include "support/wait.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool secretServiceAnswers()
-{
-    auto bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface()
-           && bus.interface()->isServiceRegistered(u"org.freedesktop.secrets"_s).value();
-}
 
 // The session collection, which locks and unlocks without a prompt and holds none of the
 // items the other tests keep.
@@ -35,7 +29,7 @@ QDBusMessage lockCall(const QString& method)
 
 TEST(KeyringWatch, HearsACollectionLockedAndUnlocked)
 {
-    if (!secretServiceAnswers())
+    if (!kvtest::secretServiceAnswers())
         GTEST_SKIP() << "no Secret Service on the session bus";
     kv::KeyringWatch watch;
     ASSERT_TRUE(watch.watching());

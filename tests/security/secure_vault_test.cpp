@@ -6,23 +6,17 @@
 
 #include "security/secure_vault.h"
 #include "support/run_task.h"
+#include "support/secret_service.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-bool secretServiceAnswers()
-{
-    auto bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface()
-           && bus.interface()->isServiceRegistered(u"org.freedesktop.secrets"_s).value();
-}
-
 class SecureVaultTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!secretServiceAnswers())
+        if (!kvtest::secretServiceAnswers())
             GTEST_SKIP() << "no Secret Service on the session bus";
     }
     // Items of these tests live under a service name of their own.
@@ -102,7 +96,7 @@ TEST(SecureVaultSupport, OffUnderTheInterfaceTestRunner)
     qunsetenv(kv::SecureVault::kTestRunnerMarker);
     EXPECT_TRUE(kv::SecureVault::supported());
     // The write never reached the keychain.
-    if (secretServiceAnswers()) {
+    if (kvtest::secretServiceAnswers()) {
         auto after = kvtest::run(vault.read(u"kestravon.test_off"_s));
         ASSERT_TRUE(after.value.has_value());
         EXPECT_FALSE(after.value->has_value());
