@@ -27,6 +27,7 @@
 #include "features/compliance/ui/notifications_panel.h"
 #include "features/workspace/ui/company_screen.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -204,6 +205,73 @@ TEST_F(ComplianceScreensTest, AnUnreadableRefreshAnswerIsToldAndTheStateReadAgai
     EXPECT_TRUE(screen->state().selecting());
     EXPECT_EQ(screen->state().selected().size(), 1);
     ASSERT_TRUE(kvtest::runUntil(settled));
+}
+
+// Each answer makes the card's error or body again and the refresh turns its button off while it
+// runs: the keyboard stays on the control it used, and a retry that worked hands it to the
+// refresh.
+TEST_F(ComplianceScreensTest, TheCardKeepsTheKeyboardOnTheControlItUsed)
+{
+    const std::string card = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/compliance";
+    service().forceAnswer(card, {.status = 503, .body = Json{{"message", "Registre indisponible."}}}, 2);
+    auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->failed(); }));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto retry = [&]() -> QWidget* {
+        auto* error = view->findChild<ErrorMessage*>();
+        return error && error->isVisible() ? error->retryButton() : nullptr;
+    };
+    // A card never checked for withholdings offers the check's page: a button of the body.
+    const auto bodyLink = [&]() -> QWidget* {
+        auto* check = view->findChild<QWidget*>(u"cpCheck30bis"_s);
+        return check && check->isVisible() ? check : nullptr;
+    };
+    const auto readAgain = [&] {
+        service().forceAnswer(card, {.status = 200, .body = Json{{"data", Json::object()}}}, 1);
+        kvtest::run(view->load());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<QWidget*()> control;
+        std::function<void(QWidget*)> act;
+        std::function<QWidget*()> lands;
+    };
+    const auto press = [&](QWidget* w) {
+        const int loads = int(sent("GET", card).size());
+        QTest::keyClick(w, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return int(sent("GET", card).size()) > loads && api->httpClient()->inFlight() == 0; }));
+    };
+    const std::vector<Case> cases = {
+        {"a retry failing again", [] {}, retry, press, retry},
+        {"a retry that worked", [] {}, retry, press, [&] { return view->refreshButton(); }},
+        {"the refresh", [] {}, [&] { return view->refreshButton(); },
+         [&](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Space);
+             ASSERT_TRUE(kvtest::runUntil([&] { return !view->refreshing(); }));
+         },
+         [&] { return view->refreshButton(); }},
+        {"a button of the body as the card is read again", readAgain, bodyLink, [&](QWidget*) { readAgain(); },
+         bodyLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        kvtest::drainEvents();
+        QPointer<QWidget> used = c.control();
+        ASSERT_TRUE(used);
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        c.act(used);
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, c.lands()) << "the keyboard went to "
+                                  << (now ? now->metaObject()->className() + std::string(" ")
+                                                + now->objectName().toStdString()
+                                          : std::string("nowhere"));
+    }
 }
 
 TEST_F(ComplianceScreensTest, GroupsStandInTwoColumnsFrom980)
