@@ -274,6 +274,64 @@ TEST_F(ComplianceScreensTest, TheCardKeepsTheKeyboardOnTheControlItUsed)
     }
 }
 
+// The bell's panel and the firm's dashboard put a new failure notice in place of the old one
+// when a retry fails again: the keyboard goes on to the new notice's retry.
+TEST_F(ComplianceScreensTest, ARetryFailingAgainKeepsTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Case> cases = {
+        {"the bell's panel", "/v1/compliance/notifications",
+         [&]() -> QWidget* {
+             auto* host = show(new QWidget);
+             auto* bell = new ComplianceBell(*api, {}, host);
+             launch(bell->open(), u"panel"_s);
+             NotificationsPanel* panel = nullptr;
+             kvtest::runUntil([&] { return (panel = window->findChild<NotificationsPanel*>()) != nullptr; });
+             return panel;
+         }},
+        {"the firm's dashboard", "/v1/compliance", [&]() -> QWidget* { return dashboard(); }},
+    };
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every read fails until the case ends.
+        service().forceAnswer(c.path, {.status = 503, .body = Json{{"message", "Indisponible."}}});
+        QWidget* screen = c.open();
+        ASSERT_NE(screen, nullptr);
+        const auto retry = [&]() -> QPushButton* {
+            for (auto* notice : screen->findChildren<ErrorMessage*>())
+                if (notice->isVisible())
+                    return notice->retryButton();
+            return nullptr;
+        };
+        ASSERT_TRUE(kvtest::runUntil([&] { return retry() != nullptr; }));
+        nav->finishAnimations();
+        QPointer<QPushButton> pressed = retry();
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == pressed; }));
+        const std::size_t loads = sent("GET", c.path).size();
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return sent("GET", c.path).size() > loads && api->httpClient()->inFlight() == 0; }));
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_NE(retry(), pressed.data()) << "the notice was not put anew";
+        EXPECT_EQ(now, retry()) << "the keyboard went to "
+                                << (now ? now->metaObject()->className() + std::string(" ")
+                                              + now->objectName().toStdString()
+                                        : std::string("nowhere"));
+        service().clearFaults();
+        nav->closeAllAtOnce();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(ComplianceScreensTest, GroupsStandInTwoColumnsFrom980)
 {
     auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
