@@ -350,6 +350,45 @@ TEST_F(IntegrationsViewTest, TheKeyboardStaysOnTheConsentBoxItTicked)
     kvtest::drainEvents();
 }
 
+// Connecting from the keyboard: the dialog's button refuses the keyboard while the account is
+// activated and tested, and gets it back at the end; the consent box, gone once the account is
+// activated, hands it on to the dialog's button.
+TEST_F(IntegrationsViewTest, TheConnectDialogKeepsTheKeyboardThroughTheActivation)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    for (const bool fromTheBox : {false, true}) {
+        SCOPED_TRACE(fromTheBox ? "the keyboard on the consent box" : "the keyboard on the connect button");
+        // A dossier of its own for each: the account connected in one is not offered again.
+        open(fromTheBox ? 2 : 0);
+        click(control(u"horus"_s, CardControl::connectClient));
+        auto* connect = dialog<ConnectClientDialog>();
+        ASSERT_NE(connect, nullptr);
+        connect->consentBox()->click();
+        kvtest::drainEvents();
+        auto* primary = connect->findChild<QPushButton*>(u"primary"_s);
+        QWidget* on = fromTheBox ? static_cast<QWidget*>(connect->consentBox()) : primary;
+        on->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == on; }));
+        if (fromTheBox)
+            primary->click(); // pressed without taking the keyboard from the box
+        else
+            QTest::keyClick(primary, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return connect->isActivated() && !connect->isBusy(); }));
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, primary) << "the keyboard went to "
+                                << (now ? now->metaObject()->className() + std::string(" ")
+                                              + now->objectName().toStdString()
+                                        : std::string("nowhere"));
+        primary->click();
+        nav->finishAnimations();
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(IntegrationsViewTest, ConnectingAClientAccountRecordsTheConsentAndOpensOnlyWebAddresses)
 {
     open();
