@@ -456,6 +456,37 @@ TEST_F(ComplianceScreensTest, TheKeyboardStaysOnTheChipItPressed)
         }
 }
 
+// A search matching nothing under a filter offers to show every dossier; pressed from the
+// keyboard while the search still matches nothing, the notice is made again without its button:
+// the keyboard goes to the chip now chosen rather than to the window's first control.
+TEST_F(ComplianceScreensTest, ShowingAllFromAnEmptyListHandsTheKeyboardToItsChip)
+{
+    auto* screen = dashboard();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    QPushButton* other = nullptr;
+    for (QPushButton* chip : screen->chipButtons())
+        if (chip->objectName() != u"cpChip_all"_s)
+            other = chip;
+    ASSERT_NE(other, nullptr) << "the fixture's dossiers show a filter besides all";
+    other->click();
+    kvtest::drainEvents();
+    QTest::keyClicks(screen->findChild<QLineEdit*>(u"cpDashSearch"_s), u"§§ nothing like it"_s);
+    QPushButton* showAll = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        showAll = screen->findChild<QPushButton*>(u"cpEmptyAction"_s);
+        return showAll && showAll->isVisible();
+    }));
+    showAll->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == showAll; }));
+    QTest::keyClick(showAll, Qt::Key_Space);
+    kvtest::drainEvents();
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr) << "the keyboard went nowhere";
+    EXPECT_EQ(now->objectName(), u"cpChip_all"_s)
+        << "the keyboard went to " << now->metaObject()->className() << " " << now->objectName().toStdString();
+}
+
 // A chip clicked with the mouse makes the chips again from inside its own click: the clicked one
 // leaves the row at once and is deleted only once the click is over. Typing in the search then
 // narrows the list in the sort's order.
