@@ -147,7 +147,8 @@ void setEnabledKeepingFocus(QWidget* control, bool enabled)
         return;
     const QPointer<QWidget> focused = waiting->focused;
     delete waiting;
-    if (focused && !QApplication::focusWidget() && focused->isEnabled() && focused->focusPolicy() != Qt::NoFocus)
+    if (focused && !QApplication::focusWidget() && focused->isEnabled() && focused->isVisible()
+        && focused->focusPolicy() != Qt::NoFocus)
         focused->setFocus(Qt::OtherFocusReason);
 }
 
