@@ -56,6 +56,8 @@ public:
     // Gives the keyboard back inside `within`; holds the place when nothing took it and the
     // keyboard has gone nowhere else (it is nowhere, or still on the control about to go).
     void restore(FocusPath path, QWidget* within);
+    // Whether a place waits for its control to take the keyboard again.
+    bool holds() const { return !m_held.isEmpty(); }
 
 private:
     FocusPath m_held;
