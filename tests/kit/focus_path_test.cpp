@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "kit/navigation/focus_path.h"
 
@@ -63,7 +65,7 @@ protected:
     QPushButton* button(int card, const QString& name) const
     {
         for (auto* b : box->findChildren<QPushButton*>(name))
-            if (b->property("card").toInt() == card && !b->isHidden())
+            if (b->property("card").toInt() == card && !b->isHidden() && !b->parentWidget()->isHidden())
                 return b;
         return nullptr;
     }
@@ -166,6 +168,127 @@ TEST_F(FocusPathTest, APlaceRefusedByABusyControlIsHeldForTheNextRebuild)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A view makes parts of itself again under a `FocusKeep`: the keyboard in a part made again goes
+// to the control now in its place, the same control when the part kept it (a field moved into
+// the new part), and a control outside the parts made again never lets go of it.
+class FocusKeepTest : public FocusPathTest {
+protected:
+    // The search field stays across rebuilds: each build moves it into the new first card.
+    void buildKeepingSearch(int cards, bool keepEnabled = true)
+    {
+        search->setParent(nullptr);
+        build(cards, keepEnabled);
+        button(0, u"keep"_s)->parentWidget()->layout()->addWidget(search);
+        search->show();
+    }
+    void SetUp() override
+    {
+        FocusPathTest::SetUp();
+        search = new QLineEdit;
+        search->setObjectName(u"search"_s);
+        buildKeepingSearch(2);
+        QObject::connect(outside, &QLineEdit::editingFinished, outside, [this] { ++outsideLetGo; });
+    }
+    void TearDown() override { delete search; }
+
+    QLineEdit* search = nullptr;
+    int outsideLetGo = 0;
+};
+
+TEST_F(FocusKeepTest, TheKeyboardStaysInItsPlaceThroughOneMakingAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> on;
+        bool nested;
+        std::function<bool(QWidget*)> lands;
+    };
+    const std::vector<Case> cases = {
+        {"a card's button", [&] { return button(1, u"merge"_s); }, false,
+         [&](QWidget* w) { return w == button(1, u"merge"_s); }},
+        {"the field kept across", [&] { return search; }, false, [&](QWidget* w) { return w == search; }},
+        {"inside a second keep", [&] { return button(1, u"keep"_s); }, true,
+         [&](QWidget* w) { return w == button(1, u"keep"_s); }},
+        {"outside the part made again", [&] { return outside; }, false, [&](QWidget* w) { return w == outside; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* on = c.on();
+        ASSERT_NE(on, nullptr);
+        on->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), on);
+        FocusHold hold;
+        {
+            const FocusKeep keep(hold, &window, {box});
+            if (c.nested) {
+                const FocusKeep inner(hold, &window, {box});
+                buildKeepingSearch(2);
+            } else {
+                buildKeepingSearch(2);
+            }
+        }
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(c.lands(now)) << "the keyboard went to "
+                                  << (now ? now->objectName().toStdString() : std::string("nowhere"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(outsideLetGo, 0) << "the field outside the part let go of the keyboard";
+}
+
+// A busy turn: the button refuses the keyboard while its work runs, and the next making again
+// gives it back; a last card taken away hands it to the one now last.
+TEST_F(FocusKeepTest, APlaceRefusedWaitsAndARowGoneHandsItToItsNeighbour)
+{
+    FocusHold hold;
+    button(1, u"merge"_s)->setFocus();
+    {
+        const FocusKeep keep(hold, box);
+        buildKeepingSearch(2, false);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    {
+        const FocusKeep keep(hold, box);
+        buildKeepingSearch(2);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), button(1, u"merge"_s));
+    {
+        const FocusKeep keep(hold, box);
+        buildKeepingSearch(1);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), button(0, u"merge"_s));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A control turned off for its work lets the keyboard go, rather than hand it to the next
+// control of the window, and gets it back once on again, unless the user went elsewhere.
+TEST_F(FocusPathTest, AControlTurnedOffForItsWorkGetsTheKeyboardBack)
+{
+    struct Case {
+        const char* name;
+        bool wholeCard; // the card holding the button is turned off, not the button
+        bool movedAway;
+    };
+    for (const Case c : {Case{"the button", false, false}, Case{"the card around it", true, false},
+                         Case{"the user went elsewhere", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QPushButton* pressed = button(0, u"merge"_s);
+        QWidget* control = c.wholeCard ? pressed->parentWidget() : pressed;
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), pressed);
+        setEnabledKeepingFocus(control, false);
+        EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the keyboard went on to the next control";
+        if (c.movedAway)
+            outside->setFocus();
+        setEnabledKeepingFocus(control, true);
+        EXPECT_EQ(QApplication::focusWidget(), c.movedAway ? static_cast<QWidget*>(outside) : pressed);
+    }
+    // Turned off while the keyboard is elsewhere, it leaves the keyboard alone.
+    outside->setFocus();
+    setEnabledKeepingFocus(button(1, u"keep"_s), false);
+    setEnabledKeepingFocus(button(1, u"keep"_s), true);
+    EXPECT_EQ(QApplication::focusWidget(), outside);
 }
 
 } // namespace

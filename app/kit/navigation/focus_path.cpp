@@ -63,7 +63,9 @@ bool FocusPath::give(QWidget* within, bool nearest) const
             return false;
         at = siblings[std::min(static_cast<std::size_t>(step.rank), siblings.size() - 1)];
     }
-    if (at == m_focused || !at->isEnabled() || at->focusPolicy() == Qt::NoFocus)
+    // The same control may stand there still, moved into the new part (a search field kept
+    // across rebuilds): it gets the keyboard back when it lost it on the way.
+    if ((at == m_focused && at->hasFocus()) || !at->isEnabled() || at->focusPolicy() == Qt::NoFocus)
         return false;
     at->setFocus(Qt::OtherFocusReason);
     return true;
@@ -84,6 +86,70 @@ void FocusHold::restore(FocusPath path, QWidget* within)
 {
     if (!path.isEmpty() && !path.restore(within) && (!QApplication::focusWidget() || path.stillOnIt()))
         m_held = std::move(path);
+}
+
+FocusKeep::FocusKeep(FocusHold& hold, QWidget* view, std::initializer_list<QWidget*> parts)
+    : m_hold(hold), m_view(view), m_place(hold.capture(view))
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (m_place.isEmpty() || !focused)
+        return;
+    const auto within = [focused](QWidget* part) { return part && (part == focused || part->isAncestorOf(focused)); };
+    if (parts.size() == 0 ? within(view) : std::any_of(parts.begin(), parts.end(), within))
+        focused->clearFocus();
+}
+
+FocusKeep::~FocusKeep()
+{
+    if (!m_view)
+        return;
+    const FocusPath nearby = m_place;
+    m_hold.restore(std::move(m_place), m_view);
+    if (!nearby.isEmpty() && !QApplication::focusWidget())
+        nearby.restoreNear(m_view);
+}
+
+namespace {
+
+// What a control turned off keeps of the keyboard it had: the control inside it that held it.
+class FocusWaiting : public QObject {
+public:
+    FocusWaiting(QWidget* control, QWidget* focused) : QObject(control), focused(focused) {}
+    QPointer<QWidget> focused;
+};
+
+FocusWaiting* waitingIn(QWidget* control)
+{
+    for (QObject* child : control->children())
+        if (auto* waiting = dynamic_cast<FocusWaiting*>(child))
+            return waiting;
+    return nullptr;
+}
+
+} // namespace
+
+void setEnabledKeepingFocus(QWidget* control, bool enabled)
+{
+    if (!control)
+        return;
+    if (!enabled) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && (focused == control || control->isAncestorOf(focused)) && !waitingIn(control)) {
+            new FocusWaiting(control, focused);
+            focused->clearFocus();
+        }
+        control->setEnabled(false);
+        return;
+    }
+    control->setEnabled(true);
+    FocusWaiting* waiting = waitingIn(control);
+    if (!waiting)
+        return;
+    const QPointer<QWidget> focused = waiting->focused;
+    delete waiting;
+    if (focused && !QApplication::focusWidget() && focused->isEnabled() && focused->isVisible()
+        && focused->focusPolicy() != Qt::NoFocus)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace kv

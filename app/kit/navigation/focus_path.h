@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
 #include <vector>
 
 namespace kv {
@@ -55,9 +56,37 @@ public:
     // Gives the keyboard back inside `within`; holds the place when nothing took it and the
     // keyboard has gone nowhere else (it is nowhere, or still on the control about to go).
     void restore(FocusPath path, QWidget* within);
+    // Whether a place waits for its control to take the keyboard again.
+    bool holds() const { return !m_held.isEmpty(); }
 
 private:
     FocusPath m_held;
 };
+
+// One making again of parts of a view, under the view's hold, for as long as it lives: it takes
+// the place of the keyboard in `view`, and the control holding it lets go when it lies in a part
+// about to be made again (all of the view when none is named): hiding it would hand the keyboard
+// to whatever follows it in the window. At its end the place is given back, to the control now
+// standing there, or to the same control when the part kept it; to its neighbour when its row
+// went off the end; held while the control refuses the keyboard. A keep made inside another for
+// the same view finds the keyboard already let go and leaves the place to the outer one.
+class FocusKeep {
+public:
+    FocusKeep(FocusHold& hold, QWidget* view, std::initializer_list<QWidget*> parts = {});
+    ~FocusKeep();
+    FocusKeep(const FocusKeep&) = delete;
+    FocusKeep& operator=(const FocusKeep&) = delete;
+
+private:
+    FocusHold& m_hold;
+    QPointer<QWidget> m_view;
+    FocusPath m_place;
+};
+
+// Turns off a control whose work runs (a button until its answer, a form's body while it
+// saves), or turns it on again. Turned off while the keyboard is on it or inside it, it lets the
+// keyboard go rather than hand it to the next control of the window; turned on again, it gives
+// the keyboard back to the control that had it, unless the user took it elsewhere meanwhile.
+void setEnabledKeepingFocus(QWidget* control, bool enabled);
 
 } // namespace kv

@@ -155,16 +155,7 @@ void MyDevicesScreen::setBusy(bool busy)
     // Disabling the page while an action runs would hand the keyboard to the header: the
     // control lets go instead and takes it back when the page is enabled again, before the
     // page is made again from the answer (which keeps the place in turn).
-    if (QWidget* focused = QApplication::focusWidget(); busy && focused && m_body->isAncestorOf(focused)) {
-        m_busyFocus = focused;
-        focused->clearFocus();
-    }
-    m_body->setEnabled(!busy);
-    if (!busy) {
-        if (m_busyFocus && !QApplication::focusWidget())
-            m_busyFocus->setFocus(Qt::OtherFocusReason);
-        m_busyFocus = nullptr;
-    }
+    setEnabledKeepingFocus(m_body, !busy);
 }
 
 QCoro::Task<void> MyDevicesScreen::run(std::function<QCoro::Task<void>()> call)

@@ -66,8 +66,6 @@ private:
     std::optional<QString> m_savedEmail;
     QString m_error;
     bool m_busy = false;
-    // The control the keyboard was on when an action disabled the page.
-    QPointer<QWidget> m_busyFocus;
     int m_generation = 0;
     int m_loads = 0;
     QVBoxLayout* m_column = nullptr;

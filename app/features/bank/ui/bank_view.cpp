@@ -37,6 +37,7 @@
 #include "kit/fields/date_range_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "kit/selection/document_selection_bar.h"
@@ -649,8 +650,10 @@ void BankView::sync()
 {
     const BankFilters& f = m_model->filters();
     const bool busy = m_model->matching() || m_model->bookingMatched();
-    m_matchButton->setEnabled(!busy);
-    m_bookMatchedButton->setEnabled(!busy);
+    // A matching or a booking turns both buttons off: the keyboard on the one pressed waits
+    // there for the answer rather than go on to the lines.
+    setEnabledKeepingFocus(m_matchButton, !busy);
+    setEnabledKeepingFocus(m_bookMatchedButton, !busy);
     m_matchButton->setText(m_model->matching() ? u"…"_s + Strings::of(u"bank.match"_s) : Strings::of(u"bank.match"_s));
     m_bookMatchedButton->setIcon(
         makeIcon(m_model->bookingMatched() ? u"hourglass_empty" : u"done_all", PaletteRole::onAccent));

@@ -21,6 +21,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/fields/account_picker.h"
 #include "kit/fields/select_field.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -236,6 +237,9 @@ void CompanySettingsView::rebuildSubPage(const SettingsSubForm& form)
         return;
     const SettingsData& data = *m_query->value();
     QWidget* page = found->second;
+    // The page is made again for every value chosen on it (a switch, a list's choice) and every
+    // save: the keyboard stays on the control it used, and waits while a save keeps it off.
+    const FocusKeep keep(m_subFocus, page);
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     clearLayout(layout);
     const int m = Spacing::card();
@@ -409,6 +413,7 @@ void CompanySettingsView::rebuildSubPage(const SettingsSubForm& form)
         [this, id] { saveSub(id); }));
     layout->addWidget(holder);
     layout->addStretch(1);
+    showAddedNow(layout);
 }
 
 void CompanySettingsView::saveSub(const QString& id)

@@ -18,6 +18,7 @@
 
 #include "features/company_data/logic/identity_form.h"
 #include "features/company_data/logic/settings_forms.h"
+#include "kit/navigation/focus_path.h"
 #include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
@@ -165,6 +166,8 @@ private:
     std::map<QString, Json> m_savedSettings; // section -> settings as the last save returned them
     QString m_vatRegime = QStringLiteral("quarterly");
     std::map<QString, QWidget*> m_subPages;
+    // The keyboard's place on a settings page while its save keeps the controls off.
+    FocusHold m_subFocus;
     std::map<QString, QPointer<QWidget>> m_saveHolders;
     std::map<int, QTabBar*> m_tabBars;
     std::map<int, QStackedWidget*> m_cardStacks;

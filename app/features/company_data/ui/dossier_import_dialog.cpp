@@ -23,6 +23,7 @@
 #include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -351,20 +352,22 @@ void DossierImportDialog::refresh()
         segments.append(Segment{kind, dossier_import::kindLabel(kind), {}, std::nullopt, {}});
     m_kinds->setSegments(segments);
     m_kinds->setValue(m_state.kind);
-    m_kinds->setEnabled(!busy);
+    // A check or an import turns the controls off while it runs: the one that started it (the
+    // update box checks the file again) keeps the keyboard, which waits on it meanwhile.
+    setEnabledKeepingFocus(m_kinds, !busy);
     m_help->setText(dossier_import::kindHelp(m_state.kind));
 
     m_pick->setText(Strings::of(u"imp.pick"_s));
     m_pick->setIcon(makeIcon(icon::uploadFile, PaletteRole::accent));
-    m_pick->setEnabled(!busy);
+    setEnabledKeepingFocus(m_pick, !busy);
     m_template->setText(Strings::of(u"imp.template"_s));
     m_template->setIcon(makeIcon(icon::download, PaletteRole::accent));
-    m_template->setEnabled(!busy);
+    setEnabledKeepingFocus(m_template, !busy);
 
     m_update->setText(Strings::of(u"imp.update"_s));
     m_update->setChecked(m_state.updateExisting);
     m_update->setVisible(m_state.kind == u"accounts");
-    m_update->setEnabled(!busy);
+    setEnabledKeepingFocus(m_update, !busy);
 
     m_progress->setVisible(busy);
     m_error->showText(m_state.error.value_or(QString()));

@@ -663,6 +663,14 @@ void ComplianceAlertsScreen::showState()
 
 void ComplianceAlertsScreen::refreshList()
 {
+    // The notice of an empty list is made again, or goes, at every change: its button pressed
+    // from the keyboard (every dossier shown, the search still matching none) hands the keyboard
+    // to the chip now chosen. It lets go first, or hiding it would hand the keyboard to the chips'
+    // first.
+    QWidget* focused = QApplication::focusWidget();
+    const bool onTheNotice = focused && m_noMatchHolder->isAncestorOf(focused);
+    if (onTheNotice)
+        focused->clearFocus();
     m_model->refresh();
     // The list lays its new rows out now rather than at the event loop's next turn, which
     // would come after the repaint: the window would show an empty list, then the rows.
@@ -686,6 +694,10 @@ void ComplianceAlertsScreen::refreshList()
     }
     m_selectAll->setVisible(m_state.selecting());
     updateHeader();
+    if (onTheNotice && !QApplication::focusWidget())
+        for (QPushButton* chip : chipButtons())
+            if (chip->isChecked())
+                chip->setFocus(Qt::OtherFocusReason);
 }
 
 void ComplianceAlertsScreen::updateHeader()

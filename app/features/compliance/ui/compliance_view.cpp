@@ -1,5 +1,6 @@
 #include "features/compliance/ui/compliance_view.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -204,21 +206,29 @@ QCoro::Task<void> ComplianceView::refresh()
 
 void ComplianceView::showState()
 {
+    // Every answer makes the error or the body again: the keyboard stays on the control it was
+    // on (a retry failing again, a link of the body). The refresh refuses the keyboard while it
+    // runs and gets it back at its end; a retry that worked hands it to the refresh.
+    const bool onTheError = m_errorPage->isAncestorOf(QApplication::focusWidget());
+    const FocusKeep keep(m_focus, this, {m_errorPage, m_scroll});
     m_refresh->setText(Strings::of(m_refreshing ? u"cp.refreshing"_s : u"cp.refresh"_s));
     m_refresh->setIcon(makeIcon(m_refreshing ? u"autorenew" : u"refresh", PaletteRole::onAccent));
-    m_refresh->setEnabled(!m_refreshing && m_answer.has_value());
+    setEnabledKeepingFocus(m_refresh, !m_refreshing && m_answer.has_value());
     m_kbo->setVisible(m_answer && !readComplianceCard(*m_answer, m_company.name, zone()).kboUrl.isEmpty());
     if (m_failure) {
         showFailureOn(m_errorPage, *m_failure, [this] { launch(load(), u"compliance"_s); });
         m_stack->setCurrentWidget(m_errorPage);
         return;
     }
+    clearLayout(m_errorPage->layout());
     if (!m_answer) {
         m_stack->setCurrentIndex(0);
         return;
     }
     rebuildBody();
     m_stack->setCurrentWidget(m_scroll);
+    if (onTheError && !QApplication::focusWidget() && m_refresh->isEnabled())
+        m_refresh->setFocus(Qt::OtherFocusReason);
 }
 
 void ComplianceView::resizeEvent(QResizeEvent* event)
@@ -230,6 +240,8 @@ void ComplianceView::resizeEvent(QResizeEvent* event)
 
 void ComplianceView::rebuildBody()
 {
+    // A resize to or from two columns makes the body again too.
+    const FocusKeep keep(m_focus, this, {m_scroll});
     const ComplianceCard card = readComplianceCard(*m_answer, m_company.name, zone());
     m_twoColumns = ComplianceCard::twoColumns(m_scroll->width());
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 #include "util/json_text.h"
 
@@ -64,6 +65,8 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_errorPage = nullptr;
     QScrollArea* m_scroll = nullptr;
+    // The keyboard's place while the refresh keeps its button off.
+    FocusHold m_focus;
     ShortcutScope* m_keys = nullptr;
 };
 

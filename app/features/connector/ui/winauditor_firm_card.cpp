@@ -15,6 +15,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/firm_integrations.h"
@@ -192,11 +193,13 @@ void WinauditorFirmCard::rebuild()
 
 void WinauditorFirmCard::applyBusy()
 {
+    // The button pressed (or the field left with Enter) refuses the keyboard while the call runs:
+    // the keyboard waits on it and is back there at the end.
     const bool busy = working();
     for (QPushButton* button : {m_save, m_test, m_delete})
-        button->setEnabled(!busy);
+        setEnabledKeepingFocus(button, !busy);
     for (FormField* field : {m_name, m_login, m_secret, m_totp})
-        field->setEnabled(!m_saving);
+        setEnabledKeepingFocus(field, !m_saving);
     m_test->setText(Strings::of(m_testing ? u"fi.testing"_s : u"fi.test"_s));
     if (m_host)
         m_host->setDismissible(!busy);

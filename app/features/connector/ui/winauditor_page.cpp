@@ -1,5 +1,6 @@
 #include "features/connector/ui/winauditor_page.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -33,6 +34,7 @@
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -624,6 +626,9 @@ void WinauditorPage::setBusy(bool on)
 
 void WinauditorPage::rebuildHead()
 {
+    // The head is made again for every filter chosen in it and every answer of the service: the
+    // keyboard stays on the control it was on, the search field too (moved into the new bar).
+    const FocusKeep keep(m_focus, this, {m_stateHolder, m_headHolder});
     clearLayout(m_stateHolder->layout());
     clearLayout(m_head);
     const auto& answer = m_documents->value();
@@ -964,10 +969,18 @@ void WinauditorPage::toggleAllVisible()
 
 void WinauditorPage::rebuildSelectionBar()
 {
+    // The bar is made again for every row ticked and every busy turn: its buttons keep the
+    // keyboard, and wait for it while the action runs. Once nothing is chosen the bar goes, and
+    // the keyboard with it goes to the rows it chose from.
+    const bool onTheBar = m_selectionBar->isAncestorOf(QApplication::focusWidget());
+    const FocusKeep keep(m_focus, this, {m_selectionBar});
     clearLayout(m_selectionBar->layout());
     m_selectionBar->setVisible(!m_selected.isEmpty());
-    if (m_selected.isEmpty() || !m_documents->value())
+    if (m_selected.isEmpty() || !m_documents->value()) {
+        if (onTheBar)
+            m_table->setFocus(Qt::OtherFocusReason);
         return;
+    }
     const SelectionSummary summary = summarise(*m_documents->value(), m_items, m_selected);
     auto* layout = m_selectionBar->layout();
     auto* count =
@@ -1014,6 +1027,7 @@ void WinauditorPage::rebuildSelectionBar()
         hint->setObjectName(u"sendBlockedHint"_s);
         layout->addWidget(hint);
     }
+    showAddedNow(layout);
 }
 
 namespace {
@@ -1040,16 +1054,24 @@ void WinauditorPage::openRow(const QString& key)
 
 void WinauditorPage::rebuildDetail()
 {
+    // The panel is made again for every busy turn and every answer: its buttons keep the
+    // keyboard. Closed, it hands the keyboard back to the rows it was opened from.
+    const bool onThePanel = m_sidePanel->isAncestorOf(QApplication::focusWidget());
+    const FocusKeep keep(m_focus, this, {m_sidePanel});
     clearLayout(m_sidePanel->layout());
     const Json* row = m_openRow ? byKey(m_items, *m_openRow) : nullptr;
     const bool shown = row && rowLayout(width()).sidePanel;
     m_model->setOpenRow(shown ? m_openRow : std::nullopt);
     m_sidePanel->setVisible(shown);
-    if (shown)
+    if (shown) {
         m_sidePanel->layout()->addWidget(detailPanel(*row, [this] {
             m_openRow.reset();
             QMetaObject::invokeMethod(this, &WinauditorPage::rebuildDetail, Qt::QueuedConnection);
         }));
+        showAddedNow(m_sidePanel->layout());
+    } else if (onThePanel) {
+        m_table->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* WinauditorPage::detailPanel(const Json& row, std::function<void()> closing)

@@ -19,6 +19,7 @@
 
 #include "features/connector/logic/connector_rules.h"
 #include "features/connector/logic/sending_poll.h"
+#include "kit/navigation/focus_path.h"
 #include "models/dossier_token.h"
 #include "util/live_query.h"
 
@@ -187,6 +188,8 @@ private:
     QWidget* m_sidePanel = nullptr;
     QWidget* m_stateHolder = nullptr;
     QPushButton* m_syncButton = nullptr;
+    // The keyboard's place while a busy turn keeps the buttons of the bar or the panel disabled.
+    FocusHold m_focus;
 };
 
 QCoro::Task<void> openWinauditorPage(QWidget* context, ApiClient& api, DossierToken company, Session* session,

@@ -1,5 +1,6 @@
 #include "features/developer_access/ui/mcp_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -210,6 +212,18 @@ QWidget* McpView::loadState(std::exception_ptr failure, bool present, std::funct
 
 void McpView::rebuild()
 {
+    // The view is made again for every busy mark and every answer: the keyboard keeps its place,
+    // in a policy card too (the same card, moved into the new column). A revoked token hands it
+    // to the same button of the row taking its place, or of the row now last; the last one gone,
+    // to the button making a new one, once the list is read again.
+    const bool onTheTokens = [this] {
+        QWidget* focused = QApplication::focusWidget();
+        for (QWidget* card : findChildren<QWidget*>(u"mcpTokens"_s, Qt::FindDirectChildrenOnly))
+            if (card->isAncestorOf(focused))
+                return true;
+        return false;
+    }();
+    const FocusKeep keep(m_focus, this);
     // The policy cards keep their state across rebuilds: take them out before the clearing.
     for (const auto& card : std::as_const(m_policies))
         if (card)
@@ -241,6 +255,11 @@ void McpView::rebuild()
         }
     }
     m_column->addStretch(1);
+    showAddedNow(m_column);
+    if (onTheTokens && !QApplication::focusWidget() && !m_tokens->loading()
+        && findChildren<QWidget*>(u"mcpTokenRow"_s).isEmpty())
+        if (auto* create = findChild<QWidget*>(u"newMcpToken"_s); create && create->isEnabled())
+            create->setFocus(Qt::OtherFocusReason);
     Q_EMIT rebuilt();
 }
 
@@ -525,7 +544,17 @@ QCoro::Task<void> McpPolicyCard::load()
 
 void McpPolicyCard::rebuild()
 {
+    // The card is made again for every choice saved, as the save starts and as it ends: the
+    // keyboard stays on the choice it made, and waits while the saving keeps the choices off.
+    const FocusKeep keep(m_focus, this);
     clearLayout(m_column);
+    fill();
+    showAddedNow(m_column);
+    Q_EMIT rebuilt();
+}
+
+void McpPolicyCard::fill()
+{
     auto* spinner = m_saving ? new Spinner(16) : nullptr;
     Card c =
         card(u"policyCard"_s, u"admin_panel_settings", Strings::of(u"mcp.policy.title"_s, {{u"firm"_s, m_firm.name}}),
@@ -534,7 +563,6 @@ void McpPolicyCard::rebuild()
     const auto status = failureStatus(m_failure);
     if (status && notEnabled(*status)) {
         c.body->addWidget(textLabel(Strings::of(u"mcp.soon"_s), {.wrap = true, .tone = TextTone::muted}));
-        Q_EMIT rebuilt();
         return;
     }
     if (!m_policy) {
@@ -546,7 +574,6 @@ void McpPolicyCard::rebuild()
                                                                                             u"assistant policy"_s);
                                                                              }))
                                     : static_cast<QWidget*>(new Spinner(18)));
-        Q_EMIT rebuilt();
         return;
     }
     const McpPolicy& policy = *m_policy;
@@ -642,7 +669,6 @@ void McpPolicyCard::rebuild()
         restColumn->addLayout(line);
     }
     c.body->addWidget(rest);
-    Q_EMIT rebuilt();
 }
 
 QCoro::Task<void> McpPolicyCard::save(PolicyChange change)

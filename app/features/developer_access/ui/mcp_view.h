@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/developer_access/logic/assistant_records.h"
+#include "kit/navigation/focus_path.h"
 #include "util/live_query.h"
 
 class QVBoxLayout;
@@ -49,6 +50,8 @@ private:
     QPointer<LiveQuery<std::vector<developer::McpToken>>> m_tokens;
     QVBoxLayout* m_column = nullptr;
     QHash<QString, QPointer<QWidget>> m_policies; // by firm: each card keeps its state
+    // The keyboard's place while a busy row's button refuses it.
+    FocusHold m_focus;
 };
 
 // One firm's policy: levels by role and exceptions by member, each change shown at once and
@@ -66,6 +69,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void fill();
     QCoro::Task<void> load();
     QCoro::Task<void> save(developer::PolicyChange change);
 
@@ -76,6 +80,8 @@ private:
     std::exception_ptr m_failure;
     bool m_saving = false;
     QVBoxLayout* m_column = nullptr;
+    // The keyboard's place while the saving keeps the choices off.
+    FocusHold m_focus;
 };
 
 QCoro::Task<void> openMcpView(QWidget* context, ApiClient& api, QPointer<Session> session, QString firm);

@@ -1,5 +1,6 @@
 #include "features/integrations/ui/connect_client_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -116,10 +117,7 @@ ConnectClientDialog::ConnectClientDialog(ApiClient& api, DossierToken token, Int
     refresh();
 }
 
-bool ConnectClientDialog::event(QEvent* event)
-{
-    return WideAlertDialog::event(event);
-}
+bool ConnectClientDialog::event(QEvent* event) { return WideAlertDialog::event(event); }
 
 void ConnectClientDialog::close(bool withIntegration)
 {
@@ -172,7 +170,8 @@ void ConnectClientDialog::refresh()
         connect(m_consent, &QCheckBox::toggled, this, [this](bool on) {
             m_consentGiven = on;
             m_consentMissing = false;
-            QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { refresh(); }, Qt::QueuedConnection);
         });
         boxRow->addWidget(m_consent, 0, Qt::AlignTop);
         auto* label = styledLabel(Strings::of(u"disc.int.consent_label"_s, {{u"name"_s, m_integration.name}}),
@@ -273,7 +272,8 @@ void ConnectClientDialog::refresh()
                             TextStyle::bodyMedium, {.wrap = true, .tone = TextTone::muted, .parent = m_body}));
             const UserDateFormat day(dateFormat().pattern(), QLocale(intlTagFor(AppLocale::instance().code.value())),
                                      m_zone);
-            const QDateTime given = c.consent && c.consent->givenAt ? *c.consent->givenAt : QDateTime::currentDateTimeUtc();
+            const QDateTime given =
+                c.consent && c.consent->givenAt ? *c.consent->givenAt : QDateTime::currentDateTimeUtc();
             const QString by = c.consent && c.consent->by && !c.consent->by->isEmpty() ? *c.consent->by : m_userName;
             auto* recorded = styledLabel(
                 Strings::of(u"disc.int.consent_recorded"_s, {{u"date"_s, day.format(given)}, {u"by"_s, by}}),
@@ -300,7 +300,19 @@ void ConnectClientDialog::refresh()
         *m_answerSlot = m_integration;
     showAddedNow(m_column);
     placeAgain();
+    const bool inTheBody = !place.isEmpty();
     m_focus.restore(std::move(place), m_body);
+    // The consent box goes once the account is activated: the keyboard goes on to the next step,
+    // the authorisation's first button, or the dialog's own button when there is none.
+    if (inTheBody && !m_busy && !QApplication::focusWidget()) {
+        QWidget* next = m_primary;
+        for (QAbstractButton* button : m_body->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(m_body) && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus)) {
+                next = button;
+                break;
+            }
+        next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<void> ConnectClientDialog::connectAccount()
@@ -401,8 +413,8 @@ QCoro::Task<std::optional<Integration>> showConnectClientDialog(QWidget* context
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return std::nullopt;
-    auto* dialog = new ConnectClientDialog(api, std::move(token), std::move(integration), std::move(zone),
-                                           std::move(userName));
+    auto* dialog =
+        new ConnectClientDialog(api, std::move(token), std::move(integration), std::move(zone), std::move(userName));
     auto answer = std::make_shared<std::optional<Integration>>();
     dialog->setAnswerSlot(answer);
     DialogOptions options;

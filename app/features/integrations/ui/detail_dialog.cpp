@@ -25,6 +25,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -168,11 +169,13 @@ QHBoxLayout* authorisationButtons(QWidget* context, QWidget* parent, const QStri
     auto* buttons = new QHBoxLayout;
     auto* openButton = makeButton(u"oauthOpen"_s, ButtonVariant::Outlined, parent);
     openButton->setText(Strings::of(u"disc.int.oauth_open"_s));
-    QObject::connect(openButton, &QPushButton::clicked, context, [context, url] { openAuthorisationAddress(context, url); });
+    QObject::connect(openButton, &QPushButton::clicked, context,
+                     [context, url] { openAuthorisationAddress(context, url); });
     buttons->addWidget(openButton);
     auto* copyButton = makeButton(u"oauthCopy"_s, ButtonVariant::Text, parent);
     copyButton->setText(Strings::of(u"integrations.connector_copy"_s));
-    QObject::connect(copyButton, &QPushButton::clicked, context, [context, url] { copyAuthorisationAddress(context, url); });
+    QObject::connect(copyButton, &QPushButton::clicked, context,
+                     [context, url] { copyAuthorisationAddress(context, url); });
     buttons->addWidget(copyButton);
     buttons->addStretch(1);
     return buttons;
@@ -184,7 +187,8 @@ QString amountText(const Json& row)
     if (json::absent(v))
         return {};
     const QVariant value = v->is_number() ? QVariant(v->get<double>()) : QVariant(json::textOf(v));
-    return formatAmount(value, AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value());
+    return formatAmount(value, AppPreferences::instance().state.value().numberFormat,
+                        AppLocale::instance().code.value());
 }
 
 } // namespace
@@ -271,7 +275,8 @@ QWidget* DetailDialog::buildContent()
             column->addWidget(draftMandateCard(m_api, m_token, content));
     }
     if (sections.overviewPanel)
-        column->addWidget(new IntegrationOverviewPanel(m_api, m_token, m_integration.slug, m_onChanged, m_zone, {}, content));
+        column->addWidget(
+            new IntegrationOverviewPanel(m_api, m_token, m_integration.slug, m_onChanged, m_zone, {}, content));
     if (sections.settings)
         column->addWidget(settingsSection());
     if (sections.runs)
@@ -297,9 +302,11 @@ QWidget* DetailDialog::connectionSection()
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     const PaletteRole colour = roleOf(connectionColour(c.status));
-    const QString iconName = c.status == u"connected" ? u"link"_s : c.status == u"error" ? u"error_outline"_s : u"link_off"_s;
-    auto* badge = new StatusBadge(wordText(u"integrations.connection."_s, c.status), colour,
-                                  makeIcon(iconName, colour), false, box);
+    const QString iconName = c.status == u"connected" ? u"link"_s
+                             : c.status == u"error"   ? u"error_outline"_s
+                                                      : u"link_off"_s;
+    auto* badge = new StatusBadge(wordText(u"integrations.connection."_s, c.status), colour, makeIcon(iconName, colour),
+                                  false, box);
     badge->setObjectName(u"connectionBadge"_s);
     row->addWidget(badge);
     row->addWidget(styledLabel(c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
@@ -443,8 +450,8 @@ QWidget* DetailDialog::missingSection(const IntegrationSyncSummary& last)
 {
     auto [box, column] = sectionBox(u"missingSection"_s);
     const std::int64_t count = last.missing.value_or(std::int64_t(last.missingItems.size()));
-    column->addWidget(section(Strings::of(u"integrations.winauditor_missing_title"_s, {{u"n"_s, QString::number(count)}}),
-                              nullptr, box));
+    column->addWidget(section(
+        Strings::of(u"integrations.winauditor_missing_title"_s, {{u"n"_s, QString::number(count)}}), nullptr, box));
     if (last.missingItems.empty()) {
         column->addWidget(styledLabel(Strings::of(u"integrations.winauditor_missing_none"_s), TextStyle::bodyMedium,
                                       {.wrap = true, .tone = TextTone::success, .parent = box}));
@@ -517,7 +524,8 @@ void DetailDialog::refreshTest()
     if (!m_testColumn)
         return;
     clearLayout(m_testColumn);
-    m_test->setEnabled(!m_testing);
+    // The button refuses a second test while one runs; the keyboard on it waits there.
+    setEnabledKeepingFocus(m_test, !m_testing);
     if (m_testing)
         m_testColumn->addWidget(new Spinner(16, m_testBox), 0, Qt::AlignLeft);
     if (!m_lastTest && !m_testError)
@@ -589,10 +597,10 @@ QWidget* DetailDialog::runRow(const IntegrationRun& run)
     when->setFixedWidth(kTimeWidth);
     line->addWidget(when, 0, Qt::AlignTop);
     const PaletteRole colour = roleOf(runColour(run.status));
-    const QString iconName = run.status == u"success" ? u"check_circle"_s
-                             : run.status == u"error" ? u"error_outline"_s
+    const QString iconName = run.status == u"success"   ? u"check_circle"_s
+                             : run.status == u"error"   ? u"error_outline"_s
                              : run.status == u"running" ? u"hourglass_empty"_s
-                                                         : u"radio_button_unchecked"_s;
+                                                        : u"radio_button_unchecked"_s;
     line->addWidget(new StatusBadge(wordText(u"integrations.run_status."_s, run.status), colour,
                                     makeIcon(iconName, colour), false, row),
                     0, Qt::AlignTop);
@@ -644,7 +652,8 @@ QCoro::Task<void> DetailDialog::exportWings()
         co_return;
     QPointer<DetailDialog> self(this);
     m_exporting = true;
-    m_wings->setEnabled(false);
+    // One export at a time; the keyboard on the button waits there for the file.
+    setEnabledKeepingFocus(m_wings, false);
     const DossierToken company = m_token;
     ApiClient* api = &m_api;
     std::optional<DownloadedFile> file;
@@ -667,7 +676,7 @@ QCoro::Task<void> DetailDialog::exportWings()
         MessageBar::show(this, *failure, kErrorBarColour, std::chrono::seconds(5));
     }
     m_exporting = false;
-    m_wings->setEnabled(true);
+    setEnabledKeepingFocus(m_wings, true);
 }
 
 QCoro::Task<void> showDetailDialog(QWidget* context, ApiClient& api, DossierToken token, Integration integration,

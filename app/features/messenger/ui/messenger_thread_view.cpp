@@ -14,8 +14,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStackedLayout>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
@@ -49,6 +49,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -57,8 +58,8 @@
 #include "services/api_exception.h"
 #include "services/endpoints/cloud.h"
 #include "services/endpoints/messenger.h"
-#include "shell/feature_registry.h"
 #include "session/session.h"
+#include "shell/feature_registry.h"
 #include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -493,9 +494,10 @@ void MessengerThreadView::buildReady(QLabel* loading)
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(3);
     progressLine->addWidget(m_progressBar, 1);
-    m_progressLabel = textLabel(
-        QString(),
-        {.name = u"messengerProgress"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = m_progressRow});
+    m_progressLabel = textLabel(QString(), {.name = u"messengerProgress"_s,
+                                            .wrap = true,
+                                            .colour = Palette::current().inkMuted(),
+                                            .parent = m_progressRow});
     m_progressLabel->setWordWrap(false);
     progressLine->addWidget(m_progressLabel);
     m_progressRow->hide();
@@ -900,7 +902,7 @@ void MessengerThreadView::relink()
         first = false;
     }
     m_older->setVisible(m_thread.hasMore());
-    m_older->setEnabled(!m_loadingOlder);
+    setEnabledKeepingFocus(m_older, !m_loadingOlder);
     m_hiddenNotice->setVisible(hidden > 0);
     m_hiddenNotice->setText(hidden == 1
                                 ? Strings::of(u"mh.handled_hidden_one"_s)
@@ -1076,7 +1078,8 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
     // Held here too: the gate opens for its waiters even when the view has gone meanwhile.
     const std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     m_olderPage = gate;
-    m_older->setEnabled(false);
+    // The button refuses a second page while one comes: the keyboard on it waits there.
+    setEnabledKeepingFocus(m_older, false);
     bool came = false;
     std::exception_ptr failure;
     const int offset = static_cast<int>(m_thread.messages().size());
@@ -1104,7 +1107,7 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
     }
     if (self) {
         m_loadingOlder = false;
-        m_older->setEnabled(true);
+        setEnabledKeepingFocus(m_older, true);
     }
     gate->open();
     if (failure)
@@ -1145,8 +1148,8 @@ void MessengerThreadView::fitInput()
     const int lines = std::clamp(qCeil(m_input->document()->documentLayout()->documentSize().height()), 1, 6);
     const QMargins margins = m_input->contentsMargins();
     // The field counts a line as shown only when it ends a pixel inside the margin below it.
-    const int height = lines * m_input->fontMetrics().lineSpacing()
-                       + qCeil(2 * m_input->document()->documentMargin()) + 1 + margins.top() + margins.bottom();
+    const int height = lines * m_input->fontMetrics().lineSpacing() + qCeil(2 * m_input->document()->documentMargin())
+                       + 1 + margins.top() + margins.bottom();
     if (m_input->height() != height || m_input->minimumHeight() != height)
         m_input->setFixedHeight(height);
 }
@@ -1576,7 +1579,7 @@ QCoro::Task<bool> confirmRemoval(QPointer<MessengerThreadView> view, QString nam
     DialogOptions options;
     options.name = name;
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
-    co_return view && answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+    co_return view&& answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
 
 } // namespace
@@ -1612,10 +1615,9 @@ void MessengerThreadView::removeFile(std::int64_t id, std::int64_t attachment)
     QPointer<MessengerThreadView> self(this);
     launch(
         [self, id, attachment]() -> QCoro::Task<void> {
-            if (!co_await confirmRemoval(self, u"messengerDeleteFileConfirm"_s,
-                                         Strings::of(u"messenger.delete_file_title"_s),
-                                         Strings::of(u"messenger.delete_file_body"_s),
-                                         Strings::of(u"messenger.delete_file"_s))
+            if (!co_await confirmRemoval(
+                    self, u"messengerDeleteFileConfirm"_s, Strings::of(u"messenger.delete_file_title"_s),
+                    Strings::of(u"messenger.delete_file_body"_s), Strings::of(u"messenger.delete_file"_s))
                 || !self)
                 co_return;
             ApiClient& api = self->m_api;

@@ -23,6 +23,7 @@
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
 #include "kit/navigation/ui_trace.h"
@@ -257,6 +258,11 @@ void VatMovementsDialog::rebuild()
 {
     if (!m_movements || !m_summary)
         return;
+    // The list is made again for every sort, search and entry opened from it: the keyboard stays
+    // on the column title or the row's button it used, and waits while an opening entry keeps the
+    // rows' buttons off. The grid, when it shows the movements, stays and keeps its own place.
+    const bool listStays = AppPreferences::instance().current().gridMode && m_grid;
+    const FocusKeep keep(m_focus, this, {m_notice, listStays ? nullptr : m_listArea.data(), m_totals});
     m_shown = m_movements->visible(m_search, m_column, m_ascending);
     const std::size_t total = m_movements->count();
     const bool filtered = m_shown.size() < total;
@@ -315,6 +321,8 @@ void VatMovementsDialog::rebuild()
 
     clearLayout(m_totals->layout());
     m_totals->layout()->addWidget(totalLine(filtered, mismatch));
+    for (QWidget* part : {m_notice.data(), m_listArea.data(), m_totals.data()})
+        showAddedNow(part->layout());
     qCDebug(lcUi).noquote() << "vat movements shown" << m_shown.size() << "of" << total << "mismatch"
                             << (mismatch ? u"yes"_s : u"no"_s) << "opening"
                             << (m_openingEntryId ? QString::number(*m_openingEntryId) : u"none"_s) << "form"
@@ -581,6 +589,9 @@ QCoro::Task<void> VatMovementsDialog::openEntry(std::size_t index)
         co_return;
     QPointer<VatMovementsDialog> self(this);
     const std::int64_t entryId = m_movements->movement(index).entryId;
+    // The entry shows over the dialog, which takes the keyboard back where it opens once the
+    // entry closes: the keyboard goes back to the row it was opened from.
+    const FocusPath openedFrom = FocusPath::capture(this);
     m_openingEntryId = entryId;
     rebuild();
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
@@ -601,6 +612,7 @@ QCoro::Task<void> VatMovementsDialog::openEntry(std::size_t index)
         co_return;
     m_openingEntryId.reset();
     rebuild();
+    openedFrom.restoreNear(this);
 }
 
 QCoro::Task<void> VatMovementsDialog::exportCsv()

@@ -14,6 +14,7 @@
 #include "features/vat/logic/vat_movements.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/grid/data_grid.h"
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 
 class QLabel;
@@ -90,6 +91,8 @@ private:
     QPointer<DataGrid> m_grid;
     std::shared_ptr<const VatMovementsGridRows> m_gridRows;
     bool m_gridForm = false;
+    // The keyboard's place while an opening entry keeps the rows' buttons off.
+    FocusHold m_focus;
 };
 
 // Shows the dialog over `context`'s window; completes when it closes.

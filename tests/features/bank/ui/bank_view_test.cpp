@@ -17,13 +17,13 @@
 #include "features/bank/ui/bank_rows.h"
 #include "features/bank/ui/bank_view.h"
 #include "features/bank/ui/bank_view_harness.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/account_picker.h"
 #include "kit/navigation/navigator.h"
 #include "kit/selection/document_selection_bar.h"
-#include "kit/controls/label_elider.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
@@ -376,6 +376,26 @@ TEST_F(BankViewFixture, TheSelectionBarHandsTheLinesKeysToTheBatches)
     bar->findChild<QToolButton*>(u"batch-clear"_s)->click();
     kvtest::drainEvents();
     EXPECT_EQ(view->selection().count(), 0);
+}
+
+// The matching turns its button off while it runs: the keyboard on it waits there and is back
+// once the answer is in, rather than on the lines.
+TEST_F(BankViewFixture, TheMatchButtonGetsTheKeyboardBackAfterTheMatching)
+{
+    BankView* view = open();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    QPushButton* match = view->matchButton();
+    match->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == match; }));
+    QTest::keyClick(match, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->model().matching(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().matching(); }));
+    settle(view);
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_EQ(now, match) << "the keyboard went to "
+                          << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                                  : std::string("nowhere"));
 }
 
 TEST_F(BankViewFixture, TheSegmentsKeepTheirWholeLabelsInANarrowWindow)

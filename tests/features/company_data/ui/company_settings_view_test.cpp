@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include "features/dossiers/ui/company_lookup_field.h"
 #include "features/workspace/logic/fiscal_year_entry.h"
 #include "kit/controls/company_sheet_card.h"
+#include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
@@ -157,6 +159,39 @@ protected:
 const Json kSettings = Json::parse(R"({"vat": {"office_number": "9", "periodicity": "monthly",
     "declarant": {"applicable": "1", "company_name": "Old declarant"}, "filer": {"name": "Old filer"}},
     "auto_entries": {"reconciliation_difference": {"max_amount": "5.00"}}, "miscellaneous": {"kept": true}})");
+
+// A settings page is made again for every value chosen on it: the switch pressed from the
+// keyboard keeps it, on the page made again.
+TEST_F(CompanySettingsViewTest, ASwitchPressedFromTheKeyboardKeepsIt)
+{
+    open(2);
+    selectTab(2, 1);
+    kvtest::drainEvents();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto toggle = [&]() -> QWidget* {
+        for (QWidget* w : subPage(u"vat.declarant"_s)->findChildren<QWidget*>(u"applicable"_s))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    QPointer<QWidget> pressed = toggle();
+    ASSERT_TRUE(pressed);
+    // The switch's own control, the one that takes the keyboard.
+    QWidget* control =
+        pressed->focusPolicy() != Qt::NoFocus ? pressed.data() : static_cast<QWidget*>(pressed->findChild<KvSwitch*>());
+    ASSERT_NE(control, nullptr);
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == control; }));
+    QTest::keyClick(control, Qt::Key_Space);
+    kvtest::drainEvents();
+    ASSERT_NE(toggle(), pressed.data()) << "the page was not made again";
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now && (now == toggle() || toggle()->isAncestorOf(now)))
+        << "the keyboard went to "
+        << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                : std::string("nowhere"));
+}
 
 TEST_F(CompanySettingsViewTest, DeclarantThenFilerSavedQuicklyKeepBoth)
 {

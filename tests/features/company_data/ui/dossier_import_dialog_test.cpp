@@ -6,6 +6,7 @@
 // KV_SHOT_DIR when it is set.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,26 @@ TEST_F(DossierImportDialogTest, CheckAndImportSendTheBytesThatWereChecked)
     close(dialog);
     EXPECT_TRUE(kvtest::runUntil([&] { return closing.isNull(); })) << "the closed dialog stays";
     EXPECT_FALSE(QFile::exists(*copy)) << "closing takes the copy away";
+}
+
+// The update box checks the file again: ticked from the keyboard, it keeps the keyboard through
+// the check, while the dialog's controls are off, rather than handing it on.
+TEST_F(DossierImportDialogTest, TheUpdateBoxKeepsTheKeyboardThroughTheCheck)
+{
+    auto* dialog = open();
+    pick(dialog, writeFile(u"plan comptable.csv"_s, "number;label\n612310;Entretien du four\n"));
+    ASSERT_EQ(dialog->stage(), ImportStage::previewReady);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    QWidget* box = dialog->updateBox();
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == box; }));
+    sendOne(dialog, [&] { QTest::keyClick(box, Qt::Key_Space); });
+    ASSERT_TRUE(kvtest::runUntil([&] { return box->isEnabled(); }));
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_EQ(now, box) << "the keyboard went to "
+                        << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                                : std::string("nowhere"));
 }
 
 TEST_F(DossierImportDialogTest, ANewFileOrKindDropsTheCopyAndACancelledPickKeepsIt)

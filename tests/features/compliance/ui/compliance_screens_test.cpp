@@ -27,6 +27,7 @@
 #include "features/compliance/ui/notifications_panel.h"
 #include "features/workspace/ui/company_screen.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -206,6 +207,131 @@ TEST_F(ComplianceScreensTest, AnUnreadableRefreshAnswerIsToldAndTheStateReadAgai
     ASSERT_TRUE(kvtest::runUntil(settled));
 }
 
+// Each answer makes the card's error or body again and the refresh turns its button off while it
+// runs: the keyboard stays on the control it used, and a retry that worked hands it to the
+// refresh.
+TEST_F(ComplianceScreensTest, TheCardKeepsTheKeyboardOnTheControlItUsed)
+{
+    const std::string card = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/compliance";
+    service().forceAnswer(card, {.status = 503, .body = Json{{"message", "Registre indisponible."}}}, 2);
+    auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->failed(); }));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto retry = [&]() -> QWidget* {
+        auto* error = view->findChild<ErrorMessage*>();
+        return error && error->isVisible() ? error->retryButton() : nullptr;
+    };
+    // A card never checked for withholdings offers the check's page: a button of the body.
+    const auto bodyLink = [&]() -> QWidget* {
+        auto* check = view->findChild<QWidget*>(u"cpCheck30bis"_s);
+        return check && check->isVisible() ? check : nullptr;
+    };
+    const auto readAgain = [&] {
+        service().forceAnswer(card, {.status = 200, .body = Json{{"data", Json::object()}}}, 1);
+        kvtest::run(view->load());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<QWidget*()> control;
+        std::function<void(QWidget*)> act;
+        std::function<QWidget*()> lands;
+    };
+    const auto press = [&](QWidget* w) {
+        const int loads = int(sent("GET", card).size());
+        QTest::keyClick(w, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return int(sent("GET", card).size()) > loads && api->httpClient()->inFlight() == 0; }));
+    };
+    const std::vector<Case> cases = {
+        {"a retry failing again", [] {}, retry, press, retry},
+        {"a retry that worked", [] {}, retry, press, [&] { return view->refreshButton(); }},
+        {"the refresh", [] {}, [&] { return view->refreshButton(); },
+         [&](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Space);
+             ASSERT_TRUE(kvtest::runUntil([&] { return !view->refreshing(); }));
+         },
+         [&] { return view->refreshButton(); }},
+        {"a button of the body as the card is read again", readAgain, bodyLink, [&](QWidget*) { readAgain(); },
+         bodyLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        kvtest::drainEvents();
+        QPointer<QWidget> used = c.control();
+        ASSERT_TRUE(used);
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        c.act(used);
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, c.lands()) << "the keyboard went to "
+                                  << (now ? now->metaObject()->className() + std::string(" ")
+                                                + now->objectName().toStdString()
+                                          : std::string("nowhere"));
+    }
+}
+
+// The bell's panel and the firm's dashboard put a new failure notice in place of the old one
+// when a retry fails again: the keyboard goes on to the new notice's retry.
+TEST_F(ComplianceScreensTest, ARetryFailingAgainKeepsTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Case> cases = {
+        {"the bell's panel", "/v1/compliance/notifications",
+         [&]() -> QWidget* {
+             auto* host = show(new QWidget);
+             auto* bell = new ComplianceBell(*api, {}, host);
+             launch(bell->open(), u"panel"_s);
+             NotificationsPanel* panel = nullptr;
+             kvtest::runUntil([&] { return (panel = window->findChild<NotificationsPanel*>()) != nullptr; });
+             return panel;
+         }},
+        {"the firm's dashboard", "/v1/compliance", [&]() -> QWidget* { return dashboard(); }},
+    };
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every read fails until the case ends.
+        service().forceAnswer(c.path, {.status = 503, .body = Json{{"message", "Indisponible."}}});
+        QWidget* screen = c.open();
+        ASSERT_NE(screen, nullptr);
+        const auto retry = [&]() -> QPushButton* {
+            for (auto* notice : screen->findChildren<ErrorMessage*>())
+                if (notice->isVisible())
+                    return notice->retryButton();
+            return nullptr;
+        };
+        ASSERT_TRUE(kvtest::runUntil([&] { return retry() != nullptr; }));
+        nav->finishAnimations();
+        QPointer<QPushButton> pressed = retry();
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == pressed; }));
+        const std::size_t loads = sent("GET", c.path).size();
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return sent("GET", c.path).size() > loads && api->httpClient()->inFlight() == 0; }));
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_NE(retry(), pressed.data()) << "the notice was not put anew";
+        EXPECT_EQ(now, retry()) << "the keyboard went to "
+                                << (now ? now->metaObject()->className() + std::string(" ")
+                                              + now->objectName().toStdString()
+                                        : std::string("nowhere"));
+        service().clearFaults();
+        nav->closeAllAtOnce();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(ComplianceScreensTest, GroupsStandInTwoColumnsFrom980)
 {
     auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
@@ -328,6 +454,37 @@ TEST_F(ComplianceScreensTest, TheKeyboardStaysOnTheChipItPressed)
                 << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
                         : std::string("nowhere"));
         }
+}
+
+// A search matching nothing under a filter offers to show every dossier; pressed from the
+// keyboard while the search still matches nothing, the notice is made again without its button:
+// the keyboard goes to the chip now chosen rather than to the window's first control.
+TEST_F(ComplianceScreensTest, ShowingAllFromAnEmptyListHandsTheKeyboardToItsChip)
+{
+    auto* screen = dashboard();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    QPushButton* other = nullptr;
+    for (QPushButton* chip : screen->chipButtons())
+        if (chip->objectName() != u"cpChip_all"_s)
+            other = chip;
+    ASSERT_NE(other, nullptr) << "the fixture's dossiers show a filter besides all";
+    other->click();
+    kvtest::drainEvents();
+    QTest::keyClicks(screen->findChild<QLineEdit*>(u"cpDashSearch"_s), u"§§ nothing like it"_s);
+    QPushButton* showAll = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        showAll = screen->findChild<QPushButton*>(u"cpEmptyAction"_s);
+        return showAll && showAll->isVisible();
+    }));
+    showAll->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == showAll; }));
+    QTest::keyClick(showAll, Qt::Key_Space);
+    kvtest::drainEvents();
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr) << "the keyboard went nowhere";
+    EXPECT_EQ(now->objectName(), u"cpChip_all"_s)
+        << "the keyboard went to " << now->metaObject()->className() << " " << now->objectName().toStdString();
 }
 
 // A chip clicked with the mouse makes the chips again from inside its own click: the clicked one

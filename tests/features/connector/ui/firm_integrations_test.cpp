@@ -143,6 +143,49 @@ TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
     EXPECT_FALSE(output.log.contains(u"wa-key-7731"_s));
 }
 
+// The account's save and test each turn the card's buttons off while the call runs: the
+// keyboard on the button pressed waits there, and is back on it once the answer is in.
+TEST_F(FirmIntegrationsTest, TheAccountsButtonsGetTheKeyboardBackAfterTheirCall)
+{
+    signIn(seed().admin.email, QSize(1200, 900));
+    open();
+    QTest::mouseClick(screen->findChild<QWidget*>(u"entry_winauditor"_s), Qt::LeftButton);
+    auto* host = dialog(u"winauditorDialog"_s);
+    ASSERT_NE(host, nullptr);
+    auto* card = host->findChild<WinauditorFirmCard*>();
+    ASSERT_NE(card, nullptr);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const std::string accountPath = firmPath() + "/integrations/winauditor";
+    struct Case {
+        QString button;
+        const char* method;
+        std::string path;
+    };
+    for (const Case& c : {Case{u"waSave"_s, "PUT", accountPath}, Case{u"waTest"_s, "POST", accountPath + "/test"}}) {
+        SCOPED_TRACE(c.button.toStdString());
+        field(card, u"waName"_s)->setText(u"Compte principal"_s);
+        field(card, u"waLogin"_s)->setText(u"compta@delvaux.be"_s);
+        field(card, u"waSecret"_s)->setText(u"wa-key-7731"_s);
+        auto* pressed = card->findChild<QPushButton*>(c.button);
+        ASSERT_TRUE(pressed && pressed->isVisible());
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == pressed; }));
+        const auto loads = requests("GET", firmPath() + "/integrations").size();
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return requests(c.method, c.path).size() == 1u
+                   && requests("GET", firmPath() + "/integrations").size() > loads && !card->working();
+        }));
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, pressed) << "the keyboard went to "
+                                << (now ? now->metaObject()->className() + std::string(" ")
+                                              + now->objectName().toStdString()
+                                        : std::string("nowhere"));
+    }
+}
+
 // Made again for every answer and every filter, the catalogue's new page stands in the old
 // one's place at once: nothing waits for the event loop to be shown, so no frame shows it empty.
 TEST_F(FirmIntegrationsTest, EachRebuildShowsTheNewPageAtOnce)

@@ -2,16 +2,20 @@
 // duplicate, an ignored row, a row without document id), signed in as Claire: filters and the
 // header's box, a sending with a refusal followed to its end once, ignore and restore, a retry
 // and its refusal. Pictures of the table and the detail in both themes.
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -169,6 +173,95 @@ TEST_F(WinauditorPageTest, TilesAndRowsChangeTheirLookFromTheOneTheyShowed)
         EXPECT_TRUE(kvtest::runUntil([&] { return page->model()->rowBackground(key) == surface; }));
     }
     ThemeHub::instance().setPalette(before);
+}
+
+// The head, the selection's bar and the side panel are made again for every filter chosen,
+// every row ticked, every busy turn and every answer: the keyboard stays on the control it was
+// on. When the bar or the panel goes (nothing chosen any more, the panel closed), the keyboard
+// goes back to the rows.
+TEST_F(WinauditorPageTest, TheKeyboardStaysOnTheControlItUsed)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    auto* table = page->findChild<QTableView*>(u"documentRows"_s);
+    const auto choose = [&](const QString& value) {
+        tile(value);
+        page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+        kvtest::drainEvents();
+    };
+    const auto openFirstRow = [&] {
+        tile(u"all"_s);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(page->model()->index(0, ConnectorRowsModel::party)).center());
+        kvtest::drainEvents();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        QString control;
+        std::function<void(QWidget*)> act;
+        QString lands; // empty: the same control
+    };
+    const auto key = [](Qt::Key k) { return [k](QWidget* w) { QTest::keyClick(w, k); }; };
+    const std::vector<Case> cases = {
+        {"a counter tile", [&] { tile(u"all"_s); }, u"tile_pending"_s, key(Qt::Key_Space), {}},
+        {"the type filter", [] {}, u"typeFilter"_s, key(Qt::Key_Right), {}},
+        {"the search as the documents are read again",
+         [] {},
+         u"documentSearch"_s,
+         [&](QWidget*) {
+             page->reload();
+             ASSERT_TRUE(kvtest::runUntil([&] { return page->documents()->loading(); }));
+             ASSERT_TRUE(kvtest::runUntil([&] { return !page->documents()->loading(); }));
+         },
+         {}},
+        {"the bar as the documents are read again",
+         [&] { choose(u"pending"_s); },
+         u"sendSelection"_s,
+         [&](QWidget*) {
+             page->reload();
+             ASSERT_TRUE(kvtest::runUntil([&] { return page->documents()->loading(); }));
+             ASSERT_TRUE(kvtest::runUntil([&] { return !page->documents()->loading(); }));
+         },
+         {}},
+        {"the choice cleared", [&] { choose(u"pending"_s); }, u"clearSelection"_s, key(Qt::Key_Space),
+         u"documentRows"_s},
+        {"rows set aside through the busy turn", [&] { choose(u"error"_s); }, u"ignoreSelection"_s,
+         [&](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Space);
+             confirm(u"ignoreQuestion"_s);
+             ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 1u; }));
+         },
+         u"documentRows"_s},
+        {"the side panel closed", openFirstRow, u"detailClose"_s, key(Qt::Key_Space), u"documentRows"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        settle();
+        QPointer<QWidget> used = page->findChild<QWidget*>(c.control);
+        ASSERT_TRUE(used && used->isVisible());
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        c.act(used);
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        QWidget* expected = page->findChild<QWidget*>(c.lands.isEmpty() ? c.control : c.lands);
+        for (QWidget* w : page->findChildren<QWidget*>(c.lands.isEmpty() ? c.control : c.lands))
+            if (w->isVisible())
+                expected = w;
+        EXPECT_EQ(now, expected) << "the keyboard went to "
+                                 << (now ? now->metaObject()->className() + std::string(" ")
+                                               + now->objectName().toStdString()
+                                         : std::string("nowhere"));
+        // Every case starts from the page as it opened: no filter, nothing chosen.
+        if (auto* reset = page->findChild<QPushButton*>(u"resetFilters"_s))
+            reset->click();
+        settle();
+        if (!page->selection().isEmpty())
+            page->findChild<QPushButton*>(u"clearSelection"_s)->click();
+        settle();
+    }
 }
 
 TEST_F(WinauditorPageTest, IgnoreRestoreAndRetry)

@@ -2,6 +2,7 @@
 // assistant token shown once and revoked, a role's level refused by the service put back as it
 // was, and a server without the assistant's tokens showing "coming soon" without creation.
 // Pictures in both themes.
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "features/developer_access/ui/mcp_view.h"
 #include "kit/controls/message_bar.h"
@@ -103,6 +107,75 @@ TEST_F(McpViewTest, ARefusedPolicyChangeIsPutBack)
     EXPECT_EQ(card->policy()->roleLevel(u"encoder"_s), u"read"_s);
     EXPECT_NE(MessageBar::current(view), nullptr);
     shoot(u"mcp"_s, u"policy"_s);
+}
+
+// The view and its policy cards are made again for every busy mark and every answer: the keyboard
+// stays on the control it used, and a revoked token hands it to the same button of the row now in
+// its place (or of the row now last).
+TEST_F(McpViewTest, TheKeyboardStaysOnTheControlItUsed)
+{
+    open();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        auto* card = view->findChild<McpPolicyCard*>();
+        return !view->findChildren<QWidget*>(u"mcpTokenRow"_s).isEmpty() && card && card->policy();
+    }));
+    settle();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const std::string policyPath = "/v1/firms/" + seed().firmToken + "/mcp-policy";
+    const auto visible = [&](const QString& name) -> QWidget* {
+        for (QWidget* w : view->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        QString control;
+        std::function<void(QWidget*)> act;
+        QString lands;
+    };
+    const std::vector<Case> cases = {
+        {"a role's level saved", u"role_encoder"_s,
+         [&](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Right);
+             ASSERT_TRUE(kvtest::runUntil([&] { return count("PUT", policyPath) == 1u; }));
+         },
+         u"role_encoder"_s},
+        {"the view read again, on a policy card", u"role_encoder"_s,
+         [&](QWidget*) {
+             int rebuilds = 0;
+             QObject::connect(view, &McpView::rebuilt, view, [&] { ++rebuilds; });
+             view->reload();
+             ASSERT_TRUE(kvtest::runUntil([&] { return rebuilds >= 2; }));
+         },
+         u"role_encoder"_s},
+        {"a token revoked", u"revokeMcpToken"_s,
+         [&](QWidget* w) {
+             const std::string id = w->parentWidget()->property("tokenId").toString().toStdString();
+             QTest::keyClick(w, Qt::Key_Space);
+             press(dialog(u"revokeMcpQuestion"_s), u"confirm"_s);
+             ASSERT_TRUE(kvtest::runUntil([&] { return count("DELETE", "/v1/mcp/tokens/" + id) == 1u; }));
+         },
+         u"revokeMcpToken"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> used = visible(c.control);
+        ASSERT_TRUE(used);
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        c.act(used);
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        if (view->findChildren<QWidget*>(u"mcpTokenRow"_s).isEmpty())
+            EXPECT_EQ(now, visible(u"newMcpToken"_s)) << "the last token gone";
+        else
+            EXPECT_EQ(now, visible(c.lands))
+                << "the keyboard went to "
+                << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                        : std::string("nowhere"));
+    }
 }
 
 TEST_F(McpViewTest, AServerWithoutTheAssistantSaysComingSoonWithoutCreation)

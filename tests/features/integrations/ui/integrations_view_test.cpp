@@ -3,6 +3,8 @@
 // import by its path (and the paths that must not go), the client's consent with its
 // authorisation addresses, the detail dialog, and a job followed in the overview panel; with
 // KV_SHOT_DIR set, pictures in a light and a dark theme.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,7 +67,8 @@ protected:
         AppLocale::instance().code.set(u"fr"_s);
         useTheme(u"papier"_s);
         AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
         FileSaver::instance().setSystem(&desktop);
         FileSaver::instance().attach(&messenger);
@@ -101,11 +104,15 @@ protected:
     }
     bool settled()
     {
-        const bool ok = kvtest::runUntil([&] { return view->query()->value().has_value() && !view->query()->loading(); });
+        const bool ok =
+            kvtest::runUntil([&] { return view->query()->value().has_value() && !view->query()->loading(); });
         kvtest::drainEvents();
         return ok;
     }
-    std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + "/integrations" + tail; }
+    std::string path(const std::string& tail) const
+    {
+        return "/v1/companies/" + token.toStdString() + "/integrations" + tail;
+    }
     std::size_t count(const std::string& tail) { return service().requestsTo(path(tail)).size(); }
     QPushButton* control(const QString& slug, CardControl which)
     {
@@ -207,7 +214,8 @@ TEST_F(IntegrationsViewTest, ActivatesWithAndWithoutSettings)
     open();
     // Without settings: at once, an empty body.
     click(control(u"file_import"_s, CardControl::activate));
-    ASSERT_TRUE(kvtest::runUntil([&] { return view->busy().isEmpty() && control(u"file_import"_s, CardControl::sync); }));
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return view->busy().isEmpty() && control(u"file_import"_s, CardControl::sync); }));
     EXPECT_EQ(sentBody("/file_import/activate"), Json::object());
     EXPECT_EQ(barText(), Strings::of(u"integrations.activated"_s, {{u"name"_s, u"Import de fichier"_s}}));
 
@@ -342,6 +350,45 @@ TEST_F(IntegrationsViewTest, TheKeyboardStaysOnTheConsentBoxItTicked)
     kvtest::drainEvents();
 }
 
+// Connecting from the keyboard: the dialog's button refuses the keyboard while the account is
+// activated and tested, and gets it back at the end; the consent box, gone once the account is
+// activated, hands it on to the dialog's button.
+TEST_F(IntegrationsViewTest, TheConnectDialogKeepsTheKeyboardThroughTheActivation)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    for (const bool fromTheBox : {false, true}) {
+        SCOPED_TRACE(fromTheBox ? "the keyboard on the consent box" : "the keyboard on the connect button");
+        // A dossier of its own for each: the account connected in one is not offered again.
+        open(fromTheBox ? 2 : 0);
+        click(control(u"horus"_s, CardControl::connectClient));
+        auto* connect = dialog<ConnectClientDialog>();
+        ASSERT_NE(connect, nullptr);
+        connect->consentBox()->click();
+        kvtest::drainEvents();
+        auto* primary = connect->findChild<QPushButton*>(u"primary"_s);
+        QWidget* on = fromTheBox ? static_cast<QWidget*>(connect->consentBox()) : primary;
+        on->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == on; }));
+        if (fromTheBox)
+            primary->click(); // pressed without taking the keyboard from the box
+        else
+            QTest::keyClick(primary, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return connect->isActivated() && !connect->isBusy(); }));
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, primary) << "the keyboard went to "
+                                << (now ? now->metaObject()->className() + std::string(" ")
+                                              + now->objectName().toStdString()
+                                        : std::string("nowhere"));
+        primary->click();
+        nav->finishAnimations();
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(IntegrationsViewTest, ConnectingAClientAccountRecordsTheConsentAndOpensOnlyWebAddresses)
 {
     open();
@@ -376,13 +423,12 @@ TEST_F(IntegrationsViewTest, ConnectingAClientAccountRecordsTheConsentAndOpensOn
 
     // Closing after the activation hands the integration back: the card shows it connected.
     connect->findChild<QPushButton*>(u"primary"_s)->click();
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        return view->card(u"horus"_s) && integrations::isConnected(view->card(u"horus"_s)->integration());
-    }));
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return view->card(u"horus"_s) && integrations::isConnected(view->card(u"horus"_s)->integration()); }));
 
     // An address of another scheme never reaches the desktop, nor our own link handler.
-    for (const QString& address : {u"file:///etc/passwd"_s, u"kestravon://open/company/lemaire"_s,
-                                   u"mailto:x@example.com"_s}) {
+    for (const QString& address :
+         {u"file:///etc/passwd"_s, u"kestravon://open/company/lemaire"_s, u"mailto:x@example.com"_s}) {
         openAuthorisationAddress(view, address);
         EXPECT_EQ(barText(), Strings::of(u"disc.int.oauth_unsafe"_s)) << address.toStdString();
     }
@@ -484,6 +530,50 @@ TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime
 // The cards are made again while a control's action runs and when it ends: the keyboard stays
 // on the control pressed, or takes the card's first control once the action replaced it (an
 // activation, a deactivation), never the window; and a card made again does not enter again.
+// The test and the Wings pack each turn their button off while they run: the keyboard waits
+// on it, rather than go on to the next control of the dialog, and is back on it at the end.
+TEST_F(IntegrationsViewTest, TheDetailDialogsButtonsGetTheKeyboardBackAfterTheirWork)
+{
+    ASSERT_TRUE(QDir().mkpath(chosenFolder()));
+    struct Case {
+        const char* name;
+        QString slug;
+        std::function<QPushButton*(DetailDialog*)> button;
+        std::function<bool(DetailDialog*)> ended;
+    };
+    const std::vector<Case> cases = {
+        {"the test", u"octopus"_s, [](DetailDialog* d) { return d->testButton(); },
+         [](DetailDialog* d) { return !d->testText().isEmpty() && d->testButton()->isEnabled(); }},
+        {"the Wings pack", u"wings"_s, [](DetailDialog* d) { return d->wingsButton(); },
+         [&](DetailDialog* d) { return offered.size() == 1 && d->wingsButton()->isEnabled(); }},
+    };
+    open();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        offered.clear();
+        QTest::mouseClick(view->card(c.slug), Qt::LeftButton, {}, QPoint(60, 120));
+        auto* detail = dialog<DetailDialog>();
+        ASSERT_NE(detail, nullptr);
+        QPushButton* button = c.button(detail);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == button; }));
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return c.ended(detail); }));
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, button) << "the keyboard went to "
+                               << (now ? now->metaObject()->className() + std::string(" ")
+                                             + now->objectName().toStdString()
+                                       : std::string("nowhere"));
+        nav->topmost()->close();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(IntegrationsViewTest, AfterACardsActionTheKeyboardIsBackOnItsCard)
 {
     struct Case {
@@ -701,17 +791,20 @@ TEST_F(IntegrationsViewTest, Pictures)
             if (slug == u"winauditor") {
                 Json log = Json::array();
                 for (int i = 1; i <= 8; ++i)
-                    log.push_back({{"at", "10:00:0" + std::to_string(i)}, {"msg", "Étape " + std::to_string(i)},
+                    log.push_back({{"at", "10:00:0" + std::to_string(i)},
+                                   {"msg", "Étape " + std::to_string(i)},
                                    {"status", i == 7 ? "warn" : "ok"}});
                 const std::pair<const char*, Json> jobs[] = {
                     {"running", {{"state", "running"}, {"pct", "37.9"}, {"label", "Lecture des pièces"}, {"log", log}}},
                     {"done", {{"state", "done"}, {"pct", 100}, {"label", "Comparaison terminée."}, {"log", log}}},
-                    {"failed", {{"state", "error"}, {"pct", 140}, {"label", "Import"}, {"error", "Refusé."}, {"log", log}}},
+                    {"failed",
+                     {{"state", "error"}, {"pct", 140}, {"label", "Import"}, {"error", "Refusé."}, {"log", log}}},
                 };
                 for (const auto& [name, job] : jobs) {
                     panel->showProgress(job);
                     kvtest::drainEvents();
-                    window->grab().save(dir + u"/integrations-job-"_s + QLatin1String(name) + u"-"_s + theme + u".png"_s);
+                    window->grab().save(dir + u"/integrations-job-"_s + QLatin1String(name) + u"-"_s + theme
+                                        + u".png"_s);
                 }
             }
             nav->pop();

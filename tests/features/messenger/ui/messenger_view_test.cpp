@@ -50,12 +50,12 @@
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "features/messenger/ui/messenger_tips_band.h"
 #include "features/messenger/ui/soft_reveal.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/document_preview_panel.h"
 #include "kit/dialogs/pdf_view.h"
-#include "kit/controls/label_elider.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -248,6 +248,27 @@ TEST_F(MessengerViewTest, ThreadLoadsItsNewestPageAndPagesBack)
     view->findChild<QPushButton*>(u"messengerLoadOlder"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 130; }));
     EXPECT_FALSE(view->thread().hasMore());
+}
+
+// The button asking for an older page refuses a second while one comes: pressed from the
+// keyboard, it keeps the keyboard once the page is in, rather than handing it to what follows.
+TEST_F(MessengerViewTest, TheOlderPagesButtonKeepsTheKeyboard)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    ASSERT_TRUE(view->thread().hasMore());
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    auto* older = view->findChild<QPushButton*>(u"messengerLoadOlder"_s);
+    older->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == older; }));
+    QTest::keyClick(older, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 100 && older->isEnabled(); }));
+    settle();
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_EQ(now, older) << "the keyboard went to "
+                          << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                                  : std::string("nowhere"));
 }
 
 TEST_F(MessengerViewTest, SendsAMentionAReplyAndTwoFiles)
@@ -754,9 +775,9 @@ TEST_F(MessengerViewTest, OnlyOwnFilesOfAWriterCarryTheRemoveDisc)
     ASSERT_EQ(discs.size(), 2);
     for (QToolButton* disc : discs) {
         QWidget* box = disc->parentWidget();
-        EXPECT_EQ(disc->geometry(), QRect(box->width() - MessengerBubble::kRemoveFileInset - MessengerBubble::kRemoveFile,
-                                          MessengerBubble::kRemoveFileInset, MessengerBubble::kRemoveFile,
-                                          MessengerBubble::kRemoveFile));
+        EXPECT_EQ(disc->geometry(),
+                  QRect(box->width() - MessengerBubble::kRemoveFileInset - MessengerBubble::kRemoveFile,
+                        MessengerBubble::kRemoveFileInset, MessengerBubble::kRemoveFile, MessengerBubble::kRemoveFile));
         EXPECT_EQ(box->layout()->contentsMargins().right(), MessengerBubble::kFileMenuBesideRemove);
         EXPECT_EQ(disc->toolTip(), Strings::of(u"messenger.delete_file"_s));
         EXPECT_TRUE(disc->isVisibleTo(view));
@@ -843,8 +864,9 @@ TEST_F(MessengerViewTest, RemovingAnOwnFileAsksFirstAndTakesItOffInPlace)
         EXPECT_TRUE(words.contains(Strings::of(u"messenger.delete_file_body"_s))) << words.join(u'|').toStdString();
         EXPECT_EQ(ask->findChild<QPushButton*>(u"confirm"_s)->text(), Strings::of(u"messenger.delete_file"_s));
         // What it confirms cannot be taken back: the button is filled in the error colour.
-        EXPECT_TRUE(ask->findChild<QPushButton*>(u"confirm"_s)->styleSheet().contains(
-            StyleRule::sheetColour(Palette::current().error())));
+        EXPECT_TRUE(ask->findChild<QPushButton*>(u"confirm"_s)
+                        ->styleSheet()
+                        .contains(StyleRule::sheetColour(Palette::current().error())));
         ask->findChild<QPushButton*>(button)->click();
         ASSERT_TRUE(kvtest::runUntil(
             [&] { return window->findChild<AlertDialog*>(u"messengerDeleteFileConfirm"_s) == nullptr; }));
@@ -1084,12 +1106,12 @@ TEST_F(MessengerViewTest, EveryRowOfALongInboxAndItsShowMoreCanBeReached)
 TEST_F(MessengerViewTest, ANarrowInboxOpensADossierOnAPageOfItsOwn)
 {
     const QString other = QString::fromStdString(seed().dossiers.at(1).publicToken);
-    const Json items = Json::array(
-        {{{"company", company().toStdString()},
-          {"name", "Boulangerie Vandenbroucke"},
-          {"unread", 2},
-          {"last_message", {{"message", "Bonjour"}, {"created_at", "2024-11-02T09:30:00Z"}}}},
-         {{"company", other.toStdString()}, {"name", "Garage Peeters"}}});
+    const Json items =
+        Json::array({{{"company", company().toStdString()},
+                      {"name", "Boulangerie Vandenbroucke"},
+                      {"unread", 2},
+                      {"last_message", {{"message", "Bonjour"}, {"created_at", "2024-11-02T09:30:00Z"}}}},
+                     {{"company", other.toStdString()}, {"name", "Garage Peeters"}}});
     service().forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
     const auto openInbox = [&](std::optional<QString> initial, const QString& name) {
         auto* inbox = new MessengerInboxScreen(*api, nullptr, std::move(initial), name, clock.factory());
@@ -1688,7 +1710,8 @@ TEST_F(MessengerViewTest, ASendWithFilesShowsItsProgressAndTheButtonItsSpinner)
         view->replyTo(view->thread().lastId());
         EXPECT_TRUE(view->findChild<QWidget*>(u"messengerReplyIcon"_s)->isVisibleTo(view));
         if (withFiles) {
-            view->addDropped({{.name = u"releve.pdf"_s, .path = makeFile(u"releve.pdf"_s, QByteArray(64 * 1024, 'x'))}});
+            view->addDropped(
+                {{.name = u"releve.pdf"_s, .path = makeFile(u"releve.pdf"_s, QByteArray(64 * 1024, 'x'))}});
             ASSERT_TRUE(kvtest::runUntil([&] { return view->attachments().pending().size() == 1; }));
         }
         view->findChild<QPlainTextEdit*>(u"messengerInput"_s)->setPlainText(u"Le relevé"_s);

@@ -7,6 +7,8 @@
 // pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -451,6 +453,62 @@ TEST_F(VatViewTest, MovementsOfALaggingDraftSearchSortAndOpenOneEntryAtATime)
     ASSERT_TRUE(kvtest::runUntil([&] { return dialog<EntryZoomDialog>() != nullptr; }));
     dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return !movements->openingEntryId(); }));
+}
+
+// The movements' list is made again for every sort and every entry opened from it: the keyboard
+// stays on the column title it pressed, and comes back to the row's button it opened an entry
+// from once the entry is closed.
+TEST_F(VatViewTest, TheMovementsKeepTheKeyboardOnTheTitleOrRowItUsed)
+{
+    open(kvts::kVatMonthlyDossier);
+    VatMovementsDialog* movements = openMovements(1, u"54"_s);
+    ASSERT_NE(movements, nullptr);
+    ASSERT_FALSE(movements->shown().empty());
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto rowsOpen = [&]() -> QWidget* {
+        for (QWidget* row : movements->findChildren<QWidget*>(u"vatMovementRow"_s))
+            if (row->isVisible())
+                return row->findChild<QWidget*>(u"vatMovementOpen"_s);
+        return nullptr;
+    };
+    const QString sortBase = u"vatMovementsSort"_s + QString::number(int(VatMovementColumn::base));
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> control;
+        std::function<void(QWidget*)> act;
+    };
+    const std::vector<Case> cases = {
+        {"a column's title", [&] { return movements->findChild<QWidget*>(sortBase); },
+         [&](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Space);
+             QTest::keyClick(movements->findChild<QWidget*>(sortBase), Qt::Key_Space);
+             EXPECT_FALSE(movements->ascending());
+         }},
+        {"a row's entry opened and closed", rowsOpen,
+         [&](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Space);
+             ASSERT_TRUE(kvtest::runUntil([&] { return dialog<EntryZoomDialog>() != nullptr; }));
+             dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
+             ASSERT_TRUE(kvtest::runUntil([&] { return !movements->openingEntryId(); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> used = c.control();
+        ASSERT_TRUE(used && used->isVisible());
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        c.act(used);
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_NE(now, used.data()) << "the list was not made again";
+        EXPECT_EQ(now, c.control()) << "the keyboard went to "
+                                    << (now ? now->metaObject()->className() + std::string(" ")
+                                                  + now->objectName().toStdString()
+                                            : std::string("nowhere"));
+    }
 }
 
 // The return read for the detail may hold more than the year's card of it: its warnings show in
@@ -901,14 +959,14 @@ TEST_F(VatViewTest, EveryPeriodCardHoldsItsButtonsAndChipWholeInEveryLanguage)
             for (QWidget* card : cards) {
                 const QRect inside = card->contentsRect();
                 for (QWidget* part : card->findChildren<QWidget*>()) {
-                    if (!part->isVisible() || !(qobject_cast<QAbstractButton*>(part) || part->objectName() == u"vatStatus"))
+                    if (!part->isVisible()
+                        || !(qobject_cast<QAbstractButton*>(part) || part->objectName() == u"vatStatus"))
                         continue;
                     const QRect where(part->mapTo(card, QPoint(0, 0)), part->size());
                     EXPECT_TRUE(inside.contains(where))
                         << language.toStdString() << " at " << width << ": period "
-                        << card->property("period").toLongLong() << " cuts "
-                        << part->objectName().toStdString() << " (" << where.right() << " past "
-                        << inside.right() << ")";
+                        << card->property("period").toLongLong() << " cuts " << part->objectName().toStdString() << " ("
+                        << where.right() << " past " << inside.right() << ")";
                 }
             }
         }

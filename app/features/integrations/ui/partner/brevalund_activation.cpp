@@ -1,5 +1,6 @@
 #include "features/integrations/ui/partner/brevalund_activation.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/form_parts.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/spinner.h"
@@ -20,6 +22,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -66,6 +69,22 @@ bool BrevalundActivationGroup::offeredFor(const DossierScope& scope)
 }
 
 void BrevalundActivationGroup::refresh()
+{
+    // The row is made again for every answer and every busy turn: the keyboard stays on the
+    // button it used, and waits while the call keeps the buttons off. A withdrawal takes its
+    // button away: the keyboard goes to the invitation's.
+    const bool ours = isAncestorOf(QApplication::focusWidget()) || (!QApplication::focusWidget() && m_focus.holds());
+    {
+        const FocusKeep keep(m_focus, this);
+        fill();
+        if (auto* card = findChild<QWidget*>(u"cpGroupCard"_s))
+            showAddedNow(card->layout());
+    }
+    if (ours && !m_busy && !QApplication::focusWidget() && m_send)
+        m_send->setFocus(Qt::OtherFocusReason);
+}
+
+void BrevalundActivationGroup::fill()
 {
     clearRows();
     m_send = nullptr;

@@ -12,6 +12,7 @@
 
 #include "kit/controls/compliance_parts.h"
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/navigation/focus_path.h"
 #include "models/json_read.h"
 #include "shell/workspace_context.h"
 
@@ -44,12 +45,15 @@ public:
 
 private:
     void refresh();
+    void fill();
     ApiClient& m_api;
     DossierScope m_scope;
     std::optional<Json> m_record;
     bool m_busy = false;
     QPushButton* m_send = nullptr;
     QPushButton* m_revoke = nullptr;
+    // The keyboard's place while a call keeps the buttons off.
+    FocusHold m_focus;
 };
 
 // The invitation: an address and the e-mail's language. While it sends it keeps its backdrop

@@ -277,6 +277,44 @@ TEST_F(PartnerViewsTest, AWithdrawalIsConfirmedFirstAndACancelSendsNothing)
     EXPECT_EQ(g->revokeButton(), nullptr);
 }
 
+// The activation's row is made again for every answer and busy turn: the keyboard stays on the
+// invitation's button once the invitation is sent, and a withdrawal, whose button goes with it,
+// hands the keyboard to the invitation's button.
+TEST_F(PartnerViewsTest, TheActivationsButtonsKeepTheKeyboard)
+{
+    BrevalundActivationGroup* g = group();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto described = [](QWidget* w) {
+        return w ? w->metaObject()->className() + std::string(" ") + w->objectName().toStdString()
+                 : std::string("nowhere");
+    };
+    QPushButton* send = g->sendButton();
+    send->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == send; }));
+    QTest::keyClick(send, Qt::Key_Space);
+    QPointer<InvitationDialog> invite(dialog<InvitationDialog>());
+    ASSERT_TRUE(invite);
+    invite->findChild<QPushButton*>(u"sendNow"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return invite.isNull() && g->revokeButton(); }));
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), g->sendButton())
+        << "after the invitation the keyboard went to " << described(QApplication::focusWidget());
+
+    QPushButton* revoke = g->revokeButton();
+    revoke->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == revoke; }));
+    QTest::keyClick(revoke, Qt::Key_Space);
+    dialog<AlertDialog>()->findChild<QPushButton*>(u"confirm"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("/brevalund-activation/revoke") == 1 && !g->isBusy(); }));
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    EXPECT_EQ(g->revokeButton(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), g->sendButton())
+        << "after the withdrawal the keyboard went to " << described(QApplication::focusWidget());
+}
+
 TEST_F(PartnerViewsTest, AnUnreadableStateIsTheUnavailableRowAndADemonstrationHasNoGroup)
 {
     company(kLinked);
