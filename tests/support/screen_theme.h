@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "support/save_picture.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"

@@ -684,7 +684,7 @@ TEST_F(MessengerViewTest, PicturesOfTheLightOverPendingFiles)
             kvtest::drainEvents();
             EXPECT_TRUE(sweep->running());
             sweep->holdAt(0.5);
-            host.grab().save(dir + u"/messenger-filing-sweep-picture-"_s + theme + u".png"_s);
+            kvtest::savePicture(host.grab(), dir + u"/messenger-filing-sweep-picture-"_s + theme + u".png"_s);
         }
         for (const auto& [kind, sweep] : shown) {
             EXPECT_TRUE(sweep->running());
@@ -700,8 +700,8 @@ TEST_F(MessengerViewTest, PicturesOfTheLightOverPendingFiles)
             kvtest::drainEvents();
             sweep->holdAt(0.5);
             const QRect area(bubble->mapTo(window.get(), QPoint(0, 0)), bubble->size());
-            window->grab(area.intersected(window->rect()))
-                .save(dir + u"/messenger-filing-sweep-"_s + kind + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(area.intersected(window->rect())),
+                                dir + u"/messenger-filing-sweep-"_s + kind + u"-"_s + theme + u".png"_s);
         }
         nav->pop();
         nav->finishAnimations();
@@ -788,8 +788,8 @@ TEST_F(MessengerViewTest, OnlyOwnFilesOfAWriterCarryTheRemoveDisc)
             QCoreApplication::sendEvent(mine, &enter);
             kvtest::drainEvents();
             const QRect place(mine->mapTo(window.get(), QPoint(0, 0)), mine->size());
-            EXPECT_TRUE(window->grab(place.adjusted(-16, -16, 16, 16))
-                            .save(dir + u"/messenger-remove-file-"_s + theme + u".png"_s));
+            EXPECT_TRUE(kvtest::savePicture(window->grab(place.adjusted(-16, -16, 16, 16)),
+                                            dir + u"/messenger-remove-file-"_s + theme + u".png"_s));
         }
         useTheme(u"papier"_s);
     }
@@ -1070,7 +1070,7 @@ TEST_F(MessengerViewTest, EveryRowOfALongInboxAndItsShowMoreCanBeReached)
             useTheme(theme);
             row(248)->setFocus();
             kvtest::drainEvents();
-            window->grab().save(shotDir() + u"/messenger-inbox-long-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/messenger-inbox-long-"_s + theme + u".png"_s);
         }
         useTheme(u"papier"_s);
     }
@@ -1126,7 +1126,7 @@ TEST_F(MessengerViewTest, ANarrowInboxOpensADossierOnAPageOfItsOwn)
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
-            window->grab().save(shotDir() + u"/messenger-inbox-"_s + name + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/messenger-inbox-"_s + name + u"-"_s + theme + u".png"_s);
         }
     };
 
@@ -1382,7 +1382,7 @@ TEST_F(MessengerViewTest, ThePhoneFormInvitesNoDropAndShowsEveryFileMenu)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         openPane();
-        window->grab().save(shotDir() + u"/messenger-phone-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/messenger-phone-"_s + theme + u".png"_s);
         nav->pop();
         nav->finishAnimations();
     }
@@ -1439,8 +1439,8 @@ TEST_F(MessengerViewTest, TheHoverActionsMoveNothingOfTheirMessage)
                 QEnterEvent again(QPointF(5, 5), QPointF(5, 5), QPointF(bubble->mapToGlobal(QPoint(5, 5))));
                 QCoreApplication::sendEvent(bubble, &again);
                 kvtest::drainEvents();
-                window->grab().save(dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u"-"_s + theme
-                                    + u".png"_s);
+                kvtest::savePicture(window->grab(), dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u"-"_s
+                                                        + theme + u".png"_s);
             }
             useTheme(u"papier"_s);
         }
@@ -2203,7 +2203,7 @@ TEST_F(MessengerViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         const auto shot = [&](const QString& name) {
-            window->grab().save(dir + u"/messenger-"_s + name + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/messenger-"_s + name + u"-"_s + theme + u".png"_s);
         };
         MessengerDossierPane* pane = openPane();
         ASSERT_TRUE(kvtest::runUntil([&] { return !pane->conversations().all().empty(); }));
@@ -2434,7 +2434,7 @@ TEST_F(MessengerViewTest, AThemeChosenWhileOpenColoursTheConversationAgain)
         EXPECT_TRUE(sheetHas(chip, now.border())) << theme.toStdString();
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/messenger-after-switch-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/messenger-after-switch-"_s + theme + u".png"_s);
         }
     }
 }
