@@ -543,10 +543,23 @@ int ThemeProxyStyle::styleHint(StyleHint hint, const QStyleOption* option, const
 
 // ---- Installing ------------------------------------------------------------------------------
 
+namespace {
+// Whether the application draws with our style already. Once a style sheet is set Qt wraps the
+// style in one of its own that holds ours as its child, so the style itself is ours only before
+// the first theme: taken for a foreign one, ours was replaced at every theme by a new one, and
+// every widget polished anew before the style sheet polished them all again.
+bool hasThemeStyle(const QApplication& app)
+{
+    const QStyle* style = app.style();
+    return qobject_cast<const ThemeProxyStyle*>(style)
+           || style->findChild<ThemeProxyStyle*>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
 ThemeData applyTheme(QApplication& app, const AppPreferencesState& state, bool systemDark)
 {
     ThemeData d = Theme::fromSpec(Theme::specFor(state, systemDark), state);
-    if (!qobject_cast<ThemeProxyStyle*>(app.style()))
+    if (!hasThemeStyle(app))
         app.setStyle(new ThemeProxyStyle());
     TextStyles::setCurrent(d.fonts);
     // The publication comes first so that widgets painting during the style change read the new roles.

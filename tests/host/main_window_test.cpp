@@ -19,6 +19,7 @@
 #include "shell/menu_bar.h"
 #include "shell/splash_screen.h"
 #include "sso_link_channel.h"
+#include "support/save_picture.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/method_channel.h"
@@ -250,6 +251,6 @@ TEST(StartApplication, StartsUpIntoTheRootViewWithTheSignInScreen)
         root->show();
         kvtest::runUntil([&] { return root->findChild<kv::SplashScreen*>() == nullptr; });
         kvtest::drainEvents();
-        root->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/app-start.png"));
+        kvtest::savePicture(root->grab(), QString::fromLocal8Bit(shots) + QStringLiteral("/app-start.png"));
     }
 }

@@ -188,7 +188,7 @@ TEST(EmptyPanel, Pictures)
         kv::host::PanelWindow panel(kv::host::makeEmptyPanel(nullptr, {}));
         panel.show();
         kvtest::drainEvents();
-        EXPECT_TRUE(panel.grab().save(shots + u"/empty-panel-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(panel.grab(), shots + u"/empty-panel-"_s + theme + u".png"_s));
     }
     useTheme(u"papier"_s);
 }

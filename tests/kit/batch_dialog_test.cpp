@@ -364,11 +364,11 @@ TEST_F(BatchDialogTest, Pictures)
         ASSERT_TRUE(kvtest::runUntil([&] { return part<QProgressBar>("batch-progress")->maximum() > 0; }));
         nav->finishAnimations();
         kvtest::drainEvents();
-        EXPECT_TRUE(window->grab().save(dir + u"/batch-dialog-progress-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/batch-dialog-progress-"_s + theme + u".png"_s));
         nextPoll();
         ASSERT_TRUE(kvtest::runUntil([&] { return shows("batch-check"); }));
         kvtest::drainEvents();
-        EXPECT_TRUE(window->grab().save(dir + u"/batch-dialog-ready-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/batch-dialog-ready-"_s + theme + u".png"_s));
         QTest::mouseClick(part("batch-close"), Qt::LeftButton);
         ASSERT_TRUE(kvtest::runUntil([&] { return dialog() == nullptr; }));
     }

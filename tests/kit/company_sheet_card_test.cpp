@@ -206,8 +206,8 @@ TEST_F(CompanySheetCardTest, Pictures)
             CompanySheetCard* card = show([]() -> QCoro::Task<SheetResponse> { co_return answerOf(kFull); }, width);
             card->setRefresh([]() -> QCoro::Task<void> { co_return; });
             kvtest::drainEvents();
-            window->grab().save(shotDir() + u"/company_sheet_card_"_s + QString::number(width) + u"_"_s + theme +
-                                u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/company_sheet_card_"_s + QString::number(width) + u"_"_s
+                                                    + theme + u".png"_s);
         }
     }
 }

@@ -506,7 +506,7 @@ TEST_F(DataGridTest, Pictures)
             const QPoint at = host.mapFromGlobal(grid.columnsMenu()->pos());
             p.drawPixmap(at, grid.columnsMenu()->grab());
         }
-        EXPECT_TRUE(shot.save(dir + u"/grid-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(shot, dir + u"/grid-"_s + theme + u".png"_s));
         grid.toggleColumnsMenu();
         grid.setParent(nullptr);
     }

@@ -589,7 +589,7 @@ TEST_F(DocumentPreviewTest, Pictures)
             kvtest::runUntil([panel] { return pagesDrawn(panel); });
             const QString name =
                 u"%1/document-preview-%2-%3.png"_s.arg(shots, QString::fromLatin1(theme)).arg(size.width());
-            EXPECT_TRUE(window->grab().save(name));
+            EXPECT_TRUE(kvtest::savePicture(window->grab(), name));
             nav->pop();
             kvtest::runUntil([this] { return nav->depth() == 1; });
         }
@@ -597,8 +597,8 @@ TEST_F(DocumentPreviewTest, Pictures)
         DocumentPreviewPanel* missing =
             openAddress(u"https://files.example.org/never"_s, []() -> QCoro::Task<QString> { co_return QString(); });
         ASSERT_TRUE(missing);
-        EXPECT_TRUE(
-            window->grab().save(u"%1/document-preview-missing-%2.png"_s.arg(shots, QString::fromLatin1(theme))));
+        EXPECT_TRUE(kvtest::savePicture(
+            window->grab(), u"%1/document-preview-missing-%2.png"_s.arg(shots, QString::fromLatin1(theme))));
         nav->pop();
         kvtest::runUntil([this] { return nav->depth() == 1; });
         Reachability::instance().setOverride(std::nullopt);

@@ -213,6 +213,6 @@ TEST_F(IconTest, Pictures)
             painter.drawText(QRectF(at + QPointF(0, 60), QSizeF(80, 16)), Qt::AlignCenter, icon::all[i].toString());
         }
         painter.end();
-        sheet.save(shotDir() + u"/icons-"_s + QString::fromLatin1(theme) + u".png"_s);
+        kvtest::savePicture(sheet, shotDir() + u"/icons-"_s + QString::fromLatin1(theme) + u".png"_s);
     }
 }

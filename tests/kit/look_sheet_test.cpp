@@ -302,7 +302,7 @@ TEST(LookSheet, PicturesOfEveryControlInBothThemes)
         differ(QStringLiteral("select"), State::disabled, State::focus);
         differ(QStringLiteral("select"), State::error, State::focus);
         const QString path = QDir(dir).filePath(QStringLiteral("controls-%1.png").arg(QString::fromLatin1(theme)));
-        EXPECT_TRUE(img.save(path)) << path.toStdString();
+        EXPECT_TRUE(kvtest::savePicture(img, path)) << path.toStdString();
     }
     ThemeHub::instance().setPalette(before);
 }

@@ -681,10 +681,10 @@ TEST_F(NavigatorTest, Screenshots)
         nav->open(RouteKind::dialog, alert);
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(dir + QStringLiteral("/nav-%1.png").arg(QString::fromLatin1(theme)));
+        kvtest::savePicture(window->grab(), dir + QStringLiteral("/nav-%1.png").arg(QString::fromLatin1(theme)));
         window->resize(600, 640);
         kvtest::drainEvents();
-        window->grab().save(dir + QStringLiteral("/nav-%1-phone.png").arg(QString::fromLatin1(theme)));
+        kvtest::savePicture(window->grab(), dir + QStringLiteral("/nav-%1-phone.png").arg(QString::fromLatin1(theme)));
         nav->popToFirst();
         nav->finishAnimations();
         flushDeletes();

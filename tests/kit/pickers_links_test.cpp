@@ -421,7 +421,8 @@ TEST_F(QuickOpenTest, PicturesForReview)
         QApplication::sendEvent(links[1], &enter);
         kvtest::run(openThirdPartyById(page, company, partyOf(987654321), nullptr));
         kvtest::drainEvents();
-        EXPECT_TRUE(navigator.grab().save(dir + u"/quick-open-"_s + QString::fromLatin1(theme) + u".png"_s));
+        EXPECT_TRUE(
+            kvtest::savePicture(navigator.grab(), dir + u"/quick-open-"_s + QString::fromLatin1(theme) + u".png"_s));
         MessageBar::hideCurrent(page);
     }
 }
@@ -448,7 +449,8 @@ TEST_F(PickersTest, PicturesForReview)
         QTest::keyClicks(picker->field(), u"6"_s);
         key(picker->field(), Qt::Key_Down);
         kvtest::drainEvents();
-        EXPECT_TRUE(window.grab().save(dir + u"/account-picker-"_s + QString::fromLatin1(theme) + u".png"_s));
+        EXPECT_TRUE(
+            kvtest::savePicture(window.grab(), dir + u"/account-picker-"_s + QString::fromLatin1(theme) + u".png"_s));
     }
 }
 

@@ -273,7 +273,8 @@ TEST(RulesWidgets, Shots)
         page.show();
         EXPECT_TRUE(kvtest::runUntil([withPhoto] { return withPhoto->showsPhoto(); }));
         kvtest::drainEvents();
-        EXPECT_TRUE(page.grab().save(dir + QStringLiteral("/rules-%1.png").arg(QString::fromLatin1(theme))));
+        EXPECT_TRUE(
+            kvtest::savePicture(page.grab(), dir + QStringLiteral("/rules-%1.png").arg(QString::fromLatin1(theme))));
     }
     ThemeHub::instance().setPalette(before);
 }

@@ -291,7 +291,7 @@ TEST_F(SelectionBarTest, Pictures)
         host->layout()->addWidget(narrow);
         host->resize(960, 260);
         kvtest::drainEvents();
-        EXPECT_TRUE(host->grab().save(dir + u"/selection-bar-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(host->grab(), dir + u"/selection-bar-"_s + theme + u".png"_s));
     }
     useTheme(u"papier"_s);
 }

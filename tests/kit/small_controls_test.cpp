@@ -254,7 +254,7 @@ TEST_F(SmallControlsTest, Pictures)
         host.resize(760, 480);
         host.show();
         kvtest::drainEvents();
-        EXPECT_TRUE(host.grab().save(dir + u"/small-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(host.grab(), dir + u"/small-"_s + theme + u".png"_s));
     }
 }
 

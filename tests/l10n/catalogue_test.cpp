@@ -15,6 +15,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/qt_translations.h"
 #include "l10n/strings.h"
+#include "support/file_bytes.h"
 
 using namespace Qt::StringLiterals;
 
@@ -123,8 +124,7 @@ TEST(Catalogues, EveryKeyTheCodeNamesIsInEveryLanguage)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
             int lineNumber = 0;
-            while (!file.atEnd()) {
-                const QString line = QString::fromUtf8(file.readLine());
+            for (const QString& line : kvtest::fileLines(file)) {
                 ++lineNumber;
                 const bool names = line.contains(naming);
                 for (auto it = literal.globalMatch(line); it.hasNext();) {

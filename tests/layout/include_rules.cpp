@@ -18,6 +18,25 @@ Place placeInTree(const QString& path);
 
 namespace {
 
+// The lines of the file at `path` as QFile::readLine gives them (each with its line break), none
+// when it cannot be read. The file is read whole: readLine gives each line a buffer of 16 KB,
+// which under the sanitizers was most of what the check of the whole tree cost.
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QStringList lines;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        const qsizetype end = newline < 0 ? bytes.size() : newline + 1;
+        lines << QString::fromUtf8(bytes.constData() + start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
 // The workspace context's own move: showing another of its tabs.
 const QStringList kWorkspaceSignals{u"openRequested"_s};
 
@@ -37,14 +56,10 @@ bool isInterfaceLayer(const QString& layer)
 std::vector<Include> includesOf(const QString& path)
 {
     std::vector<Include> found;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return found;
     static const QRegularExpression directive(uR"(^\s*#\s*include\s*([<"])([^>"]+)[>"])"_s);
     int line = 0;
-    while (!file.atEnd()) {
+    for (const QString& text : linesOf(path)) {
         ++line;
-        const QString text = QString::fromUtf8(file.readLine());
         const QRegularExpressionMatch m = directive.match(text);
         if (m.hasMatch())
             found.push_back({line, m.captured(2).trimmed(), m.captured(1) == u"<"});
@@ -93,15 +108,12 @@ void checkFeatureGraph(const DeclaredFeatures& declared, std::vector<Violation>&
 
 void checkSingletons(const QString& path, const QString& relative, std::vector<Violation>& out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     static const QRegularExpression declaration(
         uR"(^\s*static\s+([A-Za-z_][A-Za-z_0-9]*)\s*[&*]\s*instance\s*\(\s*\))"_s);
     int line = 0;
-    while (!file.atEnd()) {
+    for (const QString& text : linesOf(path)) {
         ++line;
-        const QRegularExpressionMatch m = declaration.match(QString::fromUtf8(file.readLine()));
+        const QRegularExpressionMatch m = declaration.match(text);
         if (m.hasMatch() && !allowedSingletons().contains(m.captured(1)))
             out.push_back({relative, line, u"no new process-wide instance() beside the listed ones"_s,
                            m.captured(1) + u"::instance()"_s});
@@ -121,9 +133,6 @@ QString withoutComment(const QString& line)
 
 void checkFeatureSource(const QString& path, const QString& relative, std::vector<Violation>& out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     static const std::vector<std::pair<QString, QRegularExpression>> compiled = [] {
         std::vector<std::pair<QString, QRegularExpression>> list;
         for (const SourceRule& rule : featureSourceRules())
@@ -132,9 +141,8 @@ void checkFeatureSource(const QString& path, const QString& relative, std::vecto
     }();
     int line = 0;
     bool inBlockComment = false;
-    while (!file.atEnd()) {
+    for (QString text : linesOf(path)) {
         ++line;
-        QString text = QString::fromUtf8(file.readLine());
         if (inBlockComment) {
             const qsizetype end = text.indexOf(u"*/");
             if (end < 0)
@@ -209,13 +217,10 @@ QString codeOf(const QString& line, bool& inBlock)
 // Each line of the file at `path` as `codeOf` gives it, with its number.
 void eachCodeLine(const QString& path, const std::function<void(int line, const QString& code)>& visit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     bool inBlock = false;
     int line = 0;
-    while (!file.atEnd())
-        visit(++line, codeOf(QString::fromUtf8(file.readLine()), inBlock));
+    for (const QString& text : linesOf(path))
+        visit(++line, codeOf(text, inBlock));
 }
 
 // A static object that is not constant: one for the whole process, whatever the function or
@@ -336,14 +341,11 @@ qsizetype pastClosing(const QString& text, qsizetype open)
 // insides of string literals are not read.
 void checkScreenCatches(const QString& path, const QString& relative, std::vector<Violation>& out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     static const QRegularExpression literal(uR"re("(?:[^"\\]|\\.)*")re"_s);
     QString text;
     bool inBlock = false;
-    while (!file.atEnd()) {
-        QString code = codeOf(QString::fromUtf8(file.readLine()), inBlock);
+    for (const QString& line : linesOf(path)) {
+        QString code = codeOf(line, inBlock);
         code.replace(literal, u"\"\""_s);
         // A line cut by a "//" comment loses its end: every line keeps exactly one.
         if (!code.endsWith(u'\n'))

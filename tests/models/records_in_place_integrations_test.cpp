@@ -62,14 +62,5 @@ TEST(RecordsInPlaceIntegrations, EveryIntegrationRecordReadsAsFromTheTree)
     using namespace records_in_place_integrations;
     const kvtest::MachineZone zone("Europe/Brussels");
     const std::vector<std::string> texts = kvtest::variantsOf(kIntegration, kHardValues);
-    int read = 0;
-    kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
-        if (!kvtest::readsIntegrationRecord(name))
-            return;
-        ++read;
-        for (const std::string& text : texts)
-            ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false))
-                << name << " of " << text;
-    });
-    EXPECT_EQ(read, 10);
+    EXPECT_EQ(kvtest::expectReadAsFromTheTree(texts, kvtest::readsIntegrationRecord), 10u);
 }

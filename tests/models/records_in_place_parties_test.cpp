@@ -133,12 +133,9 @@ TEST(RecordsInPlaceParties, PartiesVatPeppolReportsAndAssetsReadAsFromTheTree)
     const kvtest::MachineZone zone("Europe/Brussels");
     for (const Fixture& fixture : kFixtures) {
         const std::vector<std::string> texts = kvtest::variantsOf(fixture.base, kHardValues);
-        kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
-            if (!kvtest::readsFamily(name, fixture.reads))
-                return;
-            for (const std::string& text : texts)
-                ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false))
-                    << name << " of " << text;
-        });
+        EXPECT_GT(kvtest::expectReadAsFromTheTree(
+                      texts, [&](std::string_view name) { return kvtest::readsFamily(name, fixture.reads); }),
+                  0u)
+            << fixture.base;
     }
 }

@@ -132,16 +132,10 @@ void expectFixtureAlike(const Fixture& fixture)
         list.append(",").append(value);
     }
     texts.push_back(list + "]");
-    std::size_t read = 0;
-    kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
-        if (!kvtest::readsFamily(name, fixture.reads))
-            return;
-        ++read;
-        for (const std::string& text : texts)
-            ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false))
-                << name << " of " << text;
-    });
-    EXPECT_GT(read, 0u) << fixture.base;
+    EXPECT_GT(kvtest::expectReadAsFromTheTree(
+                  texts, [&](std::string_view name) { return kvtest::readsFamily(name, fixture.reads); }),
+              0u)
+        << fixture.base;
 }
 
 } // namespace records_in_place_references

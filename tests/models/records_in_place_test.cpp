@@ -160,13 +160,6 @@ const std::string kQuality = std::string(R"({"checked_at":"2024-11-18T09:30:00Z"
                              + R"(,"b":{"id":2,"number":"B-2"},"reasons":["same_number",3,null,""],
 "code":"x","severity":"ok","count":1,"detail":{"k":-1,"as_of":"2024-12-31"}})";
 
-template <typename R>
-void expectAlike(const std::vector<std::string>& texts, const char* name)
-{
-    for (const std::string& text : texts)
-        ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false)) << name << " of " << text;
-}
-
 // The records each fixture is written for, by the names forEachInPlaceRecord gives them (a
 // fixture's variants read by every record would take minutes under the sanitizers for little).
 bool readsImport(std::string_view name)
@@ -199,10 +192,7 @@ void expectFixtureAlike(const std::vector<std::string>& bases, bool (*reads)(std
         const auto more = kvtest::variantsOf(base, kHardValues);
         texts.insert(texts.end(), more.begin(), more.end());
     }
-    kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) {
-        if (reads(name))
-            expectAlike<R>(texts, name);
-    });
+    EXPECT_GT(kvtest::expectReadAsFromTheTree(texts, reads), 0u);
 }
 
 // The families in suites of their own: the test programs' suites run side by side.
@@ -244,7 +234,7 @@ TEST(RecordsInPlacePages, APageOfEveryRecordReadsAsFromTheTree)
         texts.push_back(R"({"data":)" + v + "}");
         texts.push_back(v);
     }
-    kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) { expectAlike<R>(texts, name); });
+    kvtest::expectReadAsFromTheTree(texts, [](std::string_view) { return true; });
 }
 
 // Every accessor's answer on a value, as one text; the same for both kinds of value.

@@ -30,6 +30,7 @@
 #include "support/navigator_window.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "support/save_picture.h"
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -355,7 +356,7 @@ TEST_F(AccountMenuTest, PicturesOfTheOpenMenu)
         ASSERT_NE(openMenu(button), nullptr);
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/account_menu_"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/account_menu_"_s + theme + u".png"_s);
         }
         nav->popToFirst();
         nav->finishAnimations();

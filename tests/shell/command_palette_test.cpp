@@ -285,14 +285,17 @@ TEST_F(PaletteTest, PicturesForReview)
         key(palette->queryField(), Qt::Key_Down);
         key(palette->queryField(), Qt::Key_Down);
         kvtest::drainEvents();
-        EXPECT_TRUE(navigator.grab().save(dir + u"/palette-"_s + QString::fromLatin1(theme) + u".png"_s));
+        EXPECT_TRUE(
+            kvtest::savePicture(navigator.grab(), dir + u"/palette-"_s + QString::fromLatin1(theme) + u".png"_s));
         for (int i = 0; i < 3; ++i)
             key(palette->queryField(), Qt::Key_Up);
         kvtest::drainEvents();
-        EXPECT_TRUE(navigator.grab().save(dir + u"/palette-end-"_s + QString::fromLatin1(theme) + u".png"_s));
+        EXPECT_TRUE(
+            kvtest::savePicture(navigator.grab(), dir + u"/palette-end-"_s + QString::fromLatin1(theme) + u".png"_s));
         palette->queryField()->setText(u"bank"_s);
         kvtest::drainEvents();
-        EXPECT_TRUE(navigator.grab().save(dir + u"/palette-query-"_s + QString::fromLatin1(theme) + u".png"_s));
+        EXPECT_TRUE(
+            kvtest::savePicture(navigator.grab(), dir + u"/palette-query-"_s + QString::fromLatin1(theme) + u".png"_s));
         key(palette->queryField(), Qt::Key_Escape);
         kvtest::runUntil([&] { return closed; });
         navigator.finishAnimations();

@@ -159,7 +159,7 @@ TEST_F(DemoBannerTest, ShellPictures)
         state.themeId = id;
         applyTheme(*app, state, false);
         kvtest::drainEvents();
-        EXPECT_TRUE(root.grab().save(dir + u"/shell-"_s + id + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(root.grab(), dir + u"/shell-"_s + id + u".png"_s));
     }
     kvtest::run(env->client->demo().exitDemo());
 }

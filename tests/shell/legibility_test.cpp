@@ -460,7 +460,7 @@ protected:
         // Pictures of what failed, and of every French screen to look at.
         if (!shotDir().isEmpty() && (!found.empty() || name.startsWith(u"fr-"_s))) {
             QDir().mkpath(shotDir());
-            window->grab().save(shotDir() + u"/legibility-"_s + name + u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/legibility-"_s + name + u".png"_s);
         }
     }
 

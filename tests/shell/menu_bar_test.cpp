@@ -181,7 +181,8 @@ TEST_F(MenuBarTest, PicturesForReview)
             QPainter painter(&picture);
             painter.drawPixmap(item.bottomLeft(), file->grab());
         }
-        picture.save(dir + QStringLiteral("/shortcuts-menu-") + QString::fromLatin1(theme) + QStringLiteral(".png"));
+        kvtest::savePicture(picture, dir + QStringLiteral("/shortcuts-menu-") + QString::fromLatin1(theme)
+                                         + QStringLiteral(".png"));
         file->hide();
     }
 }
@@ -213,7 +214,8 @@ TEST_F(MenuBarTest, AboutNamesTheVersionAndTheBuild)
     for (const QString& theme : {QStringLiteral("papier"), QStringLiteral("minuit")}) {
         useTheme(theme);
         kvtest::drainEvents();
-        EXPECT_TRUE(host->grab().save(shots + QStringLiteral("/about-") + theme + QStringLiteral(".png")));
+        EXPECT_TRUE(
+            kvtest::savePicture(host->grab(), shots + QStringLiteral("/about-") + theme + QStringLiteral(".png")));
     }
     useTheme(QStringLiteral("papier"));
 }

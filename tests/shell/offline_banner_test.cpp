@@ -245,10 +245,10 @@ TEST_F(OfflineBannerTest, Pictures)
         window->resize(900, 120);
         kvtest::drainEvents();
         ASSERT_TRUE(banner->isShown());
-        EXPECT_TRUE(window->grab().save(shots + u"/offline-banner-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shots + u"/offline-banner-"_s + theme + u".png"_s));
         window->resize(420, 120);
         kvtest::drainEvents();
-        EXPECT_TRUE(window->grab().save(shots + u"/offline-banner-narrow-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shots + u"/offline-banner-narrow-"_s + theme + u".png"_s));
     }
     useTheme(u"papier"_s);
 }

@@ -269,8 +269,8 @@ TEST_F(StoreNoticeAtStartTest, Pictures)
                 MessageBar* bar = start(view, notice);
                 ASSERT_NE(bar, nullptr);
                 kvtest::drainEvents();
-                EXPECT_TRUE(
-                    view.grab().save(shots + u"/store-notice-"_s + name + u'-' + language + u'-' + theme + u".png"_s));
+                EXPECT_TRUE(kvtest::savePicture(view.grab(), shots + u"/store-notice-"_s + name + u'-' + language + u'-'
+                                                                 + theme + u".png"_s));
             }
         }
     }

@@ -522,20 +522,30 @@ void forEachInPlaceRecord(Each&& each)
     forEachIntegrationRecord(each);
 }
 
+// What reading `tree` (parseJson's of a text) as R gives: its fields, or the failure's message;
+// "no JSON" when the text was none.
+template <typename R>
+std::string readOutcome(const kv::Json& tree)
+{
+    if (tree.is_discarded())
+        return "no JSON";
+    try {
+        return recordFields(R::fromJson(tree));
+    } catch (const kv::RecordReadError& e) {
+        return std::string("failed: ") + e.what();
+    }
+}
+
 // What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the
 // text is none. `inPlace` reads the text in place, else through parseJson's tree.
 template <typename R>
 std::string readOutcome(std::string_view text, bool inPlace)
 {
+    if (!inPlace)
+        return readOutcome<R>(kv::parseJson(text));
     try {
-        if (inPlace) {
-            const auto r = kv::readJsonText(text, [](const auto& root) { return R::fromJson(root); });
-            return r ? recordFields(*r) : std::string("no JSON");
-        }
-        const kv::Json tree = kv::parseJson(text);
-        if (tree.is_discarded())
-            return "no JSON";
-        return recordFields(R::fromJson(tree));
+        const auto r = kv::readJsonText(text, [](const auto& root) { return R::fromJson(root); });
+        return r ? recordFields(*r) : std::string("no JSON");
     } catch (const kv::RecordReadError& e) {
         return std::string("failed: ") + e.what();
     }

@@ -1,11 +1,16 @@
 #pragma once
 // The texts the records' differential tests read, and which records a fixture is written for.
+#include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "support/record_fields.h"
 #include "util/json_text.h"
 
 namespace kvtest {
@@ -42,6 +47,36 @@ inline bool readsFamily(std::string_view name, std::initializer_list<std::string
         if (name.starts_with(prefix))
             return true;
     return false;
+}
+
+// Reads each of `texts` as every record `reads` chooses (by the names forEachInPlaceRecord gives
+// them), in place and from parseJson's tree, and expects the two alike; answers how many records
+// it chose. A text's tree is parsed once for all the records that read it: parsing it again for
+// each record was most of a differential test's time. A record that read one text otherwise
+// reads no more of them, as a failed assertion in a loop over its texts would have it.
+template <typename Reads>
+std::size_t expectReadAsFromTheTree(const std::vector<std::string>& texts, Reads&& reads)
+{
+    std::vector<bool> chosen;
+    forEachInPlaceRecord([&]<typename R>(const char* name) { chosen.push_back(reads(std::string_view(name))); });
+    std::vector<bool> failed(chosen.size(), false);
+    for (const std::string& text : texts) {
+        const kv::Json tree = kv::parseJson(text);
+        std::size_t i = 0;
+        forEachInPlaceRecord([&]<typename R>(const char* name) {
+            const std::size_t at = i++;
+            if (!chosen[at] || failed[at])
+                return;
+            const std::string inPlace = readOutcome<R>(text, true);
+            const std::string fromTree = readOutcome<R>(tree);
+            if (inPlace != fromTree) {
+                failed[at] = true;
+                ADD_FAILURE() << name << " of " << text << "\n  in place:  " << inPlace
+                              << "\n  from tree: " << fromTree;
+            }
+        });
+    }
+    return static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true));
 }
 
 // Whether a record is one of the parties', ledgers', VAT, Peppol, reports', recurring entries' and

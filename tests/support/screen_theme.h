@@ -6,16 +6,37 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "support/save_picture.h"
+#include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 
+// Whether the application already draws in `theme`: its palette, fonts, style sheet and the
+// roles it publishes are those `theme` would install.
+inline bool themeInForce(const kv::ThemeData& theme)
+{
+    const kv::Palette& published = kv::ThemeHub::instance().palette();
+    const kv::FontSetup& fonts = kv::TextStyles::current();
+    return published.roles == theme.palette.roles && published.density == theme.palette.density
+           && published.reduceMotion == theme.palette.reduceMotion && published.scale == theme.palette.scale
+           && fonts.uiFamily == theme.fonts.uiFamily && fonts.monoFamily == theme.fonts.monoFamily
+           && fonts.scale == theme.fonts.scale && fonts.amountScale == theme.fonts.amountScale
+           && qApp->styleSheet() == theme.styleSheet && qApp->palette() == theme.qpalette
+           && qApp->font() == kv::TextStyles::font(kv::TextStyle::bodyMedium, theme.fonts);
+}
+
 // The default appearance in theme `id`, without motion: routes and views change at once, so
 // a test waits for what they show, not for their motion (a test of a motion asks for it).
+// A theme already in force is not installed again: that would only polish every widget of the
+// window anew (twice: the style, then the style sheet), most of what a screen's case costs when
+// it resets the theme it never left.
 inline void useTheme(const QString& id, bool reduceMotion = true)
 {
     kv::AppPreferencesState state;
     state.themeId = id;
     state.reduceMotion = reduceMotion;
+    if (themeInForce(kv::Theme::fromSpec(kv::Theme::specFor(state, false), state)))
+        return;
     kv::applyTheme(*qApp, state, false);
     // The first theme brings the style sheet and the interface font together: the style sheet
     // polishes the widgets in no set order, and one polished before its parent had the new font

@@ -90,7 +90,8 @@ protected:
         for (const QString& theme : {QStringLiteral("papier"), QStringLiteral("encre")}) {
             useTheme(theme);
             drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u'/' + prefix + u'-' + name + u'-' + theme + QStringLiteral(".png")));
+            EXPECT_TRUE(kvtest::savePicture(window->grab(),
+                                            dir + u'/' + prefix + u'-' + name + u'-' + theme + QStringLiteral(".png")));
         }
         useTheme(QStringLiteral("papier"));
     }

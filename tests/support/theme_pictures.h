@@ -27,7 +27,8 @@ inline void shootInThemes(QWidget* window, const QString& prefix, const QString&
         if (settle)
             settle();
         drainEvents();
-        EXPECT_TRUE(window->grab().save(dir + u'/' + prefix + u'-' + name + u'-' + theme + QStringLiteral(".png")));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(),
+                                        dir + u'/' + prefix + u'-' + name + u'-' + theme + QStringLiteral(".png")));
     }
     useTheme(QStringLiteral("papier"));
 }

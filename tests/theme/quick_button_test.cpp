@@ -148,7 +148,7 @@ TEST_F(QuickButtonTest, Shots)
         QMenu* menu = button.buildMenu();
         menu->adjustSize();
         menu->ensurePolished();
-        menu->grab().save(dir + u"/theme-menu-%1.png"_s.arg(id));
+        kvtest::savePicture(menu->grab(), dir + u"/theme-menu-%1.png"_s.arg(id));
         delete menu;
 
         QWidget window;
@@ -202,7 +202,7 @@ TEST_F(QuickButtonTest, Shots)
         layout->addWidget(table);
         window.show();
         QCoreApplication::processEvents();
-        window.grab().save(dir + u"/theme-widgets-%1.png"_s.arg(id));
+        kvtest::savePicture(window.grab(), dir + u"/theme-widgets-%1.png"_s.arg(id));
     }
     app->setStyleSheet(QString());
 }

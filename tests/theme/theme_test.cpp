@@ -8,7 +8,9 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPointer>
 #include <QRawFont>
+#include <QStyle>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -191,6 +193,32 @@ TEST(Theme, ApplyPublishesThePalette)
     kv::applyTheme(*app, kv::AppPreferencesState{}, false);
     EXPECT_EQ(kv::Palette::current().roles.id, u"papier"_s);
     QObject::disconnect(conn);
+    app->setStyleSheet(QString());
+}
+
+// A change of theme keeps the application's style: the style sheet of the new theme polishes
+// every widget once, where a new style would first polish them all once more.
+TEST(Theme, AnotherThemeKeepsTheApplicationsStyle)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QWidget window;
+    window.show();
+    kv::AppPreferencesState light;
+    light.themeId = u"papier"_s;
+    kv::applyTheme(*app, light, false);
+    const QPointer<QStyle> style = app->style();
+    kv::AppPreferencesState dark = light;
+    dark.themeId = u"encre"_s;
+    dark.density = kv::Density::normal;
+    for (const kv::AppPreferencesState& state : {dark, light}) {
+        kv::applyTheme(*app, state, false);
+        EXPECT_EQ(app->style(), style.data()) << state.themeId.toStdString();
+        EXPECT_EQ(kv::Palette::current().roles.id, state.themeId);
+        // Still drawn with the theme's own style under the sheet's.
+        EXPECT_TRUE(qobject_cast<kv::ThemeProxyStyle*>(app->style())
+                    || app->style()->findChild<kv::ThemeProxyStyle*>(QString(), Qt::FindDirectChildrenOnly));
+    }
     app->setStyleSheet(QString());
 }
 

@@ -56,8 +56,9 @@ void shoot(const QString& name, const std::function<QWidget*()>& make)
             widget->resize(size);
             widget->show();
             kvtest::drainEvents();
-            EXPECT_TRUE(widget->grab().save(dir + u"/mobile-"_s + name + u'-' + QString::number(size.width()) + u'-'
-                                            + theme + u".png"_s));
+            EXPECT_TRUE(kvtest::savePicture(widget->grab(), dir + u"/mobile-"_s + name + u'-'
+                                                                + QString::number(size.width()) + u'-' + theme
+                                                                + u".png"_s));
         }
     }
     useTheme(u"papier"_s);

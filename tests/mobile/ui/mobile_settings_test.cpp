@@ -365,8 +365,8 @@ TEST_F(MobileSettingsSections, ASheetOpenWhenTheThemeChangesKeepsNoColourOfTheFo
         EXPECT_EQ(keptAfter(sheet, [] { useTheme(u"encre"_s); }), QStringList());
         if (!shotDir().isEmpty()) {
             QDir().mkpath(shotDir());
-            window->grab().save(shotDir() + u"/mobile_settings-"_s + QString::fromLatin1(s.sheet)
-                                + u"-switched-encre.png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/mobile_settings-"_s + QString::fromLatin1(s.sheet)
+                                                    + u"-switched-encre.png"_s);
         }
         window.reset();
         frame.reset();
@@ -390,7 +390,7 @@ TEST_F(MobileSettingsSections, Pictures)
             const auto save = [&](const QString& name) {
                 nav->finishAnimations();
                 drainEvents();
-                EXPECT_TRUE(window->grab().save(dir + u"/mobile_settings-"_s + name + at));
+                EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/mobile_settings-"_s + name + at));
             };
             save(u"top"_s);
             auto* scroll = page->findChild<QScrollArea*>(u"mobileSettingsScroll"_s);

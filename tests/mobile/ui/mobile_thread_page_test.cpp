@@ -237,7 +237,8 @@ TEST_F(MobileAttachTest, ThePhonesSheetOffersTheCameraThePhotosAndTheFilesInThat
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             ASSERT_NE(pressAttach(), nullptr);
-            EXPECT_TRUE(window->grab().save(dir + u"/mobile_thread-attach-sheet-"_s + theme + u".png"_s));
+            EXPECT_TRUE(
+                kvtest::savePicture(window->grab(), dir + u"/mobile_thread-attach-sheet-"_s + theme + u".png"_s));
             nav->pop();
             nav->finishAnimations();
             settle();
@@ -329,7 +330,7 @@ TEST_F(MobileThreadPageTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         ASSERT_NO_FATAL_FAILURE(openThread());
-        EXPECT_TRUE(window->grab().save(shotDir() + u"/mobile_thread-page-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shotDir() + u"/mobile_thread-page-"_s + theme + u".png"_s));
         page->findChild<QToolButton*>(u"back"_s)->click();
         nav->finishAnimations();
         drainEvents();

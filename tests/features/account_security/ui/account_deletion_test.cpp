@@ -163,7 +163,7 @@ TEST_F(AccountDeletionTest, AThemeChosenWhileTheQuestionIsOpenLeavesNoColourOfTh
     EXPECT_EQ(kvtest::keptAfter(asked, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        window->grab().save(dir + u"/security-deletion-papier-then-encre.png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/security-deletion-papier-then-encre.png"_s);
     }
     asked->findChild<QPushButton*>(u"accountDeletionCancel"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));

@@ -438,8 +438,9 @@ TEST_F(DevicesScreenTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         EXPECT_EQ(kvtest::keptAfter(root, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/security-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
-                                + u"-papier-then-encre.png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/security-"_s
+                                                    + QString::fromLatin1(screen.name).replace(u' ', u'-')
+                                                    + u"-papier-then-encre.png"_s);
         }
         nav->pop();
         nav->finishAnimations();

@@ -246,7 +246,7 @@ TEST_F(ProfileDialogTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
     EXPECT_EQ(kvtest::keptAfter(dialog, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        window->grab().save(dir + u"/security-profile-papier-then-encre.png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/security-profile-papier-then-encre.png"_s);
     }
     useTheme(u"papier"_s);
 }

@@ -381,7 +381,7 @@ TEST_F(SecurityScreenTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
     EXPECT_EQ(kvtest::keptAfter(screen, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        window->grab().save(dir + u"/security-page-papier-then-encre.png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/security-page-papier-then-encre.png"_s);
     }
     useTheme(u"papier"_s);
 }
@@ -562,8 +562,8 @@ TEST_F(SecurityScreenTest, ThePhotoCardsButtonsShowTheirWholeTextWhenTheAnswerCo
         EXPECT_EQ(shown, c.picture ? 2 : 1);
         if (!shotDir().isEmpty()) {
             QDir().mkpath(shotDir());
-            window->grab().save(shotDir() + u"/security-photo-card-late-"_s
-                                + QString::fromStdString(label).replace(u' ', u'-') + u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/security-photo-card-late-"_s
+                                                    + QString::fromStdString(label).replace(u' ', u'-') + u".png"_s);
         }
     }
     service().clearFaults();

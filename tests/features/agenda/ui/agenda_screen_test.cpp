@@ -131,7 +131,7 @@ protected:
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/agenda-"_s + name + u'-' + theme + u".png"_s));
+            EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/agenda-"_s + name + u'-' + theme + u".png"_s));
         }
         useTheme(u"papier"_s);
     }

@@ -580,7 +580,7 @@ TEST_F(BankCardsFixture, PicturesOfTheCardsWithLinesAndTheExportDialog)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
-        EXPECT_TRUE(window->grab().save(dir + u"/bank-cards-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/bank-cards-"_s + theme + u".png"_s));
     }
     // A narrow window: the CODA rows stacked, the filter and the chips on further lines.
     window->resize(760, 900);
@@ -589,7 +589,7 @@ TEST_F(BankCardsFixture, PicturesOfTheCardsWithLinesAndTheExportDialog)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
-        EXPECT_TRUE(window->grab().save(dir + u"/bank-cards-narrow-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/bank-cards-narrow-"_s + theme + u".png"_s));
     }
     window->resize(1500, 900);
     settle();
@@ -602,7 +602,7 @@ TEST_F(BankCardsFixture, PicturesOfTheCardsWithLinesAndTheExportDialog)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
-        EXPECT_TRUE(window->grab().save(dir + u"/bank-coda-export-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/bank-coda-export-"_s + theme + u".png"_s));
     }
     useTheme(u"papier"_s);
     QAbstractButton* cancel = nullptr;

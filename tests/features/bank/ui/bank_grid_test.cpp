@@ -423,12 +423,12 @@ TEST_F(BankGridFixture, Pictures)
         ASSERT_TRUE(kvtest::runUntil([&] { return view->gridArea()->isVisible(); }));
         view->selection().toggle(bankTransactionKey(view->model().rows()[1].id));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/bank-grid-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/bank-grid-"_s + theme + u".png"_s);
         bankGridMode(false);
         window->resize(600, 1000);
         ASSERT_TRUE(kvtest::runUntil([&] { return view->phoneHeader()->isVisible(); }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/bank-phone-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/bank-phone-"_s + theme + u".png"_s);
         window->resize(1600, 1000);
         bankGridMode(true);
         nav->pop();

@@ -422,23 +422,23 @@ TEST_F(BankViewFixture, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         BankView* view = open();
-        window->grab().save(dir + u"/bank-view-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/bank-view-"_s + theme + u".png"_s);
 
         rowButton(view, rowOf(view, u"Paiement carte station-service"_s), u"bankBook"_s)->click();
         AlertDialog* manual = dialogNamed(u"bankManualBooking"_s);
         ASSERT_NE(manual, nullptr);
-        window->grab().save(dir + u"/bank-manual-booking-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/bank-manual-booking-"_s + theme + u".png"_s);
         manual->findChild<QPushButton*>(u"cancel"_s)->click();
         settle(view);
 
         view->bookMatchedButton()->click();
         AlertDialog* ask = dialogNamed(u"bankBookMatchedConfirm"_s);
         ASSERT_NE(ask, nullptr);
-        window->grab().save(dir + u"/bank-book-matched-ask-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/bank-book-matched-ask-"_s + theme + u".png"_s);
         ask->findChild<QPushButton*>(u"confirm"_s)->click();
         AlertDialog* done = dialogNamed(u"bankBookMatchedResult"_s);
         ASSERT_NE(done, nullptr);
-        window->grab().save(dir + u"/bank-book-matched-result-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/bank-book-matched-result-"_s + theme + u".png"_s);
         if (auto* close = done->findChild<QPushButton*>(u"confirm"_s))
             close->click();
         settle(view);

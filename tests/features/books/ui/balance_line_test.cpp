@@ -93,7 +93,8 @@ TEST_F(BalanceLineTest, PicturesForReview)
         state.themeId = QString::fromLatin1(theme);
         applyTheme(*qApp, state, false);
         kvtest::drainEvents();
-        EXPECT_TRUE(window.grab().save(dir + u"/balance-line-"_s + QString::fromLatin1(theme) + u".png"_s));
+        EXPECT_TRUE(
+            kvtest::savePicture(window.grab(), dir + u"/balance-line-"_s + QString::fromLatin1(theme) + u".png"_s));
     }
 }
 

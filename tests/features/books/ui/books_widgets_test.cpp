@@ -79,7 +79,7 @@ TEST_F(BooksWidgetsTest, Pictures)
         host.resize(760, 80);
         host.show();
         kvtest::drainEvents();
-        EXPECT_TRUE(host.grab().save(dir + u"/books-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(host.grab(), dir + u"/books-"_s + theme + u".png"_s));
     }
 }
 

@@ -187,10 +187,10 @@ TEST_F(DateFieldTest, Pictures)
         nav->open(RouteKind::page, page, DialogOptions{});
         nav->finishAnimations();
         kvtest::drainEvents();
-        EXPECT_TRUE(window->grab().save(dir + u"/date-field-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/date-field-"_s + theme + u".png"_s));
         dated->openPicker();
         ASSERT_NE(kvtest::topmostOf<DatePickerDialog>(window.get(), nav), nullptr);
-        EXPECT_TRUE(window->grab().save(dir + u"/date-field-picker-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/date-field-picker-"_s + theme + u".png"_s));
         nav->topmost()->close();
         kvtest::runUntil([&] { return window->findChildren<DatePickerDialog*>().isEmpty(); });
         nav->topmost()->close();

@@ -189,7 +189,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/entries-"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/entries-"_s + name + u".png"_s);
     }
 
     kvtest::MemorySecretStore store;

@@ -121,7 +121,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/"_s + name + u".png"_s);
     }
 
     kvtest::MemorySecretStore store;

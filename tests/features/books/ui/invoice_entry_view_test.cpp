@@ -471,7 +471,7 @@ TEST_F(InvoiceEntryViewTest, Pictures)
         QTest::keyClicks(view->totalField(), u"1597,30"_s);
         window->setFocus();
         kvtest::drainEvents();
-        window->grab().save(dir + u"/invoice-entry-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/invoice-entry-"_s + theme + u".png"_s);
 
         view->minimizeButton()->click();
         kvtest::drainEvents();
@@ -480,7 +480,7 @@ TEST_F(InvoiceEntryViewTest, Pictures)
         bar->resize(900, DockTaskbar::kHeight);
         bar->show();
         kvtest::drainEvents();
-        bar->grab().save(dir + u"/invoice-dock-"_s + theme + u".png"_s);
+        kvtest::savePicture(bar->grab(), dir + u"/invoice-dock-"_s + theme + u".png"_s);
         delete bar;
         for (const DockedSheet& sheet : dock().sheets())
             dock().remove(sheet.id);

@@ -382,25 +382,25 @@ TEST_F(JournalsViewTest, Pictures)
         view->query().run();
         ASSERT_TRUE(reloadedUntil([] { return true; }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/journals-view-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/journals-view-"_s + theme + u".png"_s);
         if (auto* scroll = view->findChild<QScrollArea*>(u"journalsScroll"_s)) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             kvtest::drainEvents();
-            window->grab().save(dir + u"/journals-view-sections-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/journals-view-sections-"_s + theme + u".png"_s);
             scroll->verticalScrollBar()->setValue(0);
         }
 
         launch(view->assignSeries(stripe), u"picture assign"_s);
         auto* choice = dialog<SeriesAssignDialog>();
         ASSERT_NE(choice, nullptr);
-        window->grab().save(dir + u"/journals-series-dialog-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/journals-series-dialog-"_s + theme + u".png"_s);
         answer(choice, u"cancel"_s);
         kvtest::runUntil([&] { return window->findChild<SeriesAssignDialog*>() == nullptr; });
 
         launch(view->editJournal(journals().front()), u"picture edit"_s);
         auto* editor = dialog<JournalEditor>();
         ASSERT_NE(editor, nullptr);
-        window->grab().save(dir + u"/journals-editor-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/journals-editor-"_s + theme + u".png"_s);
         answer(editor, u"cancel"_s);
         kvtest::runUntil([&] { return window->findChild<JournalEditor*>() == nullptr; });
     }

@@ -157,7 +157,7 @@ TEST_F(MiscEntryViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
     EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        window->grab().save(dir + u"/misc-entry-papier-then-encre.png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/misc-entry-papier-then-encre.png"_s);
     }
     const QString badge = view->findChild<QLabel*>(u"miscBadge"_s)->styleSheet();
     leave(view);
@@ -381,11 +381,11 @@ TEST_F(MiscEntryViewTest, Pictures)
         type(view->rows()[2]->credit, u"900"_s);
         view->findChild<BalanceLine*>()->finishChange();
         kvtest::drainEvents();
-        window->grab().save(dir + u"/misc-entry-difference-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/misc-entry-difference-"_s + theme + u".png"_s);
         view->balanceLastLine();
         view->findChild<BalanceLine*>()->finishChange();
         kvtest::drainEvents();
-        window->grab().save(dir + u"/misc-entry-balanced-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/misc-entry-balanced-"_s + theme + u".png"_s);
         // Minimised, the form is a chip of the dock's bar, titled with its label.
         view->findChild<MinimizeButton*>(u"miscMinimize"_s)->click();
         kvtest::drainEvents();
@@ -398,7 +398,7 @@ TEST_F(MiscEntryViewTest, Pictures)
         host.show();
         kvtest::drainEvents();
         EXPECT_EQ(bar->chips().size(), 1);
-        host.grab().save(dir + u"/misc-entry-dock-chip-"_s + theme + u".png"_s);
+        kvtest::savePicture(host.grab(), dir + u"/misc-entry-dock-chip-"_s + theme + u".png"_s);
         dock().remove(draftId());
         nav->pop();
         nav->finishAnimations();

@@ -432,14 +432,14 @@ TEST_F(RecurringDialogTest, Pictures)
         open();
         QTest::mouseClick(inRow<QLabel>(901, u"recurringTotal"_s), Qt::LeftButton);
         ASSERT_NE(kvtest::topmostOf<AlertDialog>(window.get(), nav), nullptr);
-        window->grab().save(dir + u"/recurring-dialog-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/recurring-dialog-"_s + theme + u".png"_s);
         RecurringTemplateEditor* editor = openEditor();
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(editor->findChild<QLineEdit*>(u"recurringEditorLabel"_s), u"Loyer bureau"_s);
         fillLine(editor, 0, u"61"_s, u"1 200,00"_s, {});
         fillLine(editor, 1, u"55"_s, {}, u"1.200,00"_s);
         ASSERT_NE(kvtest::topmostOf<AlertDialog>(window.get(), nav), nullptr);
-        window->grab().save(dir + u"/recurring-editor-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/recurring-editor-"_s + theme + u".png"_s);
         editor->cancelButton()->click();
         ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<RecurringTemplateEditor*>() == nullptr; }));
         window->findChild<QPushButton*>(u"recurringClose"_s)->click();

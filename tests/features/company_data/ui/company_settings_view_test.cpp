@@ -364,7 +364,8 @@ TEST_F(CompanySettingsViewTest, AnUnreadableAmountIsShownInErrorAndNothingIsSent
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
-            window->grab().save(shotDir() + u"/company_settings_unreadable_amount_"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(),
+                                shotDir() + u"/company_settings_unreadable_amount_"_s + theme + u".png"_s);
         }
         useTheme(u"papier"_s);
     }
@@ -583,7 +584,8 @@ TEST_F(CompanySettingsViewTest, TheWindowWidthChoosesChipsOrTheSideList)
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             ASSERT_TRUE(idle());
-            window->grab().save(shotDir() + u"/company_settings_form_"_s + name + u"_"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(),
+                                shotDir() + u"/company_settings_form_"_s + name + u"_"_s + theme + u".png"_s);
         }
     };
     EXPECT_TRUE(chips());
@@ -741,8 +743,8 @@ TEST_F(CompanySettingsViewTest, Pictures)
                     return !card || !card->isLoading();
                 });
                 kvtest::drainEvents();
-                window->grab().save(shotDir() + u"/company_settings_"_s + QString::number(section) + u"_"_s
-                                    + QString::number(width) + u"_"_s + theme + u".png"_s);
+                kvtest::savePicture(window->grab(), shotDir() + u"/company_settings_"_s + QString::number(section)
+                                                        + u"_"_s + QString::number(width) + u"_"_s + theme + u".png"_s);
             }
         }
         nav->pop();

@@ -164,7 +164,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        w->window()->grab().save(shotDir() + u"/"_s + name + u".png"_s);
+        kvtest::savePicture(w->window()->grab(), shotDir() + u"/"_s + name + u".png"_s);
     }
 
     kvtest::MemorySecretStore store;

@@ -121,7 +121,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/"_s + name + u".png"_s);
     }
 
     kvtest::MemorySecretStore store;
@@ -221,7 +221,7 @@ TEST_F(TransferDialogTest, LongListsShowTheirRowsAPageAtATime)
             QWidget* button = more("moreHistory");
             const QRect around =
                 QRect(button->mapTo(button->window(), QPoint(0, 0)), button->size()).adjusted(-300, -160, 300, 40);
-            button->window()->grab(around).save(shotDir() + u"/transfers-more-"_s + theme + u".png"_s);
+            kvtest::savePicture(button->window()->grab(around), shotDir() + u"/transfers-more-"_s + theme + u".png"_s);
         }
         useTheme(u"papier"_s);
     }

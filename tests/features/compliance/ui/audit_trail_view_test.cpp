@@ -251,10 +251,10 @@ TEST_F(AuditTrailViewTest, Pictures)
         view->goToPage(1);
         kvtest::runUntil([&] { return !view->state().loading(); });
         kvtest::drainEvents();
-        window->grab().save(dir + u"/audit-wide-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/audit-wide-"_s + theme + u".png"_s);
         window->resize(719, 900);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/audit-719-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/audit-719-"_s + theme + u".png"_s);
     }
 }
 

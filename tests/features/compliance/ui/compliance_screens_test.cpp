@@ -745,7 +745,7 @@ TEST_F(ComplianceScreensTest, ALongListShowsItsRowsAPageAtATime)
             kvtest::drainEvents();
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             kvtest::drainEvents();
-            window->grab().save(dir + u"/compliance-notifications-more-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/compliance-notifications-more-"_s + theme + u".png"_s);
         }
         useTheme(u"papier"_s);
         scroll->verticalScrollBar()->setValue(0);
@@ -823,7 +823,7 @@ TEST_F(ComplianceScreensTest, ARowShowsItsDossiersLogoOnceLoaded)
             const QImage none = rows();
             ASSERT_TRUE(kvtest::runUntil([&] { return avatarOf(withLogo)->grab().toImage() != none; }));
             kvtest::drainEvents();
-            window->grab().save(dir + u"/compliance-notification-logo-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/compliance-notification-logo-"_s + theme + u".png"_s);
         }
     }
 }
@@ -854,7 +854,7 @@ TEST_F(ComplianceScreensTest, ADashboardRowShowsItsDossiersPicture)
             shown->searchField()->setText(QString::fromStdString(seeded.name));
             ASSERT_TRUE(kvtest::runUntil([&] { return painted->showsPicture(token); }));
             kvtest::drainEvents();
-            window->grab().save(dir + u"/compliance-dashboard-avatar-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/compliance-dashboard-avatar-"_s + theme + u".png"_s);
         }
     }
 }
@@ -946,7 +946,7 @@ TEST_F(ComplianceScreensTest, Pictures)
             auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
             ASSERT_TRUE(kvtest::runUntil([&] { return view->answer().has_value(); }));
             kvtest::drainEvents();
-            window->grab().save(dir + u"/compliance-card-"_s + name + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/compliance-card-"_s + name + u"-"_s + theme + u".png"_s);
             nav->pop();
             nav->finishAnimations();
         }
@@ -956,7 +956,7 @@ TEST_F(ComplianceScreensTest, Pictures)
         screen->activate(0);
         screen->activate(2);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/compliance-dashboard-selecting-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/compliance-dashboard-selecting-"_s + theme + u".png"_s);
         auto* bell = screen->findChild<ComplianceBell*>();
         ASSERT_NE(bell, nullptr);
         launch(bell->open(), u"panel"_s);
@@ -967,7 +967,7 @@ TEST_F(ComplianceScreensTest, Pictures)
         }));
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(dir + u"/compliance-notifications-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/compliance-notifications-"_s + theme + u".png"_s);
         nav->pop();
         nav->finishAnimations();
         nav->pop();

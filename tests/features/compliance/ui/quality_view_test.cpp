@@ -380,10 +380,10 @@ TEST_F(QualityViewTest, Pictures)
         useTheme(theme);
         view->query().run();
         ASSERT_TRUE(settled());
-        window->grab().save(dir + u"/quality-detail-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/quality-detail-"_s + theme + u".png"_s);
         button(u"document_duplicates"_s, u"qualityAction"_s)->click();
         ASSERT_NE(pairsDialog(), nullptr);
-        window->grab().save(dir + u"/quality-pairs-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/quality-pairs-"_s + theme + u".png"_s);
         kvtest::topmostOf<AlertDialog>(window.get(), nav)->findChild<QPushButton*>(u"pairsClose"_s)->click();
         kvtest::drainEvents();
     }

@@ -125,7 +125,7 @@ TEST_F(TimeZoneTileTest, Pictures)
         ASSERT_NE(picker, nullptr);
         QTest::keyClicks(picker->search(), u"eur"_s);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/time-zone-picker-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/time-zone-picker-"_s + theme + u".png"_s);
         kvtest::topmostOf<AlertDialog>(window.get(), nav)->findChild<QPushButton*>(u"timeZoneClose"_s)->click();
         kvtest::drainEvents();
     }

@@ -542,7 +542,7 @@ TEST_F(AnnualAccounts, Pictures)
                 return true;
             }));
             drainEvents();
-            window->grab().save(dir + u"/annual-"_s + tabs[i] + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/annual-"_s + tabs[i] + u"-"_s + theme + u".png"_s);
         }
         nav->pop();
         nav->finishAnimations();

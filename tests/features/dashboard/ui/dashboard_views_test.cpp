@@ -372,15 +372,15 @@ TEST_F(DashboardViews, Pictures)
             ASSERT_NE(chart, nullptr);
             chart->setHovered(int(chart->labels().size()) / 2);
             drainEvents();
-            view->grab().save(dir + u"/"_s + kind + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(view->grab(), dir + u"/"_s + kind + u"-"_s + theme + u".png"_s);
         }
         for (const bool gridForm : {false, true}) {
             balanceGridMode(gridForm);
             auto* balance = show(new TrialBalanceView(*api, company, year));
             paintAsScreen(*balance, Palette::current());
             drainEvents();
-            balance->grab().save(dir + (gridForm ? u"/trial-balance-grid-"_s : u"/trial-balance-"_s) + theme
-                                 + u".png"_s);
+            kvtest::savePicture(balance->grab(), dir + (gridForm ? u"/trial-balance-grid-"_s : u"/trial-balance-"_s)
+                                                     + theme + u".png"_s);
         }
         balanceGridMode(false);
     }

@@ -436,11 +436,11 @@ TEST_F(FixedAssetsScreen, Pictures)
         open();
         paintAsScreen(*window, Palette::current());
         tap(804);
-        window->grab().save(dir + u"/fixed-assets-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/fixed-assets-"_s + theme + u".png"_s);
         assetsGridMode(true);
         open();
         paintAsScreen(*window, Palette::current());
-        window->grab().save(dir + u"/fixed-assets-grid-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/fixed-assets-grid-"_s + theme + u".png"_s);
         assetsGridMode(false);
     }
     useTheme(u"papier"_s);
@@ -466,8 +466,8 @@ TEST_F(FixedAssetsScreen, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
             paintAsScreen(*window, Palette::current());
-            window->grab().save(dir + (gridForm ? u"/fixed-assets-grid-"_s : u"/fixed-assets-"_s)
-                                + u"after-switch-encre.png"_s);
+            kvtest::savePicture(window->grab(), dir + (gridForm ? u"/fixed-assets-grid-"_s : u"/fixed-assets-"_s)
+                                                    + u"after-switch-encre.png"_s);
         }
     }
     assetsGridMode(false);

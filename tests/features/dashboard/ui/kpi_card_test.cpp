@@ -75,7 +75,7 @@ TEST_F(KpiCardTest, Pictures)
         host.resize(760, 300);
         host.show();
         kvtest::drainEvents();
-        EXPECT_TRUE(host.grab().save(dir + u"/kpi-cards-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(host.grab(), dir + u"/kpi-cards-"_s + theme + u".png"_s));
     }
 }
 

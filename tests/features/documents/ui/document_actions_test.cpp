@@ -167,7 +167,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        widget->grab().save(shotDir() + u"/documents-"_s + name + u".png"_s);
+        kvtest::savePicture(widget->grab(), shotDir() + u"/documents-"_s + name + u".png"_s);
     }
 
     Preferences prefs;

@@ -475,7 +475,7 @@ TEST_F(DocumentRowsTest, Pictures)
         const auto shoot = [&](const QString& name) {
             paintAsScreen(*host, Palette::current());
             kvtest::drainEvents();
-            EXPECT_TRUE(host->grab().save(dir + u"/documents-"_s + name + u"-"_s + theme + u".png"_s));
+            EXPECT_TRUE(kvtest::savePicture(host->grab(), dir + u"/documents-"_s + name + u"-"_s + theme + u".png"_s));
         };
         const auto fresh = [&] {
             host = std::make_unique<QWidget>();

@@ -349,7 +349,7 @@ TEST_F(DocsExportUi, Pictures)
         AlertDialog* dialog = waitDialog(u"documentsExport"_s);
         ASSERT_TRUE(dialog);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/documents_export_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/documents_export_"_s + theme + u".png"_s);
         dialog->finish(std::nullopt);
         kvtest::runUntil([&] { return !shownDialog(u"documentsExport"_s); });
 
@@ -359,7 +359,7 @@ TEST_F(DocsExportUi, Pictures)
         dialog = waitDialog(u"documentsExport"_s);
         ASSERT_TRUE(dialog);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/documents_export_none_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/documents_export_none_"_s + theme + u".png"_s);
         dialog->finish(std::nullopt);
         kvtest::runUntil([&] { return !shownDialog(u"documentsExport"_s); });
 
@@ -367,7 +367,7 @@ TEST_F(DocsExportUi, Pictures)
         dialog = waitDialog(u"selectedZipExport"_s);
         ASSERT_TRUE(dialog);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/documents_export_zip_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/documents_export_zip_"_s + theme + u".png"_s);
         dialog->finish(std::nullopt);
         kvtest::runUntil([&] { return !shownDialog(u"selectedZipExport"_s); });
         nav->pop();

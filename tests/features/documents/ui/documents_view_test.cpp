@@ -337,14 +337,14 @@ TEST_F(DocsViewFixture, Pictures)
         useTheme(theme);
         setGridMode(true);
         DocumentsView* view = open();
-        window->grab().save(dir + u"/documents_grid_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/documents_grid_"_s + theme + u".png"_s);
 
         setGridMode(false);
         settle(view);
         if (!view->state().visibleDocs().empty())
             view->state().setExpandedId(view->state().visibleDocs().front().id);
         settle(view);
-        window->grab().save(dir + u"/documents_list_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/documents_list_"_s + theme + u".png"_s);
 
         view->state().setFilter([](DocumentFilters& f) {
             f.type = u"purchase"_s;
@@ -353,10 +353,10 @@ TEST_F(DocsViewFixture, Pictures)
         });
         view->state().setSearchText(u"a"_s);
         settle(view);
-        window->grab().save(dir + u"/documents_filters_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/documents_filters_"_s + theme + u".png"_s);
         window->resize(719, 900);
         settle(view);
-        window->grab().save(dir + u"/documents_compact_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/documents_compact_"_s + theme + u".png"_s);
         window->resize(1400, 900);
         nav->pop();
         kvtest::drainEvents();

@@ -185,7 +185,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        widget->grab().save(shotDir() + u"/duplicates-"_s + name + u".png"_s);
+        kvtest::savePicture(widget->grab(), shotDir() + u"/duplicates-"_s + name + u".png"_s);
     }
 
     Preferences prefs;

@@ -430,11 +430,12 @@ TEST_F(PendingImportsTest, Pictures)
             DocumentsView* view = open(inbox());
             view->state().selection().toggle(pendingimports::importKey(idOf(view, u"scan-sans-titre.pdf"_s)));
             settle(view);
-            window->grab().save(dir + u"/imports-to-validate-%1-%2.png"_s.arg(grid ? u"grid"_s : u"list"_s, theme));
+            kvtest::savePicture(window->grab(),
+                                dir + u"/imports-to-validate-%1-%2.png"_s.arg(grid ? u"grid"_s : u"list"_s, theme));
         }
         setGridMode(false);
         open(QString::fromStdString(seed().inbox.dossierWithoutEngines));
-        window->grab().save(dir + u"/imports-to-validate-banner-%1.png"_s.arg(theme));
+        kvtest::savePicture(window->grab(), dir + u"/imports-to-validate-banner-%1.png"_s.arg(theme));
     }
 }
 

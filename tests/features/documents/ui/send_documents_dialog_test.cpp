@@ -133,7 +133,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/documents-mail-"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/documents-mail-"_s + name + u".png"_s);
     }
 
     Preferences prefs;

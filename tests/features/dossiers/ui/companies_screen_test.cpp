@@ -22,13 +22,13 @@
 #include "features/dossiers/ui/company_collection.h"
 #include "features/dossiers/ui/dossiers_feature.h"
 #include "features/dossiers/ui/firm_bar.h"
-#include "kit/controls/theme_quick_button.h"
-#include "kit/navigation/appearance_entry.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/workspace_feature.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/theme_quick_button.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/navigation/appearance_entry.h"
 #include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/tour_hooks.h"
@@ -47,6 +47,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/save_picture.h"
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -160,7 +161,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/"_s + name + u".png"_s);
     }
 
     const kvts::SeedUser& accountant() const { return seed().listUser; }

@@ -212,8 +212,8 @@ TEST_F(ExportJobsDockTest, OverTheShellThePillTakesTheCornerAndCoversNothing)
                 EXPECT_LE(inShell(shell.taskbar()).right(), pill.left()) << "over the task bar";
             }
             if (const QString dir = shotDir(); !dir.isEmpty())
-                shell.grab().save(dir + u"/exports-dock-corner-"_s + (withChip ? u"chip"_s : u"alone"_s) + u"-"_s
-                                  + theme + u".png"_s);
+                kvtest::savePicture(shell.grab(), dir + u"/exports-dock-corner-"_s + (withChip ? u"chip"_s : u"alone"_s)
+                                                      + u"-"_s + theme + u".png"_s);
             // Hidden, it gives its room back: the screen reaches the task bar again.
             jobs->hide();
             kvtest::drainEvents();
@@ -309,7 +309,7 @@ TEST_F(ExportJobsDockTest, EachFormComesInAndLeavesOverItsCornerWithoutTakingACl
         auto* run = motions(window.get()).front()->findChild<QVariantAnimation*>();
         ASSERT_NE(run, nullptr);
         ASSERT_TRUE(kvtest::runUntil([&] { return run->currentTime() >= ExportJobsDock::kMotionMs / 2; }));
-        window->grab().save(dir + u"/exports-dock-motion-papier.png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/exports-dock-motion-papier.png"_s);
     }
     ASSERT_TRUE(kvtest::runUntil([&] { return motions(window.get()).empty(); }));
 

@@ -291,7 +291,7 @@ TEST_F(ExportsViewTest, ANumberThatReadsAsNoneIsSaidAndNothingGoesOut)
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
-            window->grab().save(dir + u"/exports-unreadable-number-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/exports-unreadable-number-"_s + theme + u".png"_s);
         }
         useTheme(u"papier"_s);
     }
@@ -392,10 +392,10 @@ TEST_F(ExportsViewTest, Pictures)
         jobs->setExpanded(true);
         kvtest::drainEvents();
         dock->tick();
-        window->grab().save(dir + u"/exports-screen-panel-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/exports-screen-panel-"_s + theme + u".png"_s);
         jobs->setExpanded(false);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/exports-screen-pill-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/exports-screen-pill-"_s + theme + u".png"_s);
         DeviceExportWork work = [](ExportProgress onProgress,
                                    ExportCancelToken& token) -> QCoro::Task<LocalExportResult> {
             onProgress(0.4, u"Grand livre (PDF)"_s);
@@ -407,7 +407,7 @@ TEST_F(ExportsViewTest, Pictures)
         ExportProgressDialog* progress = kvtest::topmostOf<ExportProgressDialog>(window.get(), nav);
         ASSERT_NE(progress, nullptr);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/exports-progress-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/exports-progress-"_s + theme + u".png"_s);
         progress->cancelButton()->click();
         kvtest::runUntil([&] { return window->findChild<ExportProgressDialog*>() == nullptr; });
     }
@@ -419,7 +419,7 @@ TEST_F(ExportsViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
-        bar->parentWidget()->grab().save(dir + u"/exports-annual-card-"_s + theme + u".png"_s);
+        kvtest::savePicture(bar->parentWidget()->grab(), dir + u"/exports-annual-card-"_s + theme + u".png"_s);
     }
     // With a meeting day chosen: the day from the field's start, its clear button beside it.
     auto* meeting = bar->findChild<ExportDateField*>(u"annualAccountsMeeting"_s);
@@ -428,7 +428,7 @@ TEST_F(ExportsViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
-        bar->parentWidget()->grab().save(dir + u"/exports-annual-card-dated-"_s + theme + u".png"_s);
+        kvtest::savePicture(bar->parentWidget()->grab(), dir + u"/exports-annual-card-dated-"_s + theme + u".png"_s);
     }
     // Narrower than a row's line: the chips and actions go under the texts.
     window->resize(760, 900);
@@ -436,7 +436,7 @@ TEST_F(ExportsViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/exports-screen-narrow-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/exports-screen-narrow-"_s + theme + u".png"_s);
     }
     useTheme(u"papier"_s);
 }

@@ -529,12 +529,12 @@ TEST_F(MailReportDialogTest, Pictures)
             QTest::keyClick(typed, Qt::Key_Return);
             kvtest::drainEvents();
             const QString name = (size.width() >= 980 ? u"wide-"_s : u"narrow-"_s) + theme;
-            window->grab().save(shotDir() + u"/mail-report-"_s + name + u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/mail-report-"_s + name + u".png"_s);
             if (size.width() >= 980) {
                 dialog->showTab(1);
                 kvtest::runUntil([&] { return dialog->historyLoaded(); });
                 kvtest::drainEvents();
-                window->grab().save(shotDir() + u"/mail-report-history-"_s + theme + u".png"_s);
+                kvtest::savePicture(window->grab(), shotDir() + u"/mail-report-history-"_s + theme + u".png"_s);
             }
             QTest::keyClick(dialog, Qt::Key_Escape);
             ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));

@@ -239,12 +239,12 @@ TEST_F(CabinetViewTest, Pictures)
                 ASSERT_TRUE(kvtest::runUntil([&] { return aml->answer().has_value(); }));
             }
             kvtest::drainEvents();
-            window->grab().save(dir + u"/fidu-cabinet-"_s + tab + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/fidu-cabinet-"_s + tab + u"-"_s + theme + u".png"_s);
             if (tab == u"aml") {
                 view->tabs()->scrollArea()->verticalScrollBar()->setValue(
                     view->tabs()->scrollArea()->verticalScrollBar()->maximum());
                 kvtest::drainEvents();
-                window->grab().save(dir + u"/fidu-cabinet-aml-end-"_s + theme + u".png"_s);
+                kvtest::savePicture(window->grab(), dir + u"/fidu-cabinet-aml-end-"_s + theme + u".png"_s);
             }
             if (tab == u"mandates") {
                 QTest::mouseClick(view->findChild<QPushButton*>(u"mandate-add"_s), Qt::LeftButton);
@@ -252,7 +252,7 @@ TEST_F(CabinetViewTest, Pictures)
                 ASSERT_NE(shown, nullptr);
                 nav->finishAnimations();
                 kvtest::drainEvents();
-                window->grab().save(dir + u"/fidu-cabinet-mandate-dialog-"_s + theme + u".png"_s);
+                kvtest::savePicture(window->grab(), dir + u"/fidu-cabinet-mandate-dialog-"_s + theme + u".png"_s);
                 shown->finish(std::nullopt);
                 kvtest::drainEvents();
             }
@@ -280,7 +280,7 @@ TEST_F(CabinetViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/fidu-cabinet-"_s + tab + u"-after-switch-encre.png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/fidu-cabinet-"_s + tab + u"-after-switch-encre.png"_s);
         }
         nav->pop();
         kvtest::drainEvents();

@@ -298,7 +298,7 @@ TEST_F(DataSecurityViewTest, Pictures)
                 ASSERT_TRUE(kvtest::runUntil([&] { return !integrity->busy(); }));
             }
             kvtest::drainEvents();
-            window->grab().save(dir + u"/fidu-data-"_s + tab + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/fidu-data-"_s + tab + u"-"_s + theme + u".png"_s);
         }
         nav->pop();
         kvtest::drainEvents();

@@ -554,7 +554,7 @@ TEST_F(ObligationsViewTest, Pictures)
                 ASSERT_TRUE(kvtest::runUntil([&] { return !pane->busy(); }));
                 kvtest::drainEvents();
             }
-            window->grab().save(dir + u"/fidu-obligations-"_s + tab + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/fidu-obligations-"_s + tab + u"-"_s + theme + u".png"_s);
             nav->pop();
             kvtest::drainEvents();
         }
@@ -565,7 +565,7 @@ TEST_F(ObligationsViewTest, Pictures)
                 batch->choose(2025, 1); // the quarter the seeded returns fill
                 ASSERT_TRUE(loaded(firm));
             }
-            window->grab().save(dir + u"/fidu-firm-"_s + tab + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/fidu-firm-"_s + tab + u"-"_s + theme + u".png"_s);
             if (auto* batch = qobject_cast<VatBatchPane*>(firm->tabs()->pane())) {
                 // The next quarter: returns to tick, and a year that could not be read.
                 service().forceStatus("/v1/companies/" + seed().dossiers.front().publicToken + "/vat-declarations",
@@ -578,7 +578,7 @@ TEST_F(ObligationsViewTest, Pictures)
                         if (batch->lines()->setData(batch->lines()->index(row), Qt::Checked, Qt::CheckStateRole))
                             break;
                 kvtest::drainEvents();
-                window->grab().save(dir + u"/fidu-firm-batch-ready-"_s + theme + u".png"_s);
+                kvtest::savePicture(window->grab(), dir + u"/fidu-firm-batch-ready-"_s + theme + u".png"_s);
             }
             nav->pop();
             kvtest::drainEvents();

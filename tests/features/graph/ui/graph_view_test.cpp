@@ -362,7 +362,7 @@ TEST_F(GraphViewTest, Pictures)
     QDir().mkpath(dir);
     const auto shoot = [&](const QString& name) {
         kvtest::drainEvents();
-        window->grab().save(dir + u"/graph-"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/graph-"_s + name + u".png"_s);
     };
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);

@@ -381,7 +381,7 @@ TEST_F(AppearancePageTest, AThemeComingFromOutsideLeavesNoColourOfTheFormerTheme
     EXPECT_EQ(kvtest::keptColours(page, former), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        page->grab().save(dir + u"/appearance-papier-then-encre.png"_s);
+        kvtest::savePicture(page->grab(), dir + u"/appearance-papier-then-encre.png"_s);
     }
     useTheme(u"papier"_s);
 }
@@ -397,11 +397,11 @@ TEST_F(AppearancePageTest, Pictures)
             open(width);
             page->resize(width, 1400);
             settle();
-            page->grab().save(shotDir() + u"/appearance_%1_%2.png"_s.arg(width).arg(theme));
+            kvtest::savePicture(page->grab(), shotDir() + u"/appearance_%1_%2.png"_s.arg(width).arg(theme));
             // The whole column, every section and sample, beyond what the window shows.
             QWidget* content = page->findChild<QWidget*>(u"appearanceContent"_s);
             ASSERT_NE(content, nullptr);
-            content->grab().save(shotDir() + u"/appearance_%1_%2_whole.png"_s.arg(width).arg(theme));
+            kvtest::savePicture(content->grab(), shotDir() + u"/appearance_%1_%2_whole.png"_s.arg(width).arg(theme));
             delete page;
             page = nullptr;
         }

@@ -160,7 +160,7 @@ protected:
             QWidget* what = made ? made.get() : shown;
             what->show();
             kvtest::drainEvents();
-            EXPECT_TRUE(what->grab().save(dir + u"/help-"_s + name + u'-' + theme + u".png"_s));
+            EXPECT_TRUE(kvtest::savePicture(what->grab(), dir + u"/help-"_s + name + u'-' + theme + u".png"_s));
         }
         useTheme(u"papier"_s);
     }
@@ -501,8 +501,8 @@ TEST_F(HelpCentreTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         EXPECT_EQ(kvtest::keptAfter(root, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            root->grab().save(dir + u"/help-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
-                              + u"-papier-then-encre.png"_s);
+            kvtest::savePicture(root->grab(), dir + u"/help-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
+                                                  + u"-papier-then-encre.png"_s);
         }
     }
     useTheme(u"papier"_s);

@@ -208,7 +208,7 @@ TEST_F(HelpKeysTest, PicturesOfTheAccountMenusHelpSubmenu)
         shell->navigator()->finishAnimations();
         kvtest::drainEvents();
         ASSERT_NE(button->submenu(), nullptr);
-        shell->grab().save(shotDir() + u"/account_menu_help_"_s + theme + u".png"_s);
+        kvtest::savePicture(shell->grab(), shotDir() + u"/account_menu_help_"_s + theme + u".png"_s);
         shell->navigator()->popToFirst();
         shell->navigator()->finishAnimations();
         kvtest::drainEvents();

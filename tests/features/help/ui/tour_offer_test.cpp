@@ -137,7 +137,7 @@ TEST_F(TourOfferTest, Pictures)
             QCoreApplication::processEvents();
             card->setGeometry(20, 20, width, card->layout()->totalHeightForWidth(width));
             QCoreApplication::processEvents();
-            window.grab().save(shotDir() + u"/tour_offer_%1_%2.png"_s.arg(width).arg(theme));
+            kvtest::savePicture(window.grab(), shotDir() + u"/tour_offer_%1_%2.png"_s.arg(width).arg(theme));
         }
         // The sidebar's way back, expanded and collapsed.
         AppPreferences::instance().setTourState(TourState{TourStatus::later, 6, QDateTime::currentDateTimeUtc()});
@@ -151,7 +151,8 @@ TEST_F(TourOfferTest, Pictures)
             host.show();
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            sidebar->grab().save(
+            kvtest::savePicture(
+                sidebar->grab(),
                 shotDir() + u"/tour_resume_%1_%2.png"_s.arg(collapsed ? u"collapsed"_s : u"expanded"_s, theme));
         }
         AppPreferences::instance().setTourState(TourState{});

@@ -306,13 +306,13 @@ TEST_F(TourOverlayTest, PicturesOfAStepOnASidebarEntry)
         delete overlay.data();
         start(script());
         QDir().mkpath(shotDir());
-        window.grab().save(shotDir() + u"/tour_sidebar_step_"_s + theme + u".png"_s);
+        kvtest::savePicture(window.grab(), shotDir() + u"/tour_sidebar_step_"_s + theme + u".png"_s);
         // In Dutch, the skip button above the other two.
         AppLocale::instance().set(u"nl"_s);
         delete overlay.data();
         start(script(), 1);
         kvtest::drainEvents();
-        window.grab().save(shotDir() + u"/tour_step_nl_"_s + theme + u".png"_s);
+        kvtest::savePicture(window.grab(), shotDir() + u"/tour_step_nl_"_s + theme + u".png"_s);
         AppLocale::instance().set(u"fr"_s);
     }
 }

@@ -279,7 +279,7 @@ TEST_F(ImportLinesSectionTest, Pictures)
         retype(editor(1)->description(), u"Delivery"_s);
         retype(editor(1)->unitPrice(), u"5"_s);
         retype(editor(0)->amountNet(), u"1.234,50"_s);
-        host->grab().save(shotDir() + u"/import_lines_"_s + theme + u".png"_s);
+        kvtest::savePicture(host->grab(), shotDir() + u"/import_lines_"_s + theme + u".png"_s);
         TearDown();
     }
 }

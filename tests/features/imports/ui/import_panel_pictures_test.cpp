@@ -91,7 +91,7 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             QCoreApplication::sendEvent(&tab, &enter);
             ASSERT_TRUE(uploads.dropZone()->overlay()->isVisible());
             kvtest::drainEvents();
-            EXPECT_TRUE(tab.grab().save(u"%1/import-drop-overlay-%2.png"_s.arg(shots, theme)));
+            EXPECT_TRUE(kvtest::savePicture(tab.grab(), u"%1/import-drop-overlay-%2.png"_s.arg(shots, theme)));
             QDragLeaveEvent leave;
             QCoreApplication::sendEvent(&tab, &leave);
             kvtest::drainEvents();
@@ -109,7 +109,7 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             zone->pulse()->pause();
             zone->pulse()->setCurrentTime(ImportDropZone::pulseMs / 4);
             kvtest::drainEvents();
-            EXPECT_TRUE(tab.grab().save(u"%1/import-drop-overlay-pulse-%2.png"_s.arg(shots, theme)));
+            EXPECT_TRUE(kvtest::savePicture(tab.grab(), u"%1/import-drop-overlay-pulse-%2.png"_s.arg(shots, theme)));
             QCoreApplication::sendEvent(&tab, &leave);
             zone->fade()->setCurrentTime(ImportDropZone::fadeMs);
             useTheme(theme);
@@ -131,7 +131,7 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         }));
         EXPECT_TRUE(slot->isVisible());
         kvtest::drainEvents();
-        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-started-%2.png"_s.arg(shots, theme)));
+        EXPECT_TRUE(kvtest::savePicture(tab.grab(), u"%1/import-panel-started-%2.png"_s.arg(shots, theme)));
 
         // Two polls in: the analysis is under way.
         for (int poll = 0; poll < 2; ++poll) {
@@ -139,7 +139,7 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             ASSERT_TRUE(kvtest::runUntil([&] { return !controller.pollInFlight(); }));
         }
         kvtest::drainEvents();
-        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-analysing-%2.png"_s.arg(shots, theme)));
+        EXPECT_TRUE(kvtest::savePicture(tab.grab(), u"%1/import-panel-analysing-%2.png"_s.arg(shots, theme)));
 
         // With motion on, the cards of the running files coming out one from under the other.
         {
@@ -153,7 +153,7 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             machine.show();
             ASSERT_TRUE(machine.state().cardsSliding());
             frames.advance(std::chrono::milliseconds(32));
-            EXPECT_TRUE(machine.grab().save(u"%1/import-machine-cards-%2.png"_s.arg(shots, theme)));
+            EXPECT_TRUE(kvtest::savePicture(machine.grab(), u"%1/import-machine-cards-%2.png"_s.arg(shots, theme)));
             useTheme(theme);
         }
 
@@ -164,11 +164,11 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
         }
         EXPECT_FALSE(controller.isBusy());
         kvtest::drainEvents();
-        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-done-%2.png"_s.arg(shots, theme)));
+        EXPECT_TRUE(kvtest::savePicture(tab.grab(), u"%1/import-panel-done-%2.png"_s.arg(shots, theme)));
         // A narrow panel: the counters wrap onto a second line.
         tab.resize(440, 560);
         kvtest::drainEvents();
-        EXPECT_TRUE(tab.grab().save(u"%1/import-panel-narrow-%2.png"_s.arg(shots, theme)));
+        EXPECT_TRUE(kvtest::savePicture(tab.grab(), u"%1/import-panel-narrow-%2.png"_s.arg(shots, theme)));
         tab.resize(720, 560);
         kvtest::drainEvents();
 
@@ -196,7 +196,7 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             ASSERT_TRUE(panel->machine()->state().current());
             while (panel->machine()->state().feedValue() < 0.62)
                 frames.advance(std::chrono::milliseconds(16));
-            EXPECT_TRUE(host.grab().save(u"%1/import-panel-machine-%2.png"_s.arg(shots, theme)));
+            EXPECT_TRUE(kvtest::savePicture(host.grab(), u"%1/import-panel-machine-%2.png"_s.arg(shots, theme)));
 
             // The first file turned to review: its badge part of the way through the cross-fade.
             const ImportBatchItemPtr first = controller.items().front();
@@ -211,7 +211,7 @@ TEST_F(ImportPanelPictures, DropOverlayAndPanelInItsPhases)
             kvtest::drainEvents();
             for (int ms = 0; ms <= 240 && fade->currentValue().toDouble() > 0.5; ++ms)
                 fade->setCurrentTime(ms);
-            EXPECT_TRUE(host.grab().save(u"%1/import-panel-crossfade-%2.png"_s.arg(shots, theme)));
+            EXPECT_TRUE(kvtest::savePicture(host.grab(), u"%1/import-panel-crossfade-%2.png"_s.arg(shots, theme)));
             useTheme(theme);
         }
         controller.dispose();

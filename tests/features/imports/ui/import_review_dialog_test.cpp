@@ -189,7 +189,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/import-review-"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/import-review-"_s + name + u".png"_s);
     }
 
     Preferences prefs;

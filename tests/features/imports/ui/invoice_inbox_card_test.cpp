@@ -191,7 +191,7 @@ TEST_F(InvoiceInboxCardTest, Pictures)
         paintAsScreen(*window, kv::ThemeHub::instance().palette());
         card->allowedField()->setPlainText(u"achats@fournisseur.be\n@grossiste.be"_s);
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/invoice_inbox_"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/invoice_inbox_"_s + theme + u".png"_s);
     }
 }
 

@@ -719,7 +719,8 @@ TEST_F(IntegrationsViewTest, AThemeChosenWhileADialogIsOpenLeavesNoColourOfTheFo
         EXPECT_EQ(kvtest::keptAfter(shown, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/integrations-"_s + QString::fromLatin1(d.name) + u"-papier-then-encre.png"_s);
+            kvtest::savePicture(window->grab(),
+                                dir + u"/integrations-"_s + QString::fromLatin1(d.name) + u"-papier-then-encre.png"_s);
         }
         if (auto* close = shown->findChild<QPushButton*>(d.close))
             close->click();
@@ -742,11 +743,11 @@ TEST_F(IntegrationsViewTest, Pictures)
             AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
             view->query()->run();
             ASSERT_TRUE(settled());
-            window->grab().save(dir + u"/integrations-grid-%1-"_s.arg(width) + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/integrations-grid-%1-"_s.arg(width) + theme + u".png"_s);
             AppPreferences::instance().setIntegrationsLayout(ListLayout::list);
             view->query()->run();
             ASSERT_TRUE(settled());
-            window->grab().save(dir + u"/integrations-list-%1-"_s.arg(width) + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/integrations-list-%1-"_s.arg(width) + theme + u".png"_s);
         }
         window->resize(1280, 900);
         AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
@@ -759,13 +760,13 @@ TEST_F(IntegrationsViewTest, Pictures)
         config->textEdit(u"login"_s)->setText(QString());
         config->confirmButton()->click();
         kvtest::drainEvents();
-        window->grab().save(dir + u"/integrations-settings-errors-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/integrations-settings-errors-"_s + theme + u".png"_s);
         config->cancelButton()->click();
         kvtest::drainEvents();
 
         click(control(u"exact"_s, CardControl::connectClient));
         auto* connect = dialog<ConnectClientDialog>();
-        window->grab().save(dir + u"/integrations-connect-consent-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/integrations-connect-consent-"_s + theme + u".png"_s);
         connect->findChild<QPushButton*>(u"cancel"_s)->click();
         kvtest::drainEvents();
 
@@ -773,7 +774,7 @@ TEST_F(IntegrationsViewTest, Pictures)
         auto* detail = dialog<DetailDialog>();
         ASSERT_TRUE(kvtest::runUntil([&] { return detail->runs()->value().has_value(); }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/integrations-detail-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/integrations-detail-"_s + theme + u".png"_s);
         detail->findChild<QPushButton*>(u"close"_s)->click();
         kvtest::drainEvents();
 
@@ -787,7 +788,7 @@ TEST_F(IntegrationsViewTest, Pictures)
             nav->finishAnimations();
             ASSERT_TRUE(kvtest::runUntil([&] { return panel->query() && panel->query()->value().has_value(); }));
             kvtest::drainEvents();
-            window->grab().save(dir + u"/integrations-panel-"_s + slug + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/integrations-panel-"_s + slug + u"-"_s + theme + u".png"_s);
             if (slug == u"winauditor") {
                 Json log = Json::array();
                 for (int i = 1; i <= 8; ++i)
@@ -803,8 +804,8 @@ TEST_F(IntegrationsViewTest, Pictures)
                 for (const auto& [name, job] : jobs) {
                     panel->showProgress(job);
                     kvtest::drainEvents();
-                    window->grab().save(dir + u"/integrations-job-"_s + QLatin1String(name) + u"-"_s + theme
-                                        + u".png"_s);
+                    kvtest::savePicture(window->grab(), dir + u"/integrations-job-"_s + QLatin1String(name) + u"-"_s
+                                                            + theme + u".png"_s);
                 }
             }
             nav->pop();
@@ -828,8 +829,9 @@ TEST_F(IntegrationsViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme
         EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/integrations-"_s + (layout == ListLayout::grid ? u"grid"_s : u"list"_s)
-                                + u"-after-switch-encre.png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/integrations-"_s
+                                                    + (layout == ListLayout::grid ? u"grid"_s : u"list"_s)
+                                                    + u"-after-switch-encre.png"_s);
         }
         nav->pop();
         nav->finishAnimations();

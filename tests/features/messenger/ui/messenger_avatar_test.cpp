@@ -290,7 +290,7 @@ TEST_F(MessengerAvatarTest, Pictures)
             return shown == 3;
         });
         kvtest::drainEvents();
-        window->grab().save(shots + u"/messenger-avatar-card-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), shots + u"/messenger-avatar-card-"_s + theme + u".png"_s);
         button(card, u"messengerAvatarRemove"_s)->click();
         kvtest::runUntil([&] { return !card->avatar().has_value() && !card->busy(); });
         settle();

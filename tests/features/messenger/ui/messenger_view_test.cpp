@@ -705,7 +705,7 @@ TEST_F(MessengerViewTest, PicturesOfTheLightOverPendingFiles)
             kvtest::drainEvents();
             EXPECT_TRUE(sweep->running());
             sweep->holdAt(0.5);
-            host.grab().save(dir + u"/messenger-filing-sweep-picture-"_s + theme + u".png"_s);
+            kvtest::savePicture(host.grab(), dir + u"/messenger-filing-sweep-picture-"_s + theme + u".png"_s);
         }
         for (const auto& [kind, sweep] : shown) {
             EXPECT_TRUE(sweep->running());
@@ -721,8 +721,8 @@ TEST_F(MessengerViewTest, PicturesOfTheLightOverPendingFiles)
             kvtest::drainEvents();
             sweep->holdAt(0.5);
             const QRect area(bubble->mapTo(window.get(), QPoint(0, 0)), bubble->size());
-            window->grab(area.intersected(window->rect()))
-                .save(dir + u"/messenger-filing-sweep-"_s + kind + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(area.intersected(window->rect())),
+                                dir + u"/messenger-filing-sweep-"_s + kind + u"-"_s + theme + u".png"_s);
         }
         nav->pop();
         nav->finishAnimations();
@@ -809,8 +809,8 @@ TEST_F(MessengerViewTest, OnlyOwnFilesOfAWriterCarryTheRemoveDisc)
             QCoreApplication::sendEvent(mine, &enter);
             kvtest::drainEvents();
             const QRect place(mine->mapTo(window.get(), QPoint(0, 0)), mine->size());
-            EXPECT_TRUE(window->grab(place.adjusted(-16, -16, 16, 16))
-                            .save(dir + u"/messenger-remove-file-"_s + theme + u".png"_s));
+            EXPECT_TRUE(kvtest::savePicture(window->grab(place.adjusted(-16, -16, 16, 16)),
+                                            dir + u"/messenger-remove-file-"_s + theme + u".png"_s));
         }
         useTheme(u"papier"_s);
     }
@@ -1092,7 +1092,7 @@ TEST_F(MessengerViewTest, EveryRowOfALongInboxAndItsShowMoreCanBeReached)
             useTheme(theme);
             row(248)->setFocus();
             kvtest::drainEvents();
-            window->grab().save(shotDir() + u"/messenger-inbox-long-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/messenger-inbox-long-"_s + theme + u".png"_s);
         }
         useTheme(u"papier"_s);
     }
@@ -1148,7 +1148,7 @@ TEST_F(MessengerViewTest, ANarrowInboxOpensADossierOnAPageOfItsOwn)
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
-            window->grab().save(shotDir() + u"/messenger-inbox-"_s + name + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), shotDir() + u"/messenger-inbox-"_s + name + u"-"_s + theme + u".png"_s);
         }
     };
 
@@ -1404,7 +1404,7 @@ TEST_F(MessengerViewTest, ThePhoneFormInvitesNoDropAndShowsEveryFileMenu)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         openPane();
-        window->grab().save(shotDir() + u"/messenger-phone-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/messenger-phone-"_s + theme + u".png"_s);
         nav->pop();
         nav->finishAnimations();
     }
@@ -1461,8 +1461,8 @@ TEST_F(MessengerViewTest, TheHoverActionsMoveNothingOfTheirMessage)
                 QEnterEvent again(QPointF(5, 5), QPointF(5, 5), QPointF(bubble->mapToGlobal(QPoint(5, 5))));
                 QCoreApplication::sendEvent(bubble, &again);
                 kvtest::drainEvents();
-                window->grab().save(dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u"-"_s + theme
-                                    + u".png"_s);
+                kvtest::savePicture(window->grab(), dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u"-"_s
+                                                        + theme + u".png"_s);
             }
             useTheme(u"papier"_s);
         }
@@ -2226,7 +2226,7 @@ TEST_F(MessengerViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         const auto shot = [&](const QString& name) {
-            window->grab().save(dir + u"/messenger-"_s + name + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/messenger-"_s + name + u"-"_s + theme + u".png"_s);
         };
         MessengerDossierPane* pane = openPane();
         ASSERT_TRUE(kvtest::runUntil([&] { return !pane->conversations().all().empty(); }));
@@ -2457,7 +2457,7 @@ TEST_F(MessengerViewTest, AThemeChosenWhileOpenColoursTheConversationAgain)
         EXPECT_TRUE(sheetHas(chip, now.border())) << theme.toStdString();
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/messenger-after-switch-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/messenger-after-switch-"_s + theme + u".png"_s);
         }
     }
 }

@@ -128,7 +128,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/sales-"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/sales-"_s + name + u".png"_s);
     }
 
     Preferences prefs;

@@ -62,7 +62,7 @@ void shoot(QWidget* w, const QString& name)
         return;
     QDir().mkpath(dir);
     kvtest::drainEvents();
-    w->grab().save(dir + u"/"_s + name + u".png"_s);
+    kvtest::savePicture(w->grab(), dir + u"/"_s + name + u".png"_s);
 }
 
 QString text(const Json& j, const char* key) { return QString::fromStdString(j.value(key, std::string())); }

@@ -62,7 +62,7 @@ void shootSignIn(QWidget* w, const QString& name)
         return;
     QDir().mkpath(shotDir());
     kvtest::drainEvents();
-    w->grab().save(shotDir() + u"/signin-"_s + name + u".png"_s);
+    kvtest::savePicture(w->grab(), shotDir() + u"/signin-"_s + name + u".png"_s);
 }
 
 template <typename T>

@@ -173,7 +173,7 @@ protected:
         QDir().mkpath(dir);
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(dir + u"/"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/"_s + name + u".png"_s);
     }
 
     kvtest::MemorySecretStore store;

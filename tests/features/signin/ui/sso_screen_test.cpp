@@ -527,7 +527,7 @@ TEST_F(SsoScreenPictures, Pictures)
             if (then)
                 then(screen);
             kvtest::drainEvents();
-            window->grab().save(dir + u"/sso-"_s + name + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/sso-"_s + name + u"-"_s + theme + u".png"_s);
         };
         shoot(tokenOf(seed().totpUser.email), u"totpView"_s, u"totp"_s, [&](kv::SsoScreen* screen) {
             auto* code = screen->findChild<QLineEdit*>(u"code"_s);

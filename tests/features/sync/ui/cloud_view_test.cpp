@@ -456,7 +456,7 @@ TEST_F(CloudViewFixture, Pictures)
         Q_EMIT search->textEdited(search->text());
         debounce->fire();
         settle();
-        EXPECT_TRUE(window->grab().save(shots + u"/cloud-archive-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shots + u"/cloud-archive-"_s + theme + u".png"_s));
         search->setText({});
         Q_EMIT search->textEdited(search->text());
         debounce->fire();
@@ -466,19 +466,19 @@ TEST_F(CloudViewFixture, Pictures)
         auto* bar = view->findChild<DocumentSelectionBar*>(u"cloudSelectionBar"_s);
         ASSERT_TRUE(kvtest::runUntil([&] { return bar->height() == bar->activeHeight(); }));
         settle();
-        EXPECT_TRUE(window->grab().save(shots + u"/cloud-archive-selection-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shots + u"/cloud-archive-selection-"_s + theme + u".png"_s));
         view->selection().clear();
         window->resize(600, 800);
         ASSERT_TRUE(kvtest::runUntil([&] { return view->isCompact(); }));
         settle();
-        EXPECT_TRUE(window->grab().save(shots + u"/cloud-archive-compact-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shots + u"/cloud-archive-compact-"_s + theme + u".png"_s));
         window->resize(1200, 800);
         ASSERT_TRUE(kvtest::runUntil([&] { return !view->isCompact(); }));
         settle();
         launch(showCloudSyncDialog(view, *api, company(), root.path()), u"mirroring settings"_s);
         nav->finishAnimations();
         settle();
-        EXPECT_TRUE(window->grab().save(shots + u"/cloud-mirroring-dialog-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shots + u"/cloud-mirroring-dialog-"_s + theme + u".png"_s));
         nav->pop();
         nav->finishAnimations();
         settle();
@@ -487,7 +487,7 @@ TEST_F(CloudViewFixture, Pictures)
         mirror();
         service().forceStatus(path("/cloud/tree"), 503, 1);
         ASSERT_TRUE(open()->isOffline());
-        EXPECT_TRUE(window->grab().save(shots + u"/cloud-offline-"_s + theme + u".png"_s));
+        EXPECT_TRUE(kvtest::savePicture(window->grab(), shots + u"/cloud-offline-"_s + theme + u".png"_s));
         nav->pop();
         settle();
     }

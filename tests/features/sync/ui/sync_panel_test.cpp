@@ -531,7 +531,8 @@ TEST_F(SyncPanelTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
             }
         }
         if (const QString shots = shotDir(); !shots.isEmpty())
-            window->grab().save(QDir(shots).filePath(u"sync_"_s + QString::fromLatin1(screen.name).replace(u' ', u'_')
+            kvtest::savePicture(window->grab(),
+                                QDir(shots).filePath(u"sync_"_s + QString::fromLatin1(screen.name).replace(u' ', u'_')
                                                      + u"_papier_then_encre.png"_s));
         window.reset();
         kvtest::drainEvents();
@@ -612,7 +613,7 @@ TEST_F(SyncPanelTest, PicturesOfThePanel)
         kv::SyncPanel* panel = openPanel(QSize(1100, 900), company);
         ASSERT_NE(panel, nullptr);
         kvtest::drainEvents();
-        window->grab().save(QDir(shots).filePath(u"sync_panel_"_s + theme + u".png"_s));
+        kvtest::savePicture(window->grab(), QDir(shots).filePath(u"sync_panel_"_s + theme + u".png"_s));
         window.reset();
         kvtest::drainEvents();
     }
@@ -649,7 +650,8 @@ TEST_F(SyncPanelTest, PicturesOfTheSettingsCardMidDownload)
         kvtest::drainEvents();
         ASSERT_TRUE(hub->prefetcher().isRunning(kv::DossierToken{u"c1"_s}));
         EXPECT_TRUE(tile->progressBar()->isVisibleTo(tile));
-        window->grab().save(QDir(shots).filePath(u"offline_settings_downloading_"_s + theme + u".png"_s));
+        kvtest::savePicture(window->grab(),
+                            QDir(shots).filePath(u"offline_settings_downloading_"_s + theme + u".png"_s));
         service->release();
         ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(kv::DossierToken{u"c1"_s}); }));
         window.reset();

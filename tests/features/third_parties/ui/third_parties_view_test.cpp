@@ -689,7 +689,7 @@ TEST_F(ThirdPartiesViewTest, ANarrowWindowListsThePartiesInOneColumnWithItsTools
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
-            window->grab().save(dir + u"/third-parties-narrow-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/third-parties-narrow-"_s + theme + u".png"_s);
         }
         useTheme(u"papier"_s);
     }
@@ -739,7 +739,7 @@ TEST_F(ThirdPartiesViewTest, ANarrowWindowListsThePartiesInOneColumnWithItsTools
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
-            window->grab().save(dir + u"/third-parties-wide-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/third-parties-wide-"_s + theme + u".png"_s);
         }
 }
 
@@ -804,7 +804,7 @@ TEST_P(ThirdPartiesAgedWidth, TheAgedTableScrollsSidewaysInTheNarrowFormOnly)
             for (const QString& theme : {u"papier"_s, u"encre"_s}) {
                 useTheme(theme);
                 kvtest::drainEvents();
-                window->grab().save(dir + u"/third-parties-aged-narrow-"_s + theme + u".png"_s);
+                kvtest::savePicture(window->grab(), dir + u"/third-parties-aged-narrow-"_s + theme + u".png"_s);
             }
             useTheme(u"papier"_s);
         }
@@ -834,14 +834,14 @@ TEST_F(ThirdPartiesViewTest, Pictures)
         view->setSelectMode(true);
         view->toggleSelected(view->visibleRows().at(1).id);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-parties-list-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-parties-list-"_s + theme + u".png"_s);
         view->setSelectMode(false);
         view->setAgedMode(true);
         view->setAgedTo(QDate(2025, 6, 30));
         ASSERT_TRUE(
             kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-parties-aged-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-parties-aged-"_s + theme + u".png"_s);
     }
 }
 

@@ -1750,7 +1750,7 @@ TEST_F(ThirdPartySheetTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
     EXPECT_EQ(sheet->findChild<ThirdPartyActivityTab*>()->findChildren<QWidget*>(u"tpActivityRow"_s).size(), 1);
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        window->grab().save(dir + u"/third-party-peppol-papier-then-encre.png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-peppol-papier-then-encre.png"_s);
     }
     const QPointer<PeppolParticipantDialog> shown(dialog);
     click(dialog, u"peppolParticipantClose"_s);
@@ -1771,9 +1771,9 @@ TEST_F(ThirdPartySheetTest, Pictures)
         ThirdPartySheetView* sheet = open(party(id));
         ASSERT_NE(sheet, nullptr);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-party-form-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-form-"_s + theme + u".png"_s);
         showInForm(sheet, sheet->vatNumberField());
-        window->grab().save(dir + u"/third-party-form-vat-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-form-vat-"_s + theme + u".png"_s);
         const std::string peppol = path("/third-parties/" + std::to_string(id) + "/peppol");
         Json found = peppolAnswer(true, false, "0208:0417497106");
         found["checked_at"] = "2025-03-03T08:15:12Z";
@@ -1784,14 +1784,14 @@ TEST_F(ThirdPartySheetTest, Pictures)
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(kvtest::runUntil([&] { return dialog->result().has_value() && !dialog->isBusy(); }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-party-peppol-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-peppol-"_s + theme + u".png"_s);
         const QPointer<PeppolParticipantDialog> shown(dialog);
         click(dialog, u"peppolParticipantClose"_s);
         ASSERT_TRUE(kvtest::runUntil([&] { return !shown; }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-party-form-peppol-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-form-peppol-"_s + theme + u".png"_s);
         showInForm(sheet, sheet->findChild<AccountPicker*>(u"tpDefaultAccount"_s));
-        window->grab().save(dir + u"/third-party-form-accounting-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-form-accounting-"_s + theme + u".png"_s);
         service().forceAnswer(
             entries,
             {.status = 200,
@@ -1804,14 +1804,14 @@ TEST_F(ThirdPartySheetTest, Pictures)
         }));
         sheet->findChild<ThirdPartyEntriesTab*>()->toggleTick(3);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-party-lettering-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-lettering-"_s + theme + u".png"_s);
         sheet->selectTab(2);
         ASSERT_TRUE(kvtest::runUntil([&] {
             auto* tab = sheet->findChild<ThirdPartyTotalsTab*>();
             return tab && !tab->panel(0)->isLoading();
         }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-party-totals-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-totals-"_s + theme + u".png"_s);
         service().forceAnswer(path("/third-parties/" + std::to_string(id) + "/activity-history"),
                               {.status = 200,
                                .body = Json{{"data", Json::array({Json{{"checked_at", "2025-03-04T23:30:00Z"},
@@ -1836,7 +1836,7 @@ TEST_F(ThirdPartySheetTest, Pictures)
             return tab && tab->history().has_value();
         }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-party-activity-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-activity-"_s + theme + u".png"_s);
         sheet->selectTab(0);
         sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
         ASSERT_TRUE(gone());
@@ -1851,11 +1851,11 @@ TEST_F(ThirdPartySheetTest, Pictures)
         auto* box = sheet->vatNumberField()->findChild<LookupTextField*>();
         ASSERT_TRUE(kvtest::runUntil([&] { return box->statusText().startsWith(u"Numéro vérifié"_s); }));
         showInForm(sheet, sheet->vatNumberField());
-        window->grab().save(dir + u"/third-party-new-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-new-"_s + theme + u".png"_s);
         vat->selectAll();
         QTest::keyClicks(vat, u"0417.497.107"_s);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/third-party-new-invalid-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/third-party-new-invalid-"_s + theme + u".png"_s);
         sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
         click(question(), u"dock-question-discard"_s);
         ASSERT_TRUE(gone());

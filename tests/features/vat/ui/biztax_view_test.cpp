@@ -300,7 +300,7 @@ TEST_F(BiztaxViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerThemeAndKee
     EXPECT_EQ(view->doneKeys(), ticked);
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        window->grab().save(dir + u"/biztax-after-switch-encre.png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/biztax-after-switch-encre.png"_s);
     }
     useTheme(u"papier"_s);
 }
@@ -318,10 +318,10 @@ TEST_F(BiztaxViewTest, Pictures)
         view->toggle(u"disallowed:1029"_s, true);
         view->toggle(u"reserves:1001"_s, true);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/biztax-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/biztax-"_s + theme + u".png"_s);
         window->resize(700, 900);
         kvtest::drainEvents();
-        window->grab().save(dir + u"/biztax-narrow-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/biztax-narrow-"_s + theme + u".png"_s);
         view->toggle(u"disallowed:1029"_s, false);
         view->toggle(u"reserves:1001"_s, false);
         nav->pop();

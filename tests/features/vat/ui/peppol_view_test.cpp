@@ -184,8 +184,9 @@ TEST_F(PeppolViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/peppol-"_s + QString::fromLatin1(dossier).left(12).replace(u' ', u'-')
-                                + u"-papier-then-encre.png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/peppol-"_s
+                                                    + QString::fromLatin1(dossier).left(12).replace(u' ', u'-')
+                                                    + u"-papier-then-encre.png"_s);
         }
         nav->pop();
         nav->finishAnimations();
@@ -443,7 +444,8 @@ TEST_F(PeppolViewTest, TheCardsComeBackWholeAfterEachAction)
             kvtest::runUntil([&] { return results->bodyWidget() && !results->bodyWidget()->graphicsEffect(); }));
         kvtest::drainEvents();
         if (!shotDir().isEmpty())
-            window->grab().save(shotDir() + u"/peppol-after-"_s + QString::fromLatin1(name) + u".png"_s);
+            kvtest::savePicture(window->grab(),
+                                shotDir() + u"/peppol-after-"_s + QString::fromLatin1(name) + u".png"_s);
         for (const QString& shown : {u"peppolRefresh"_s, u"peppolDelete"_s, u"peppolStatusBadge"_s,
                                      u"peppolSwitch:invoice"_s, u"peppolSwitch:order"_s}) {
             auto* w = find(shown);
@@ -469,17 +471,17 @@ TEST_F(PeppolViewTest, Pictures)
         view->setLogsExpanded(true);
         ASSERT_TRUE(kvtest::runUntil([&] { return view->logsQuery().value().has_value(); }));
         ASSERT_TRUE(settled());
-        window->grab().save(dir + u"/peppol-registered-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/peppol-registered-"_s + theme + u".png"_s);
         nav->pop();
         kvtest::drainEvents();
         open(kWaiting);
-        window->grab().save(dir + u"/peppol-pending-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/peppol-pending-"_s + theme + u".png"_s);
         nav->pop();
         kvtest::drainEvents();
         open(kNotYet);
         launch(view->registerDossier(), u"picture register"_s);
         waitDialog(u"peppolRegisterDialog"_s);
-        window->grab().save(dir + u"/peppol-register-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/peppol-register-"_s + theme + u".png"_s);
         closeWith(u"cancel"_s);
         nav->pop();
         kvtest::drainEvents();

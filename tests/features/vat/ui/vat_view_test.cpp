@@ -836,7 +836,7 @@ TEST_F(VatViewTest, TheXmlMenuFilesAsTheChosenWaySays)
                 kvtest::drainEvents();
                 menu->setActiveAction(menu->actions().at(1));
                 kvtest::drainEvents();
-                menu->grab().save(dir + u"/vat-xml-menu-"_s + theme + u".png"_s);
+                kvtest::savePicture(menu->grab(), dir + u"/vat-xml-menu-"_s + theme + u".png"_s);
                 menu->hide();
                 kvtest::drainEvents();
             }
@@ -955,7 +955,7 @@ TEST_F(VatViewTest, EveryPeriodCardHoldsItsButtonsAndChipWholeInEveryLanguage)
             // The header, kept across the content's rebuilds, follows the language too.
             EXPECT_EQ(view->findChild<QLabel*>(u"vatTitle"_s)->text(), Strings::of(u"vat.title"_s));
             if (const QString dir = shotDir(); !dir.isEmpty() && language == u"nl")
-                window->grab().save(dir + u"/vat-monthly-nl-"_s + QString::number(width) + u".png"_s);
+                kvtest::savePicture(window->grab(), dir + u"/vat-monthly-nl-"_s + QString::number(width) + u".png"_s);
             for (QWidget* card : cards) {
                 const QRect inside = card->contentsRect();
                 for (QWidget* part : card->findChildren<QWidget*>()) {
@@ -1076,13 +1076,15 @@ TEST_F(VatViewTest, ANarrowWindowPutsTheYearsInARowOfTheirOwnAndDropsTheListingH
             for (const int width : {650, 1024}) {
                 window->resize(width, 900);
                 kvtest::drainEvents();
-                window->grab().save(dir + u"/vat-header-"_s + QString::number(width) + u"-"_s + theme + u".png"_s);
+                kvtest::savePicture(window->grab(),
+                                    dir + u"/vat-header-"_s + QString::number(width) + u"-"_s + theme + u".png"_s);
                 // The listing's head further down.
                 if (auto* listing = view->findChild<QWidget*>(u"vatListing"_s)) {
                     if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
                         scroll->ensureWidgetVisible(listing);
                     kvtest::drainEvents();
-                    window->grab().save(dir + u"/vat-listing-"_s + QString::number(width) + u"-"_s + theme + u".png"_s);
+                    kvtest::savePicture(window->grab(),
+                                        dir + u"/vat-listing-"_s + QString::number(width) + u"-"_s + theme + u".png"_s);
                     if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
                         scroll->verticalScrollBar()->setValue(0);
                 }
@@ -1108,7 +1110,7 @@ TEST_F(VatViewTest, Pictures)
             ASSERT_TRUE(kvtest::runUntil([&] { return view->detail().has_value(); }));
         }
         kvtest::drainEvents();
-        window->grab().save(dir + u"/vat-year-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/vat-year-"_s + theme + u".png"_s);
         // The firm's cards at the foot of the page, once their answers are in; the second
         // month has an intra-Community list.
         if (auto* intracom = view->findChild<IntracomListingCard*>())
@@ -1122,7 +1124,7 @@ TEST_F(VatViewTest, Pictures)
         if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         kvtest::drainEvents();
-        window->grab().save(dir + u"/vat-fidu-cards-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/vat-fidu-cards-"_s + theme + u".png"_s);
         if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
             scroll->verticalScrollBar()->setValue(0);
         launch(view->act(VatAction::options, period(1)), u"picture options"_s);
@@ -1132,16 +1134,16 @@ TEST_F(VatViewTest, Pictures)
         }));
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(dir + u"/vat-options-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/vat-options-"_s + theme + u".png"_s);
         answer(u"cancel"_s);
         nav->finishAnimations();
         VatMovementsDialog* movements = openMovements(1, u"54"_s);
         ASSERT_NE(movements, nullptr);
-        window->grab().save(dir + u"/vat-movements-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/vat-movements-"_s + theme + u".png"_s);
         launch(movements->openEntry(movements->shown().front()), u"picture entry"_s);
         ASSERT_TRUE(kvtest::runUntil([&] { return dialog<EntryZoomDialog>() != nullptr; }));
         kvtest::drainEvents();
-        window->grab().save(dir + u"/vat-entry-zoom-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/vat-entry-zoom-"_s + theme + u".png"_s);
         dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
         kvtest::runUntil([&] { return !movements->openingEntryId(); });
         movements->findChild<QPushButton*>(u"close"_s)->click();
@@ -1151,7 +1153,7 @@ TEST_F(VatViewTest, Pictures)
         movements = openMovements(1, u"54"_s);
         ASSERT_NE(movements, nullptr);
         ASSERT_NE(movements->grid(), nullptr);
-        window->grab().save(dir + u"/vat-movements-grid-"_s + theme + u".png"_s);
+        kvtest::savePicture(window->grab(), dir + u"/vat-movements-grid-"_s + theme + u".png"_s);
         movements->findChild<QPushButton*>(u"close"_s)->click();
         kvtest::runUntil([&] { return window->findChild<VatMovementsDialog*>() == nullptr; });
     }

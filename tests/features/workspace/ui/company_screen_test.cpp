@@ -173,7 +173,7 @@ protected:
         QDir().mkpath(shotDir());
         nav->finishAnimations();
         kvtest::drainEvents();
-        window->grab().save(shotDir() + u"/workspace-"_s + name + u".png"_s);
+        kvtest::savePicture(window->grab(), shotDir() + u"/workspace-"_s + name + u".png"_s);
     }
 
     kvtest::MemorySecretStore store;
@@ -834,7 +834,7 @@ TEST_F(CompanyScreenTest, Pictures)
             kv::drawIcon(p, QRectF((i % 8) * 72 + 12, (i / 8) * 72 + 12, 48, 48), names[i], QColor(Qt::black));
         p.end();
         QDir().mkpath(shotDir());
-        sheet.save(shotDir() + u"/workspace-icons.png"_s);
+        kvtest::savePicture(sheet, shotDir() + u"/workspace-icons.png"_s);
     }
     linkToSibling(belgian());
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {

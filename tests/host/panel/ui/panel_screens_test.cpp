@@ -144,8 +144,8 @@ protected:
             for (const QString& theme : {u"papier"_s, u"encre"_s}) {
                 useTheme(theme);
                 kvtest::drainEvents();
-                EXPECT_TRUE(
-                    window->grab().save(dir + u"/panel-"_s + name + u'-' + language + u'-' + theme + u".png"_s));
+                EXPECT_TRUE(kvtest::savePicture(window->grab(), dir + u"/panel-"_s + name + u'-' + language + u'-'
+                                                                    + theme + u".png"_s));
             }
         }
         f.settings.lang.clear();

@@ -734,8 +734,9 @@ TEST_F(PartnerViewsTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         EXPECT_EQ(kvtest::keptAfter(root, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            window->grab().save(dir + u"/partner-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
-                                + u"-papier-then-encre.png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/partner-"_s
+                                                    + QString::fromLatin1(screen.name).replace(u' ', u'-')
+                                                    + u"-papier-then-encre.png"_s);
         }
         nav->topmost()->close();
         nav->finishAnimations();
@@ -755,7 +756,7 @@ TEST_F(PartnerViewsTest, Pictures)
         const auto save = [&](const QString& name) {
             MessageBar::hideCurrent(window.get());
             kvtest::drainEvents();
-            window->grab().save(dir + u"/partner-"_s + name + u"-"_s + theme + u".png"_s);
+            kvtest::savePicture(window->grab(), dir + u"/partner-"_s + name + u"-"_s + theme + u".png"_s);
         };
         auto* inventory = show(new BrevalundInventoryView(*api, company(kLinked), QDate(2025, 5, 14)));
         ASSERT_TRUE(kvtest::runUntil([&] { return !inventory->isLoading(); }));
