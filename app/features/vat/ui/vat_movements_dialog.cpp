@@ -533,18 +533,21 @@ QWidget* VatMovementsDialog::row(std::size_t index)
     auto* actionLine = new QHBoxLayout(actions);
     actionLine->setContentsMargins(0, 0, 0, 0);
     actionLine->addStretch(1);
-    auto* open = new QToolButton;
-    open->setObjectName(u"vatMovementOpen"_s);
-    open->setAutoRaise(true);
-    open->setToolTip(Strings::of(u"vat.movements.open_entry"_s, {{u"ref"_s, m.reference}}));
-    open->setEnabled(!m_openingEntryId);
+    // The row whose entry is opening shows a spinner in the button's place (a button made for
+    // it and never laid out would outlive the row).
     if (m_openingEntryId == m.entryId) {
         actionLine->addWidget(new Spinner(14));
     } else {
+        auto* open = new QToolButton;
+        open->setObjectName(u"vatMovementOpen"_s);
+        open->setAutoRaise(true);
+        open->setToolTip(Strings::of(u"vat.movements.open_entry"_s, {{u"ref"_s, m.reference}}));
+        open->setEnabled(!m_openingEntryId);
         open->setIcon(makeIcon(icon::receipt, PaletteRole::accent));
         actionLine->addWidget(open);
+        connect(open, &QToolButton::clicked, this,
+                [this, index] { launch(openEntry(index), u"vat movement entry"_s); });
     }
-    connect(open, &QToolButton::clicked, this, [this, index] { launch(openEntry(index), u"vat movement entry"_s); });
     if (m.document && m.document->pdfUrl) {
         auto* preview = new QToolButton;
         preview->setObjectName(u"vatMovementPreview"_s);

@@ -41,6 +41,7 @@
 #include "support/navigator_window.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "support/save_picture.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
@@ -579,7 +580,7 @@ TEST_F(SyncPanelTest, SyncNowOpensTheStoreThatWaitedForTheKeyring)
     EXPECT_EQ(textOf(u"availabilityText"_s), waits);
     EXPECT_EQ(textOf(u"localSize"_s), waits);
     if (const QString shots = shotDir(); !shots.isEmpty())
-        window->grab().save(QDir(shots).filePath(u"sync_panel_waiting_keyring.png"_s));
+        kvtest::savePicture(window->grab(), QDir(shots).filePath(u"sync_panel_waiting_keyring.png"_s));
 
     secrets.failReads = false;
     QTest::mouseClick(panel->findChild<QPushButton*>(u"syncNow"_s), Qt::LeftButton);
