@@ -197,16 +197,13 @@ void keepBetter(Times& times, const std::string& name, double seconds)
     times[name] = times.count(name) ? std::min(times[name], seconds) : seconds;
 }
 
-// The bytes of every file in `folder` and below: what a read has to go through.
+// The bytes of the files in `folder` itself, what a cached read goes through: the database
+// and its log (the stored files lie in a folder of their own).
 qint64 bytesIn(const QString& folder)
 {
     qint64 bytes = 0;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (info.isDir())
-            bytes += bytesIn(info.filePath());
-        else
-            bytes += info.size();
-    }
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
+        bytes += info.size();
     return bytes;
 }
 
