@@ -8,9 +8,11 @@
 // bare SQLite, whose one database is written once and read beside every store. The best pass
 // of a phase counts, bare SQLite's included: so a busy moment of the machine slows both sides
 // of a ratio, where a store and bare SQLite read a minute apart, once or twice each, moved the
-// ratio by a tenth from run to run. Prints each phase's time, the ratios and each side's file
-// bytes; goals: sealed/plain at most 1.15 per phase, the store against bare SQLite (JSON coding
-// timed apart) at most 1.5 on writes and warm reads.
+// ratio by a tenth from run to run. The sealed store's passes are also set against the bare
+// pass beside each, pair by pair: the median of those ratios, with their range, tells a busy
+// moment that took one side's best from a real difference. Prints each phase's time, the
+// ratios and each side's file bytes; goals: sealed/plain at most 1.15 per phase, the store
+// against bare SQLite (JSON coding timed apart) at most 1.5 on writes and warm reads.
 //
 //   bench_offline_store_bench [entries per size, default 10000] [--benchmark_filter=<regex>]
 //                             [--benchmark_repetitions=<passes of each read per round, default 5>]
@@ -210,6 +212,17 @@ qint64 bytesIn(const QString& folder)
 // Each side's files, their logs written back (a store's the larger of its two rounds').
 std::map<std::string, qint64> fileBytes;
 
+// The sealed store's read passes against the bare pass beside each, by phase: the ratio of a
+// pass and the one beside it, taken under the same moment of the machine.
+std::map<std::string, std::vector<double>> pairedRatios;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void exec(sqlite3* db, const char* sql)
 {
     char* error = nullptr;
@@ -257,22 +270,22 @@ public:
     Bare(const Bare&) = delete;
     Bare& operator=(const Bare&) = delete;
 
-    // One pass of the read whose store side is `phase` ("read warm", "text cold"...): a cold
-    // one on a new connection.
-    void readBeside(const std::string& phase)
+    // One pass of the read whose store side is `phase` ("read warm", "text cold"...), a cold
+    // one on a new connection; its time.
+    double readBeside(const std::string& phase)
     {
         const bool cold = phase.ends_with("cold");
         if (cold) {
             sqlite3_close(m_db);
             m_db = openBare(m_path);
         }
-        readAll(cold ? "read cold" : "read warm");
+        return readAll(cold ? "read cold" : "read warm");
     }
 
     const Times& times() const { return m_times; }
 
 private:
-    void readAll(const char* name)
+    double readAll(const char* name)
     {
         sqlite3_stmt* get = nullptr;
         sqlite3_prepare_v2(m_db, "SELECT value FROM http_cache WHERE key = ?", -1, &get, nullptr);
@@ -290,6 +303,7 @@ private:
         });
         keepBetter(m_times, name, seconds);
         sqlite3_finalize(get);
+        return seconds;
     }
 
     // The writes and the phases that are not reads, as the stores run them.
@@ -424,7 +438,9 @@ Times runStore(bool plain, int entries, Bare& bare)
                         std::abort();
         });
         keepBetter(times, name, seconds);
-        bare.readBeside(name);
+        const double beside = bare.readBeside(name);
+        if (!plain)
+            pairedRatios[name].push_back(seconds / beside);
     };
     auto readTexts = [&](const char* name) {
         if (!wanted(name))
@@ -438,7 +454,9 @@ Times runStore(bool plain, int entries, Bare& bare)
                 }
         });
         keepBetter(times, name, seconds);
-        bare.readBeside(name);
+        const double beside = bare.readBeside(name);
+        if (!plain)
+            pairedRatios[name].push_back(seconds / beside);
     };
     for (int pass = 0; pass < repetitions; ++pass) {
         readAll("read warm");
@@ -569,6 +587,10 @@ int main(int argc, char** argv)
                     read.c_str(), sealed.at(text), bare.at(read), sealed.at(text) / bare.at(read), sealed.at(read),
                     sealed.at(read) / bare.at(read));
     }
+    for (const auto& [phase, ratios] : pairedRatios)
+        std::printf("%s, each sealed pass / the bare pass beside it: median %.2f, %.2f to %.2f over %zu pairs\n",
+                    phase.c_str(), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), ratios.size());
     if (json.records == 0)
         return 0;
     if (json.parse > 0)
