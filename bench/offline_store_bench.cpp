@@ -3,13 +3,19 @@
 // written, synced and renamed by hand). Phases: cache entries of 2, 20 and 100 KB written,
 // read warm and cold (a new connection) as trees and as texts read in place ("text"), prefix
 // scans, durable enqueues, 1 MiB files.
-// Each store runs twice, the better time of each phase counts (the cold reads once each: as a
-// tree in the first round, in place in the second). Prints each phase's time and
-// the ratios; goals: sealed/plain at most 1.15 per phase, the
-// store against bare SQLite (JSON coding timed apart) at most 1.5 on writes and warm reads.
+// Each store (plain, then sealed) runs twice, and each of its read phases takes a number of
+// passes (a cold pass on a connection of its own), each followed by a pass of the same read of
+// bare SQLite, whose one database is written once and read beside every store. The best pass
+// of a phase counts, bare SQLite's included: so a busy moment of the machine slows both sides
+// of a ratio, where a store and bare SQLite read a minute apart, once or twice each, moved the
+// ratio by a tenth from run to run. The sealed store's passes are also set against the bare
+// pass beside each, pair by pair: the median of those ratios, with their range, tells a busy
+// moment that took one side's best from a real difference. Prints each phase's time, the
+// ratios and each side's file bytes; goals: sealed/plain at most 1.15 per phase, the store
+// against bare SQLite (JSON coding timed apart) at most 1.5 on writes and warm reads.
 //
 //   bench_offline_store_bench [entries per size, default 10000] [--benchmark_filter=<regex>]
-//                             [--benchmark_repetitions=<passes of each warm read, default 1>]
+//                             [--benchmark_repetitions=<passes of each read per round, default 5>]
 //
 // The filter keeps the phases whose names it finds (std::regex_search): "text" for the cached
 // reads as the offline hook makes them. The writes run all the same, since every read needs
@@ -19,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -83,8 +90,9 @@ QString keyOf(int size, int i)
 
 // The phases the run times; all without a filter.
 std::optional<std::regex> phaseFilter;
-// Passes of each warm read phase, the best one counting (a cold read is one per connection).
-int repetitions = 1;
+// Passes of each read phase per round, the best one counting; each cold pass opens a new
+// connection (a second read on one would find the first one's pages).
+int repetitions = 5;
 bool wanted(const std::string& phase) { return !phaseFilter || std::regex_search(phase, *phaseFilter); }
 
 const std::vector<int> kSizes = {2 * 1024, 20 * 1024, 100 * 1024};
@@ -185,7 +193,217 @@ JsonCost measureJson(int entries)
     return cost;
 }
 
-Times runStore(bool plain, int entries, bool coldText)
+// What the read phases' passes keep: the better time of each.
+void keepBetter(Times& times, const std::string& name, double seconds)
+{
+    times[name] = times.count(name) ? std::min(times[name], seconds) : seconds;
+}
+
+// The bytes of the files in `folder` itself, what a cached read goes through: the database
+// and its log (the stored files lie in a folder of their own).
+qint64 bytesIn(const QString& folder)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
+        bytes += info.size();
+    return bytes;
+}
+
+// Each side's files, their logs written back (a store's the larger of its two rounds').
+std::map<std::string, qint64> fileBytes;
+
+// The sealed store's read passes against the bare pass beside each, by phase: the ratio of a
+// pass and the one beside it, taken under the same moment of the machine.
+std::map<std::string, std::vector<double>> pairedRatios;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+        std::exit(1);
+    }
+}
+
+sqlite3* openBare(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The store's own settings, its page cache's bound included.
+    exec(db, "PRAGMA page_size=4096; PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY; "
+             "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA cache_size=-32768;");
+    exec(db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, len INTEGER NOT NULL);"
+             "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, len INTEGER NOT NULL);"
+             "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    return db;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray temp = (path + u".tmp"_s).toLocal8Bit();
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && ::rename(temp.constData(), path.toLocal8Bit().constData()) == 0;
+}
+
+// Bare SQLite with the store's statements and bytes, written once and then read beside the
+// stores: each pass of a store's read is followed by a pass of the same read here, so that a
+// moment of a busy machine slows both sides of a ratio rather than one.
+class Bare {
+public:
+    explicit Bare(int entries) : m_entries(entries), m_path(m_dir.filePath(u"bare.db"_s))
+    {
+        m_db = openBare(m_path);
+        writeAndTime();
+    }
+    ~Bare() { sqlite3_close(m_db); }
+    Bare(const Bare&) = delete;
+    Bare& operator=(const Bare&) = delete;
+
+    // One pass of the read whose store side is `phase` ("read warm", "text cold"...), a cold
+    // one on a new connection; its time.
+    double readBeside(const std::string& phase)
+    {
+        const bool cold = phase.ends_with("cold");
+        if (cold) {
+            sqlite3_close(m_db);
+            m_db = openBare(m_path);
+        }
+        return readAll(cold ? "read cold" : "read warm");
+    }
+
+    const Times& times() const { return m_times; }
+
+private:
+    double readAll(const char* name)
+    {
+        sqlite3_stmt* get = nullptr;
+        sqlite3_prepare_v2(m_db, "SELECT value FROM http_cache WHERE key = ?", -1, &get, nullptr);
+        const double seconds = timed([&] {
+            for (int size : kSizes)
+                for (int i = 0; i < m_entries; ++i) {
+                    const QByteArray key = keyOf(size, i).toUtf8();
+                    sqlite3_bind_text(get, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                    if (sqlite3_step(get) != SQLITE_ROW)
+                        std::abort();
+                    std::string value(reinterpret_cast<const char*>(sqlite3_column_text(get, 0)),
+                                      size_t(sqlite3_column_bytes(get, 0)));
+                    sqlite3_reset(get);
+                }
+        });
+        keepBetter(m_times, name, seconds);
+        sqlite3_finalize(get);
+        return seconds;
+    }
+
+    // The writes and the phases that are not reads, as the stores run them.
+    void writeAndTime()
+    {
+        sqlite3* db = m_db;
+        const int entries = m_entries;
+        Times& times = m_times;
+        QTemporaryDir& dir = m_dir;
+        sqlite3_stmt* put = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO http_cache(key, value, len) VALUES(?, ?, ?)", -1, &put, nullptr);
+        exec(db, "PRAGMA synchronous=NORMAL");
+        for (int size : kSizes) {
+            const std::string text = bodyOf(size).dump(); // coded once: JSON is timed apart
+            times["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
+                for (int i = 0; i < entries; ++i) {
+                    const QByteArray key = keyOf(size, i).toUtf8();
+                    sqlite3_bind_text(put, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(put, 2, text.data(), int(text.size()), SQLITE_STATIC);
+                    sqlite3_bind_int64(put, 3, qint64(text.size()));
+                    sqlite3_step(put);
+                    sqlite3_reset(put);
+                }
+            });
+        }
+        sqlite3_finalize(put);
+        // Its log written back, as a store's is by the time it closes.
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        fileBytes["bare"] = bytesIn(dir.path());
+        const auto phase = [&](const char* name, const std::function<void()>& work) {
+            if (wanted(name))
+                times[name] = timed(work);
+        };
+        phase("prefix scans", [&] {
+            sqlite3_stmt* scan = nullptr;
+            sqlite3_prepare_v2(db, "SELECT key FROM http_cache WHERE key >= ? AND key < ? ORDER BY key", -1, &scan,
+                               nullptr);
+            for (int i = 0; i < kScans; ++i) {
+                const QByteArray from = u"7|GET|/companies/D%1/"_s.arg(i % 100).toUtf8();
+                QByteArray to = from;
+                to[to.size() - 1] = char(to.back() + 1);
+                sqlite3_bind_text(scan, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(scan, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(scan) == SQLITE_ROW) {
+                }
+                sqlite3_reset(scan);
+            }
+            sqlite3_finalize(scan);
+        });
+        exec(db, "PRAGMA synchronous=FULL");
+        phase("durable enqueues", [&] {
+            sqlite3_stmt* meta = nullptr;
+            sqlite3_stmt* row = nullptr;
+            sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('outbox_sequence', ?)", -1, &meta,
+                               nullptr);
+            sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO outbox(key, value, len) VALUES(?, ?, ?)", -1, &row, nullptr);
+            for (int i = 1; i <= kEnqueues; ++i) {
+                exec(db, "BEGIN IMMEDIATE");
+                const std::string n = std::to_string(i);
+                sqlite3_bind_text(meta, 1, n.data(), int(n.size()), SQLITE_TRANSIENT);
+                sqlite3_step(meta);
+                sqlite3_reset(meta);
+                const QByteArray key = u"%1"_s.arg(i, 12, 10, QLatin1Char('0')).toUtf8();
+                const std::string value = Json{{"client_mutation_id", n}, {"data", {{"name", "x"}}}}.dump();
+                sqlite3_bind_text(row, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(row, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(row, 3, qint64(value.size()));
+                sqlite3_step(row);
+                sqlite3_reset(row);
+                exec(db, "COMMIT");
+            }
+            sqlite3_finalize(meta);
+            sqlite3_finalize(row);
+        });
+        if (wanted("files write") || wanted("files read")) {
+            QDir(dir.path()).mkdir(u"files"_s);
+            const QByteArray file(kFileBytes, 'f');
+            times["files write"] = timed([&] {
+                for (int i = 0; i < kFiles; ++i)
+                    writeWhole(dir.filePath(u"files/%1"_s.arg(i)), file);
+            });
+            phase("files read", [&] {
+                for (int i = 0; i < kFiles; ++i) {
+                    QFile f(dir.filePath(u"files/%1"_s.arg(i)));
+                    if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != kFileBytes)
+                        std::abort();
+                }
+            });
+        }
+    }
+
+    int m_entries;
+    QTemporaryDir m_dir;
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    Times m_times;
+};
+
+// `bare` reads beside each of the store's read passes.
+Times runStore(bool plain, int entries, Bare& bare)
 {
     Times times;
     QTemporaryDir dir;
@@ -210,10 +428,6 @@ Times runStore(bool plain, int entries, bool coldText)
         if (wanted(write))
             times[write] = seconds;
     }
-    // A read phase's better time of `repetitions` passes.
-    const auto keepBetter = [&](const char* name, double seconds) {
-        times[name] = times.count(name) ? std::min(times[name], seconds) : seconds;
-    };
     auto readAll = [&](const char* name) {
         if (!wanted(name))
             return;
@@ -223,7 +437,10 @@ Times runStore(bool plain, int entries, bool coldText)
                     if (!drive(store->readCache(keyOf(size, i))))
                         std::abort();
         });
-        keepBetter(name, seconds);
+        keepBetter(times, name, seconds);
+        const double beside = bare.readBeside(name);
+        if (!plain)
+            pairedRatios[name].push_back(seconds / beside);
     };
     auto readTexts = [&](const char* name) {
         if (!wanted(name))
@@ -236,7 +453,10 @@ Times runStore(bool plain, int entries, bool coldText)
                         std::abort();
                 }
         });
-        keepBetter(name, seconds);
+        keepBetter(times, name, seconds);
+        const double beside = bare.readBeside(name);
+        if (!plain)
+            pairedRatios[name].push_back(seconds / beside);
     };
     for (int pass = 0; pass < repetitions; ++pass) {
         readAll("read warm");
@@ -273,158 +493,19 @@ Times runStore(bool plain, int entries, bool coldText)
                     std::abort();
         });
     }
-    if (!wanted(coldText ? "text cold" : "read cold"))
-        return times;
-    store.reset(); // the next reads come from a new connection
-    store = drive(LocalStore::bootstrap(options));
     // One cold read per connection: a second one would find the first one's pages.
-    if (coldText)
-        readTexts("text cold");
-    else
-        readAll("read cold");
-    return times;
-}
-
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
-        std::exit(1);
-    }
-}
-
-sqlite3* openBare(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    exec(db, "PRAGMA page_size=4096; PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY; "
-             "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;");
-    exec(db, "CREATE TABLE IF NOT EXISTS http_cache(key TEXT PRIMARY KEY, value TEXT NOT NULL, len INTEGER NOT NULL);"
-             "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, len INTEGER NOT NULL);"
-             "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);");
-    return db;
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    const QByteArray temp = (path + u".tmp"_s).toLocal8Bit();
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    return ok && ::rename(temp.constData(), path.toLocal8Bit().constData()) == 0;
-}
-
-Times runBare(int entries)
-{
-    Times times;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"bare.db"_s);
-    sqlite3* db = openBare(path);
-    sqlite3_stmt* put = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO http_cache(key, value, len) VALUES(?, ?, ?)", -1, &put, nullptr);
-    exec(db, "PRAGMA synchronous=NORMAL");
-    for (int size : kSizes) {
-        const std::string text = bodyOf(size).dump(); // coded once: JSON is timed apart
-        times["write " + std::to_string(size / 1024) + " KB"] = timed([&] {
-            for (int i = 0; i < entries; ++i) {
-                const QByteArray key = keyOf(size, i).toUtf8();
-                sqlite3_bind_text(put, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(put, 2, text.data(), int(text.size()), SQLITE_STATIC);
-                sqlite3_bind_int64(put, 3, qint64(text.size()));
-                sqlite3_step(put);
-                sqlite3_reset(put);
-            }
-        });
-    }
-    sqlite3_finalize(put);
-    auto readAll = [&](sqlite3* conn, const char* name) {
-        sqlite3_stmt* get = nullptr;
-        sqlite3_prepare_v2(conn, "SELECT value FROM http_cache WHERE key = ?", -1, &get, nullptr);
-        const double seconds = timed([&] {
-            for (int size : kSizes)
-                for (int i = 0; i < entries; ++i) {
-                    const QByteArray key = keyOf(size, i).toUtf8();
-                    sqlite3_bind_text(get, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-                    if (sqlite3_step(get) != SQLITE_ROW)
-                        std::abort();
-                    std::string value(reinterpret_cast<const char*>(sqlite3_column_text(get, 0)),
-                                      size_t(sqlite3_column_bytes(get, 0)));
-                    sqlite3_reset(get);
-                }
-        });
-        times[name] = times.count(name) ? std::min(times[name], seconds) : seconds;
-        sqlite3_finalize(get);
-    };
-    // Bare SQLite's reads are every read phase's other side: they always run.
-    for (int pass = 0; pass < repetitions; ++pass)
-        readAll(db, "read warm");
-    const auto phase = [&](const char* name, const std::function<void()>& work) {
-        if (wanted(name))
-            times[name] = timed(work);
-    };
-    phase("prefix scans", [&] {
-        sqlite3_stmt* scan = nullptr;
-        sqlite3_prepare_v2(db, "SELECT key FROM http_cache WHERE key >= ? AND key < ? ORDER BY key", -1, &scan,
-                           nullptr);
-        for (int i = 0; i < kScans; ++i) {
-            const QByteArray from = u"7|GET|/companies/D%1/"_s.arg(i % 100).toUtf8();
-            QByteArray to = from;
-            to[to.size() - 1] = char(to.back() + 1);
-            sqlite3_bind_text(scan, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(scan, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(scan) == SQLITE_ROW) {
-            }
-            sqlite3_reset(scan);
+    const auto cold = [&](const char* name, const auto& read) {
+        for (int pass = 0; pass < repetitions && wanted(name); ++pass) {
+            store.reset();
+            store = drive(LocalStore::bootstrap(options));
+            read(name);
         }
-        sqlite3_finalize(scan);
-    });
-    exec(db, "PRAGMA synchronous=FULL");
-    phase("durable enqueues", [&] {
-        sqlite3_stmt* meta = nullptr;
-        sqlite3_stmt* row = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('outbox_sequence', ?)", -1, &meta,
-                           nullptr);
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO outbox(key, value, len) VALUES(?, ?, ?)", -1, &row, nullptr);
-        for (int i = 1; i <= kEnqueues; ++i) {
-            exec(db, "BEGIN IMMEDIATE");
-            const std::string n = std::to_string(i);
-            sqlite3_bind_text(meta, 1, n.data(), int(n.size()), SQLITE_TRANSIENT);
-            sqlite3_step(meta);
-            sqlite3_reset(meta);
-            const QByteArray key = u"%1"_s.arg(i, 12, 10, QLatin1Char('0')).toUtf8();
-            const std::string value = Json{{"client_mutation_id", n}, {"data", {{"name", "x"}}}}.dump();
-            sqlite3_bind_text(row, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(row, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(row, 3, qint64(value.size()));
-            sqlite3_step(row);
-            sqlite3_reset(row);
-            exec(db, "COMMIT");
-        }
-        sqlite3_finalize(meta);
-        sqlite3_finalize(row);
-    });
-    if (wanted("files write") || wanted("files read")) {
-        QDir(dir.path()).mkdir(u"files"_s);
-        const QByteArray file(kFileBytes, 'f');
-        times["files write"] = timed([&] {
-            for (int i = 0; i < kFiles; ++i)
-                writeWhole(dir.filePath(u"files/%1"_s.arg(i)), file);
-        });
-        phase("files read", [&] {
-            for (int i = 0; i < kFiles; ++i) {
-                QFile f(dir.filePath(u"files/%1"_s.arg(i)));
-                if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != kFileBytes)
-                    std::abort();
-            }
-        });
-    }
-    sqlite3_close(db);
-    sqlite3* cold = openBare(path);
-    readAll(cold, "read cold");
-    sqlite3_close(cold);
+    };
+    cold("read cold", readAll);
+    cold("text cold", readTexts);
+    store.reset(); // closed, its log written back
+    qint64& bytes = fileBytes[plain ? "plain" : "sealed"];
+    bytes = std::max(bytes, bytesIn(options.folder));
     return times;
 }
 
@@ -448,19 +529,22 @@ int main(int argc, char** argv)
     std::printf("offline store: %d cache entries per size, %d enqueues, %d files of 1 MiB\n", entries, kEnqueues,
                 kFiles);
     const JsonCost json = measureJson(entries);
-    // Two rounds, unsealed and sealed in turn, keeping each phase's better time: the first
-    // store of a run also pays for the process's heap growing, which is not what sealing costs.
-    // The cold read as a tree is measured in the first round, read in place in the second.
+    // Two rounds, unsealed, sealed and bare in turn, keeping each phase's better time: the
+    // first store of a run also pays for the process's heap growing, which is not what sealing
+    // costs, and a machine busy for a while slows every side alike rather than one.
     const auto better = [](Times a, const Times& b) {
         for (const auto& [phase, seconds] : b)
-            a[phase] = a.count(phase) ? std::min(a[phase], seconds) : seconds;
+            keepBetter(a, phase, seconds);
         return a;
     };
-    Times plain = runStore(true, entries, false);
-    Times sealed = runStore(false, entries, false);
-    plain = better(plain, runStore(true, entries, true));
-    sealed = better(sealed, runStore(false, entries, true));
-    const Times bare = runBare(entries);
+    Bare beside(entries);
+    Times plain;
+    Times sealed;
+    for (int round = 0; round < 2; ++round) {
+        plain = better(plain, runStore(true, entries, beside));
+        sealed = better(sealed, runStore(false, entries, beside));
+    }
+    const Times& bare = beside.times();
 
     std::printf("%-18s %10s %10s %10s %10s %13s %12s\n", "phase", "sealed s", "plain s", "bare s", "json s",
                 "sealed/plain", "store/bare");
@@ -482,6 +566,10 @@ int main(int argc, char** argv)
                     seconds / p, (seconds - coding) / b);
     }
     std::printf("goals: sealed/plain <= 1.15 per phase; store/bare <= 1.50 on writes and warm reads\n");
+    std::printf("files: sealed %.1f MB, plain %.1f MB, bare %.1f MB; the best of %d passes of each store's reads, "
+                "of %d of bare SQLite's (one beside each)\n",
+                double(fileBytes["sealed"]) / 1e6, double(fileBytes["plain"]) / 1e6, double(fileBytes["bare"]) / 1e6,
+                2 * repetitions, 4 * repetitions);
     // Cached reads whole, JSON included, against bare SQLite handing back the stored text: as
     // the offline hook reads them (the text handed to the in-place reader), and as a tree.
     for (const char* warmth : {"warm", "cold"}) {
@@ -499,6 +587,10 @@ int main(int argc, char** argv)
                     read.c_str(), sealed.at(text), bare.at(read), sealed.at(text) / bare.at(read), sealed.at(read),
                     sealed.at(read) / bare.at(read));
     }
+    for (const auto& [phase, ratios] : pairedRatios)
+        std::printf("%s, each sealed pass / the bare pass beside it: median %.2f, %.2f to %.2f over %zu pairs\n",
+                    phase.c_str(), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), ratios.size());
     if (json.records == 0)
         return 0;
     if (json.parse > 0)

@@ -822,10 +822,10 @@ public:
     }
 
     // {"body":<body>,"stored_at":...[,"in_place":true][,"etag":...]} as putCache writes it:
-    // the body's text and the other members as an object's text. The last `,"stored_at":` is
-    // the entry's own: one inside the body comes before it, and none can stand inside a string
-    // (its quotes would be escaped).
-    static std::optional<std::pair<std::string_view, std::string>> splitEntry(std::string_view text)
+    // the body's text and the other members' text, from `"stored_at":` to the closing brace.
+    // The last `,"stored_at":` is the entry's own: one inside the body comes before it, and
+    // none can stand inside a string (its quotes would be escaped).
+    static std::optional<std::pair<std::string_view, std::string_view>> splitEntry(std::string_view text)
     {
         constexpr std::string_view head = "{\"body\":";
         constexpr std::string_view rest = ",\"stored_at\":";
@@ -834,7 +834,7 @@ public:
         const std::size_t at = text.rfind(rest);
         if (at == std::string_view::npos || at < head.size())
             return std::nullopt;
-        return std::pair{text.substr(head.size(), at - head.size()), "{" + std::string(text.substr(at + 1))};
+        return std::pair{text.substr(head.size(), at - head.size()), text.substr(at + 1)};
     }
 
     void deleteCache(const QString& storageKey)
@@ -870,14 +870,63 @@ public:
         }
         return true;
     }
-    // The same from the members' text splitEntry gives, read in place: a tree of them cost
-    // each read a few blocks of the heap for two short texts.
-    static bool readEntryMeta(const std::string& meta, QDateTime& storedAt, std::optional<QString>& etag,
+    // The same from the members' text splitEntry gives. As putCache writes them they are read
+    // where they lie; any other text is read in place as the object it closes: a tree of them
+    // cost each read a few blocks of the heap for two short texts.
+    static bool readEntryMeta(std::string_view members, QDateTime& storedAt, std::optional<QString>& etag,
                               bool* inPlace = nullptr)
     {
+        if (readWrittenMeta(members, storedAt, etag, inPlace))
+            return true;
+        const std::string meta = "{" + std::string(members);
         const std::optional<bool> read =
-            readJsonText(meta, [&](const auto& members) { return readEntryMeta(members, storedAt, etag, inPlace); });
+            readJsonText(meta, [&](const auto& object) { return readEntryMeta(object, storedAt, etag, inPlace); });
         return read && *read;
+    }
+    // The members exactly as putCache writes them: `"stored_at":"<time>"`, `,"in_place":true`
+    // and `,"etag":"<tag>"` when there, the closing brace. Their texts are printable ASCII
+    // without a backslash (a time always is; a tag with an escape or past ASCII is left to the
+    // JSON reading), so what is read here is what that reading gives; false, nothing read,
+    // for any other text. Reading them as JSON cost each cached read of a page of records
+    // more than the lookup of its row.
+    static bool readWrittenMeta(std::string_view members, QDateTime& storedAt, std::optional<QString>& etag,
+                                bool* inPlace)
+    {
+        const auto take = [&](std::string_view word) {
+            if (!members.starts_with(word))
+                return false;
+            members.remove_prefix(word.size());
+            return true;
+        };
+        // A string's text up to its closing quote, the quote taken too.
+        const auto plainText = [&](std::string_view& text) {
+            const std::size_t end = members.find('"');
+            if (end == std::string_view::npos)
+                return false;
+            text = members.substr(0, end);
+            for (const char c : text) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x20 || byte > 0x7E || byte == '\\')
+                    return false;
+            }
+            members.remove_prefix(end + 1);
+            return true;
+        };
+        std::string_view time;
+        std::string_view tag;
+        if (!take("\"stored_at\":\"") || !plainText(time))
+            return false;
+        const bool marked = take(",\"in_place\":true");
+        const bool tagged = take(",\"etag\":\"");
+        if ((tagged && !plainText(tag)) || members != "}")
+            return false;
+        if (inPlace)
+            *inPlace = marked;
+        const std::optional<QDateTime> parsed = json::parseIsoDate(QString::fromLatin1(time));
+        storedAt = parsed && parsed->isValid() ? parsed->toUTC() : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        if (tagged)
+            etag = QString::fromLatin1(tag);
+        return true;
     }
 
     std::optional<CacheEntry> readCache(const QString& storageKey)

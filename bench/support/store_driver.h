@@ -17,7 +17,13 @@ namespace kvbench {
 
 class FixedSecrets : public kv::SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return m_value; }
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        // Handed back as a copy: QCoro's co_return moves from what it is given, and the key
+        // read by one opening would be an empty text at the next.
+        std::optional<QString> value = m_value;
+        co_return value;
+    }
     QCoro::Task<bool> write(QString, QString value) override
     {
         m_value = value;

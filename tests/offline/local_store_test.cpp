@@ -470,6 +470,75 @@ TEST_F(LocalStoreTest, AnEntryTellsWhetherItsBodyWasFoundToReadInPlace)
     }
 }
 
+// An entry's members beside its body (its time, its mark, its tag) come back as the JSON they
+// are read as, however they were written: in the store's own form they are read where they lie,
+// and whatever differs from that form (an escape, a byte past ASCII, another order, a member
+// more, spaces) must read as JSON reads it, not as that form would.
+TEST_F(LocalStoreTest, AnEntrysMembersReadAsTheirJsonWhateverTheirForm)
+{
+    const QDateTime newYear(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    struct Case {
+        const char* name;
+        const char* members; // after the body
+        bool answers;
+        QDateTime storedAt;
+        std::optional<QString> etag;
+        bool readsInPlace;
+    };
+    const Case cases[] = {
+        {"as the store writes", R"("stored_at":"2026-01-01T00:00:00Z","in_place":true,"etag":"abc")", true, newYear,
+         u"abc"_s, true},
+        {"neither mark nor tag", R"("stored_at":"2026-01-01T00:00:00Z")", true, newYear, std::nullopt, false},
+        {"an empty tag", R"("stored_at":"2026-01-01T00:00:00Z","etag":"")", true, newYear, u""_s, false},
+        {"a tag with escapes", R"("stored_at":"2026-01-01T00:00:00Z","etag":"W/\"1\"")", true, newYear, u"W/\"1\""_s,
+         false},
+        {"a tag past ASCII", "\"stored_at\":\"2026-01-01T00:00:00Z\",\"etag\":\"caf\xC3\xA9\"", true, newYear,
+         u"caf\u00E9"_s, false},
+        {"a tag with a tab in it", "\"stored_at\":\"2026-01-01T00:00:00Z\",\"etag\":\"a\tb\"", false, {}, {}, false},
+        {"a tag that is no text", R"("stored_at":"2026-01-01T00:00:00Z","etag":7)", false, {}, {}, false},
+        {"a time with an escape", R"("stored_at":"2026-01-01T00:00:00\u005A","in_place":true)", true, newYear,
+         std::nullopt, true},
+        {"a time that is no time", R"("stored_at":"yesterday","etag":"e")", true, epoch, u"e"_s, false},
+        {"the mark after the tag", R"("stored_at":"2026-01-01T00:00:00Z","etag":"e","in_place":true)", true, newYear,
+         u"e"_s, true},
+        {"a member more", R"("stored_at":"2026-01-01T00:00:00Z","in_place":true,"seen":1)", true, newYear, std::nullopt,
+         true},
+        {"the mark false", R"("stored_at":"2026-01-01T00:00:00Z","in_place":false)", true, newYear, std::nullopt,
+         false},
+        {"spaces", R"("stored_at":"2026-01-01T00:00:00Z" , "etag" : "e" )", true, newYear, u"e"_s, false},
+        {"a tag left open", R"("stored_at":"2026-01-01T00:00:00Z","etag":"e)", false, {}, {}, false},
+    };
+    plain = true; // written by hand
+    auto store = open();
+    store.reset();
+    for (const Case& c : cases) {
+        const std::string entry = std::string(R"({"body":{"data":[{"id":1}]},)") + c.members + "}";
+        std::string quoted;
+        for (const char ch : entry)
+            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        sql(("INSERT INTO http_cache(key, value, chars) VALUES('" + std::string(c.name) + "', '" + quoted + "', 10)")
+                .c_str());
+    }
+    store = open();
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.name);
+        const auto text = *kvtest::run(store->readCacheText(key)).value;
+        const auto tree = *kvtest::run(store->readCache(key)).value;
+        ASSERT_EQ(bool(text), c.answers) << c.name;
+        ASSERT_EQ(bool(tree), c.answers) << c.name;
+        if (!c.answers)
+            continue;
+        EXPECT_EQ(text->body, R"({"data":[{"id":1}]})") << c.name;
+        EXPECT_EQ(text->storedAt, c.storedAt) << c.name;
+        EXPECT_EQ(text->etag, c.etag) << c.name;
+        EXPECT_EQ(text->readsInPlace, c.readsInPlace) << c.name;
+        EXPECT_EQ(tree->body.dump(), text->body) << c.name;
+        EXPECT_EQ(tree->storedAt, c.storedAt) << c.name;
+        EXPECT_EQ(tree->etag, c.etag) << c.name;
+    }
+}
+
 TEST_F(LocalStoreTest, AReadSeesEveryWriteHandedOverBeforeIt)
 {
     auto store = open();
