@@ -83,6 +83,19 @@ Json* CacheTextList::item(std::int64_t id)
     return nullptr;
 }
 
+std::vector<Json*> CacheTextList::items(std::int64_t id)
+{
+    std::vector<Json*> found;
+    for (Item& item : m_items) {
+        if (item.id != id)
+            continue;
+        if (!item.tree)
+            item.tree = parseJson(item.text);
+        found.push_back(&*item.tree);
+    }
+    return found;
+}
+
 void CacheTextList::removeId(std::int64_t id)
 {
     std::erase_if(m_items, [&](const Item& item) { return item.id == id; });

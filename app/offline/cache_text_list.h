@@ -33,6 +33,8 @@ public:
     bool holds(std::int64_t id) const;
     // The first item with that id, built to be changed in place; none when no item has it.
     Json* item(std::int64_t id);
+    // Every item with that id, each built to be changed in place.
+    std::vector<Json*> items(std::int64_t id);
     // Takes out every item with that id.
     void removeId(std::int64_t id);
     // Takes out the first item with that id, if one has it.

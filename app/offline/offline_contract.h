@@ -202,6 +202,15 @@ struct RecordBuilder {
     // (none: nothing), changed in place. None: the generic overlay of the resource's records
     // and lists.
     std::function<void(const PendingMutation& change, const QString& subPath, std::optional<Json>& answer)> overlay;
+    // The reads `overlay` may change: the answer of any other read goes on as it came, as its
+    // stored text. None: any read of the dossier.
+    std::function<bool(const PendingMutation& change, const QString& subPath)> touches;
+    // Where what `overlay` changes in a read it touches is rows of the read's list alone, each in
+    // place: the id of the rows of the list read at `subPath` it changes (none: none of them), and
+    // the change of one such row. Only those rows are then built, the rest of the answer kept as its text;
+    // without them a read it touches is made as a tree.
+    std::function<std::optional<std::int64_t>(const PendingMutation& change, const QString& subPath)> rowsOf;
+    std::function<void(const PendingMutation& change, Json& row)> row;
 };
 
 // How a pending change of `resource` shows in a read outside its dossier: each row of the

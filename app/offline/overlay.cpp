@@ -121,6 +121,11 @@ void overlayCollection(const PendingMutation& m, const OverlayQuery& query, Json
     }
 }
 
+bool overlayTouches(const RecordBuilder& builder, const PendingMutation& m, const QString& subPath)
+{
+    return !builder.touches || builder.touches(m, subPath);
+}
+
 std::optional<Json> overlayApply(const OfflineContracts& contracts, const PendingMutation& m, const QString& subPath,
                                  const OverlayQuery& query, std::optional<Json> answer)
 {
@@ -223,16 +228,27 @@ std::optional<std::string> Outbox::overlayText(const QString& scope, const QStri
         return std::nullopt;
     const QString subPath = subPathOf(path);
     // Only changes of the list this read is of edit it; a change of a record of another path
-    // leaves the answer as it came, as overlayRecord does.
-    std::vector<const PendingMutation*> edits;
+    // leaves the answer as it came, as overlayRecord does. A feature's own overlay edits the
+    // reads it says it touches, here only where it names the rows it changes.
+    struct Edit {
+        const PendingMutation* change;
+        const RecordBuilder* builder; // its rows' change; none: the generic one
+    };
+    std::vector<Edit> edits;
     for (const Change& m : m_changes) {
         if (m->userScope != scope || m->company != *company || m->isRejected())
             continue;
-        if (const RecordBuilder* builder = m_contracts.builderOf(m->resource); builder && builder->overlay)
-            return std::nullopt;
+        if (const RecordBuilder* builder = m_contracts.builderOf(m->resource); builder && builder->overlay) {
+            if (!overlayTouches(*builder, *m, subPath))
+                continue;
+            if (!builder->rowsOf || !builder->row)
+                return std::nullopt;
+            edits.push_back({m.get(), builder});
+            continue;
+        }
         const QString segment = segmentOfResource(m->resource);
         if (subPath == u"/"_s + segment) {
-            edits.push_back(m.get());
+            edits.push_back({m.get(), nullptr});
             continue;
         }
         const std::optional<qint64> key = m->op == u"create"_s ? m->tempId : m->id;
@@ -245,8 +261,15 @@ std::optional<std::string> Outbox::overlayText(const QString& scope, const QStri
     std::optional<CacheTextList> list = CacheTextList::read(owned);
     if (!list)
         return std::nullopt;
-    for (const PendingMutation* m : edits)
-        overlayCollectionText(*m, query, *list);
+    for (const Edit& edit : edits) {
+        if (!edit.builder) {
+            overlayCollectionText(*edit.change, query, *list);
+            continue;
+        }
+        if (const std::optional<std::int64_t> id = edit.builder->rowsOf(*edit.change, subPath))
+            for (Json* row : list->items(*id))
+                edit.builder->row(*edit.change, *row);
+    }
     return list->text();
 }
 
@@ -263,8 +286,12 @@ bool Outbox::laysOver(const QString& scope, const QString& path) const
     const std::optional<QString> company = companyOfPath(path);
     if (!company)
         return false;
+    const QString subPath = subPathOf(path);
     return std::any_of(m_changes.begin(), m_changes.end(), [&](const Change& m) {
-        return m->userScope == scope && m->company == *company && !m->isRejected();
+        if (m->userScope != scope || m->company != *company || m->isRejected())
+            return false;
+        const RecordBuilder* builder = m_contracts.builderOf(m->resource);
+        return !builder || !builder->overlay || overlayTouches(*builder, *m, subPath);
     });
 }
 

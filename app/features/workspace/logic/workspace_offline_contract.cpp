@@ -50,6 +50,11 @@ QCoro::Task<OptimisticChange> dossierSettingsChange(OptimisticLookup& lookup, Ou
 
 // A pending edit of the dossier's settings shows in the dossier's own answer (merged) and in
 // its settings (their "settings" merged).
+bool dossierSettingsTouches(const PendingMutation&, const QString& subPath)
+{
+    return subPath.isEmpty() || subPath == u"/settings"_s;
+}
+
 void dossierSettingsOverlay(const PendingMutation& m, const QString& subPath, std::optional<Json>& answer)
 {
     if (!answer || !answer->is_object())
@@ -113,6 +118,7 @@ OfflineContract workspaceOfflineContract()
     settings.resource = u"company_settings"_s;
     settings.change = &dossierSettingsChange;
     settings.overlay = &dossierSettingsOverlay;
+    settings.touches = &dossierSettingsTouches;
     contract.builders = {std::move(settings)};
     contract.outsideOverlays = {OutsideOverlay{u"/companies"_s, u"company_settings"_s, &dossierListOverlay}};
     // The dossier's settings, and the dossier as the service names it in pulled changes, are the
