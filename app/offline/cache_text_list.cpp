@@ -150,6 +150,14 @@ Json CacheTextList::itemAt(std::size_t at) const
     return item.tree ? *item.tree : parseJson(item.text);
 }
 
+Json* CacheTextList::buildAt(std::size_t at)
+{
+    Item& item = m_items[at];
+    if (!item.tree)
+        item.tree = parseJson(item.text);
+    return &*item.tree;
+}
+
 void CacheTextList::writeItemAt(std::size_t at, std::string& out) const
 {
     const Item& item = m_items[at];

@@ -58,6 +58,8 @@ public:
     bool isObjectAt(std::size_t at) const { return m_items[at].object; }
     std::optional<std::int64_t> idAt(std::size_t at) const { return m_items[at].id; }
     Json itemAt(std::size_t at) const; // built
+    // The item, built to be changed in place.
+    Json* buildAt(std::size_t at);
     // The item's text as stored, while it is unchanged (none once built or when new).
     std::optional<std::string_view> storedTextAt(std::size_t at) const
     {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -213,12 +214,16 @@ struct RecordBuilder {
     std::function<void(const PendingMutation& change, Json& row)> row;
 };
 
-// How a pending change of `resource` shows in a read outside its dossier: each row of the
-// list answered at `path` (the dossier list), changed in place by `apply`.
+// How a pending change of `resource` shows in a read outside its dossier: in the list answered
+// at `path` (the dossier list), the first row whose member `rowKey` reads as the text `keyOf`
+// names the change's record by, changed in place by `applyRow`. The other rows stay as they
+// came, so the engine builds that row alone.
 struct OutsideOverlay {
     QString path;
     QString resource;
-    std::function<void(const PendingMutation& change, Json& rows)> apply;
+    std::string rowKey;
+    std::function<QString(const PendingMutation& change)> keyOf;
+    std::function<void(const PendingMutation& change, Json& row)> applyRow;
 };
 
 // The record of a creation without a builder of its own: the body with the records it points

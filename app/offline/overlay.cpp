@@ -8,6 +8,7 @@
 #include "offline/mutation_routing.h"
 #include "offline/offline_contract.h"
 #include "offline/outbox.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -121,6 +122,15 @@ void overlayCollection(const PendingMutation& m, const OverlayQuery& query, Json
     }
 }
 
+// Whether a row of the list outside a dossier is the one a change names by `key`; the row a
+// tree or a view of its text alike.
+template <typename Row>
+bool outsideRowIs(const OutsideOverlay& outside, const QString& key, const Row& row)
+{
+    const auto value = json::at(row, outside.rowKey);
+    return !json::absent(value) && json::textOf(value) == key;
+}
+
 bool overlayTouches(const RecordBuilder& builder, const PendingMutation& m, const QString& subPath)
 {
     return !builder.touches || builder.touches(m, subPath);
@@ -202,7 +212,11 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
         for (const Change& m : m_changes) {
             if (m->userScope != scope || m->resource != outside->resource || m->isRejected())
                 continue;
-            outside->apply(*m, *list);
+            const QString key = outside->keyOf(*m);
+            const auto row = std::find_if(list->begin(), list->end(),
+                                          [&](const Json& r) { return outsideRowIs(*outside, key, r); });
+            if (row != list->end())
+                outside->applyRow(*m, *row);
         }
         return answer;
     }
@@ -221,8 +235,8 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
 std::optional<std::string> Outbox::overlayText(const QString& scope, const QString& path,
                                                const QMap<QString, QString>& query, std::string_view text) const
 {
-    if (m_contracts.outsideOverlayOf(path))
-        return std::nullopt;
+    if (const OutsideOverlay* outside = m_contracts.outsideOverlayOf(path))
+        return overlayOutsideText(*outside, scope, text);
     const std::optional<QString> company = companyOfPath(path);
     if (!company)
         return std::nullopt;
@@ -269,6 +283,43 @@ std::optional<std::string> Outbox::overlayText(const QString& scope, const QStri
         if (const std::optional<std::int64_t> id = edit.builder->rowsOf(*edit.change, subPath))
             for (Json* row : list->items(*id))
                 edit.builder->row(*edit.change, *row);
+    }
+    return list->text();
+}
+
+std::optional<std::string> Outbox::overlayOutsideText(const OutsideOverlay& outside, const QString& scope,
+                                                      std::string_view text) const
+{
+    std::vector<const PendingMutation*> edits;
+    for (const Change& m : m_changes)
+        if (m->userScope == scope && m->resource == outside.resource && !m->isRejected())
+            edits.push_back(m.get());
+    if (edits.empty())
+        return std::string(text);
+    auto owned = std::make_unique<std::string>(text);
+    std::optional<CacheTextList> list = CacheTextList::read(owned);
+    if (!list)
+        return std::nullopt;
+    for (const PendingMutation* m : edits) {
+        const QString key = outside.keyOf(*m);
+        // Each row is asked where it lies; only the one the change edits is built (and one an
+        // earlier change built is asked as its tree).
+        for (std::size_t at = 0; at < list->size(); ++at) {
+            bool is = false;
+            if (const std::optional<std::string_view> stored = list->storedTextAt(at)) {
+                const std::optional<bool> read =
+                    readJsonText(*stored, [&](const auto& row) { return outsideRowIs(outside, key, row); });
+                if (!read)
+                    return std::nullopt;
+                is = *read;
+            } else {
+                is = outsideRowIs(outside, key, *list->buildAt(at));
+            }
+            if (is) {
+                outside.applyRow(*m, *list->buildAt(at));
+                break;
+            }
+        }
     }
     return list->text();
 }

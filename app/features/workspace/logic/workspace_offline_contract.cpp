@@ -76,23 +76,19 @@ void dossierSettingsOverlay(const PendingMutation& m, const QString& subPath, st
     answer = std::move(copy);
 }
 
-// In the dossier list, the dossier's row takes the edit's plain members (neither objects nor
-// lists: what a row shows).
-void dossierListOverlay(const PendingMutation& m, Json& rows)
+// In the dossier list, the dossier's row (by its token) takes the edit's plain members
+// (neither objects nor lists: what a row shows).
+QString dossierListKey(const PendingMutation& m) { return m.company; }
+
+void dossierListRow(const PendingMutation& m, Json& row)
 {
-    for (Json& row : rows) {
-        const Json* token = json::at(row, "public_token");
-        if (!token || json::textOf(token) != m.company)
-            continue;
-        Json copy = row;
-        if (m.data.is_object())
-            for (auto it = m.data.begin(); it != m.data.end(); ++it)
-                if (!it->is_object() && !it->is_array())
-                    copy[it.key()] = it.value();
-        copy["pending_sync"] = true;
-        row = std::move(copy);
-        break;
-    }
+    Json copy = row;
+    if (m.data.is_object())
+        for (auto it = m.data.begin(); it != m.data.end(); ++it)
+            if (!it->is_object() && !it->is_array())
+                copy[it.key()] = it.value();
+    copy["pending_sync"] = true;
+    row = std::move(copy);
 }
 
 } // namespace
@@ -120,7 +116,8 @@ OfflineContract workspaceOfflineContract()
     settings.overlay = &dossierSettingsOverlay;
     settings.touches = &dossierSettingsTouches;
     contract.builders = {std::move(settings)};
-    contract.outsideOverlays = {OutsideOverlay{u"/companies"_s, u"company_settings"_s, &dossierListOverlay}};
+    contract.outsideOverlays = {
+        OutsideOverlay{u"/companies"_s, u"company_settings"_s, "public_token", &dossierListKey, &dossierListRow}};
     // The dossier's settings, and the dossier as the service names it in pulled changes, are the
     // dossier's own answer.
     for (const QString& resource : {u"company"_s, u"companies"_s, u"company_settings"_s})
