@@ -142,10 +142,13 @@ bool OfflineInterceptor::isNetworkFailure(const HttpError& error)
         if (status < 502 || status > 504)
             return false;
         // A gateway's answer means the service is out of reach; the service's own error
-        // (with its "code") means it answered.
-        const std::optional<Json> body = RateLimitRetryInterceptor::body(error.response);
-        const Json* code = body && body->is_object() ? json::at(*body, "code") : nullptr;
-        return !(code && code->is_string());
+        // (with its "code") means it answered. Read where the answer's text lies.
+        const std::optional<bool> serviceOwn =
+            RateLimitRetryInterceptor::readBody(error.response, [](const auto& body) {
+                const auto code = json::at(body, "code");
+                return code && code->is_string();
+            });
+        return !serviceOwn.value_or(false);
     }
     case HttpError::Kind::BadCertificate:
     case HttpError::Kind::Cancelled:
