@@ -287,8 +287,8 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::fromCache(HttpReque
         }
         hit = CacheHit{parseJson(text->body), text->storedAt};
     }
-    std::optional<Json> body =
-        m_hub.outbox().overlay(m_hub.userScope(), path, query, hit ? std::optional<Json>(hit->body) : std::nullopt);
+    std::optional<Json> body = m_hub.outbox().overlay(m_hub.userScope(), path, query,
+                                                      hit ? std::optional<Json>(std::move(hit->body)) : std::nullopt);
     if (!body)
         co_return std::nullopt;
     // A body made from pending changes alone is as new as now.
@@ -453,9 +453,12 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
                     if (text.setJsonText(std::move(*shown)) == JsonFault::None)
                         body = std::move(text);
                 } else if (Json tree = parseJson(hit->body); !tree.is_discarded()) {
-                    std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, tree);
-                    body.emplace();
-                    body->setJson(shown ? std::move(*shown) : std::move(tree));
+                    // The tree is overlay()'s to lay the changes on where it is.
+                    std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, std::move(tree));
+                    if (shown) {
+                        body.emplace();
+                        body->setJson(std::move(*shown));
+                    }
                 }
             }
             if (body && m_hub.cache().isClean(path, storedAt)) {

@@ -56,12 +56,12 @@ void overlayRecord(const PendingMutation& m, const QString& subPath, const QStri
     }
     if ((m.op != u"update"_s && m.op != u"action"_s) || !answer || !answer->is_object())
         return;
-    Json copy = *answer;
+    // The answer is the record, and overlay()'s own: laid over where it is, not copied first.
+    Json& record = *answer;
     if (m.op == u"update"_s)
-        overlayLay(copy, m.data);
-    overlayLay(copy, m.optimistic);
-    copy["pending_sync"] = true;
-    answer = std::move(copy);
+        overlayLay(record, m.data);
+    overlayLay(record, m.optimistic);
+    record["pending_sync"] = true;
 }
 
 // The row an update or an action makes of `row`: the change's data (an update's) and its
@@ -213,8 +213,8 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
             if (m->userScope != scope || m->resource != outside->resource || m->isRejected())
                 continue;
             const QString key = outside->keyOf(*m);
-            const auto row = std::find_if(list->begin(), list->end(),
-                                          [&](const Json& r) { return outsideRowIs(*outside, key, r); });
+            const auto row =
+                std::find_if(list->begin(), list->end(), [&](const Json& r) { return outsideRowIs(*outside, key, r); });
             if (row != list->end())
                 outside->applyRow(*m, *row);
         }

@@ -67,12 +67,10 @@ void documentLineOnRow(const PendingMutation& m, Json& document)
     for (Json& line : *lines) {
         if (!documentsHasId(line, m.id))
             continue;
-        Json copy = line;
         if (m.optimistic && m.optimistic->is_object())
             for (auto it = m.optimistic->begin(); it != m.optimistic->end(); ++it)
-                copy[it.key()] = it.value();
-        copy["pending_sync"] = true;
-        line = std::move(copy);
+                line[it.key()] = it.value();
+        line["pending_sync"] = true;
         return;
     }
 }

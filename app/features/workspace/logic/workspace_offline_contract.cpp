@@ -71,9 +71,9 @@ void dossierSettingsOverlay(const PendingMutation& m, const QString& subPath, st
     const Json* changed = json::at(m.data, "settings");
     if (!settings || !settings->is_object() || !changed || !changed->is_object())
         return;
-    Json copy = *answer;
-    copy["settings"] = deepMerge(*settings, *changed);
-    answer = std::move(copy);
+    // The answer is the overlay's own: its settings are replaced where they stand.
+    Json merged = deepMerge(*settings, *changed);
+    (*answer)["settings"] = std::move(merged);
 }
 
 // In the dossier list, the dossier's row (by its token) takes the edit's plain members
@@ -82,13 +82,11 @@ QString dossierListKey(const PendingMutation& m) { return m.company; }
 
 void dossierListRow(const PendingMutation& m, Json& row)
 {
-    Json copy = row;
     if (m.data.is_object())
         for (auto it = m.data.begin(); it != m.data.end(); ++it)
             if (!it->is_object() && !it->is_array())
-                copy[it.key()] = it.value();
-    copy["pending_sync"] = true;
-    row = std::move(copy);
+                row[it.key()] = it.value();
+    row["pending_sync"] = true;
 }
 
 } // namespace
