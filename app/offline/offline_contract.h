@@ -14,11 +14,13 @@
 #include <QStringList>
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,25 @@ inline PrefetchRequest prefetchRequest(int place, QString path, Json query = Jso
     return PrefetchRequest{place, PrefetchJob{std::move(path), std::move(query), paged, receiveTimeout}};
 }
 
+// A reading of a cached answer that takes the answer as a tree or as a view of its text alike,
+// made of one generic function (a lambda taking `const auto&`): the engine reads the answer
+// where its text lies, and only the rare text simdjson reads otherwise as its tree.
+template <typename R, typename... Args>
+struct AnswerReader {
+    AnswerReader() = default;
+    template <typename F>
+        requires(!std::same_as<std::decay_t<F>, AnswerReader> && std::is_invocable_v<const F&, const Json&, Args...>)
+    AnswerReader(F read) : tree(read), view(std::move(read))
+    {}
+
+    explicit operator bool() const { return bool(tree); }
+    R operator()(const Json& answer, Args... args) const { return tree(answer, args...); }
+    R operator()(const JsonView& answer, Args... args) const { return view(answer, args...); }
+
+    std::function<R(const Json&, Args...)> tree;
+    std::function<R(const JsonView&, Args...)> view;
+};
+
 // A cached list answer whose rows name files to keep: the file addresses of the rows
 // ("pdf_url", "xml_url", "file_url", "thumbnail_url" and those of "files"), or, with a
 // `download` tail, the file at the list's path, the row's id and the tail.
@@ -80,15 +101,16 @@ struct PrefetchFileList {
     int place = 0;
     QString list;     // below the dossier, with its leading "/": "/documents"
     QString download; // empty: the rows' own addresses; else "/download"
-    // The rows of an answer of the list (none: its list of rows).
-    std::function<std::vector<Json>(const Json& answer)> rows;
+    // The ids of the rows of an answer of the list, in order: those of its rows whose "id" is an
+    // integer (none: the rows of its list).
+    AnswerReader<std::vector<std::int64_t>> rowIds;
 };
 
 // Downloads named by one cached answer of the dossier (the catalogue of exports): read from
 // the answer at `path` (below the dossier), only when the download has a fiscal year.
 struct PrefetchCatalogue {
     QString path;
-    std::function<std::vector<PrefetchDownload>(const Json& answer, const PrefetchScope& scope)> downloads;
+    AnswerReader<std::vector<PrefetchDownload>, const PrefetchScope&> downloads;
 };
 
 // ---- answers served from the cache
