@@ -102,6 +102,9 @@ void forEachMember(const JsonView& obj, F&& f)
 // A boolean's value, for either kind.
 inline bool truthOf(const Json* v) { return v->get<bool>(); }
 inline bool truthOf(const JsonView& v) { return v.boolean(); }
+// A number's value as get<std::int64_t>() gives it, for either kind.
+inline std::int64_t int64Of(const Json* v) { return v->get<std::int64_t>(); }
+inline std::int64_t int64Of(const JsonView& v) { return v.int64(); }
 
 // The value as a tree of its own (null when absent): for a part kept as it came, or sent back.
 inline Json copyOf(const Json* v) { return v ? *v : Json(); }

@@ -186,6 +186,14 @@ const Json* listOf(const Json& value)
 
 Json* listOf(Json& value) { return const_cast<Json*>(listOf(std::as_const(value))); }
 
+JsonView listOf(const JsonView& value)
+{
+    if (value.is_array())
+        return value;
+    const JsonView data = value.is_object() ? value.find("data") : JsonView();
+    return data.is_array() ? data : JsonView();
+}
+
 Json deepMerge(const Json& base, const Json& patch)
 {
     Json out = base.is_object() ? base : Json::object();

@@ -28,6 +28,8 @@ inline std::optional<std::int64_t> jsonId(const Json* value) { return value ? js
 // a list (a paged answer), else nullptr.
 const Json* listOf(const Json& value);
 Json* listOf(Json& value);
+// The same of a value read in place: an absent view where the tree's gives nullptr.
+JsonView listOf(const JsonView& value);
 
 // A copy of base with patch laid over it member by member: objects met on both sides are
 // merged the same way, anything else (lists too) replaced. Members of base keep their

@@ -83,6 +83,19 @@ Json* CacheTextList::item(std::int64_t id)
     return nullptr;
 }
 
+std::vector<Json*> CacheTextList::items(std::int64_t id)
+{
+    std::vector<Json*> found;
+    for (Item& item : m_items) {
+        if (item.id != id)
+            continue;
+        if (!item.tree)
+            item.tree = parseJson(item.text);
+        found.push_back(&*item.tree);
+    }
+    return found;
+}
+
 void CacheTextList::removeId(std::int64_t id)
 {
     std::erase_if(m_items, [&](const Item& item) { return item.id == id; });
@@ -135,6 +148,14 @@ Json CacheTextList::itemAt(std::size_t at) const
 {
     const Item& item = m_items[at];
     return item.tree ? *item.tree : parseJson(item.text);
+}
+
+Json* CacheTextList::buildAt(std::size_t at)
+{
+    Item& item = m_items[at];
+    if (!item.tree)
+        item.tree = parseJson(item.text);
+    return &*item.tree;
 }
 
 void CacheTextList::writeItemAt(std::size_t at, std::string& out) const

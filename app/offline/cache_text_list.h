@@ -33,6 +33,8 @@ public:
     bool holds(std::int64_t id) const;
     // The first item with that id, built to be changed in place; none when no item has it.
     Json* item(std::int64_t id);
+    // Every item with that id, each built to be changed in place.
+    std::vector<Json*> items(std::int64_t id);
     // Takes out every item with that id.
     void removeId(std::int64_t id);
     // Takes out the first item with that id, if one has it.
@@ -56,6 +58,8 @@ public:
     bool isObjectAt(std::size_t at) const { return m_items[at].object; }
     std::optional<std::int64_t> idAt(std::size_t at) const { return m_items[at].id; }
     Json itemAt(std::size_t at) const; // built
+    // The item, built to be changed in place.
+    Json* buildAt(std::size_t at);
     // The item's text as stored, while it is unchanged (none once built or when new).
     std::optional<std::string_view> storedTextAt(std::size_t at) const
     {

@@ -14,10 +14,13 @@
 #include <QStringList>
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -72,6 +75,25 @@ inline PrefetchRequest prefetchRequest(int place, QString path, Json query = Jso
     return PrefetchRequest{place, PrefetchJob{std::move(path), std::move(query), paged, receiveTimeout}};
 }
 
+// A reading of a cached answer that takes the answer as a tree or as a view of its text alike,
+// made of one generic function (a lambda taking `const auto&`): the engine reads the answer
+// where its text lies, and only the rare text simdjson reads otherwise as its tree.
+template <typename R, typename... Args>
+struct AnswerReader {
+    AnswerReader() = default;
+    template <typename F>
+        requires(!std::same_as<std::decay_t<F>, AnswerReader> && std::is_invocable_v<const F&, const Json&, Args...>)
+    AnswerReader(F read) : tree(read), view(std::move(read))
+    {}
+
+    explicit operator bool() const { return bool(tree); }
+    R operator()(const Json& answer, Args... args) const { return tree(answer, args...); }
+    R operator()(const JsonView& answer, Args... args) const { return view(answer, args...); }
+
+    std::function<R(const Json&, Args...)> tree;
+    std::function<R(const JsonView&, Args...)> view;
+};
+
 // A cached list answer whose rows name files to keep: the file addresses of the rows
 // ("pdf_url", "xml_url", "file_url", "thumbnail_url" and those of "files"), or, with a
 // `download` tail, the file at the list's path, the row's id and the tail.
@@ -79,15 +101,16 @@ struct PrefetchFileList {
     int place = 0;
     QString list;     // below the dossier, with its leading "/": "/documents"
     QString download; // empty: the rows' own addresses; else "/download"
-    // The rows of an answer of the list (none: its list of rows).
-    std::function<std::vector<Json>(const Json& answer)> rows;
+    // The ids of the rows of an answer of the list, in order: those of its rows whose "id" is an
+    // integer (none: the rows of its list).
+    AnswerReader<std::vector<std::int64_t>> rowIds;
 };
 
 // Downloads named by one cached answer of the dossier (the catalogue of exports): read from
 // the answer at `path` (below the dossier), only when the download has a fiscal year.
 struct PrefetchCatalogue {
     QString path;
-    std::function<std::vector<PrefetchDownload>(const Json& answer, const PrefetchScope& scope)> downloads;
+    AnswerReader<std::vector<PrefetchDownload>, const PrefetchScope&> downloads;
 };
 
 // ---- answers served from the cache
@@ -202,14 +225,27 @@ struct RecordBuilder {
     // (none: nothing), changed in place. None: the generic overlay of the resource's records
     // and lists.
     std::function<void(const PendingMutation& change, const QString& subPath, std::optional<Json>& answer)> overlay;
+    // The reads `overlay` may change: the answer of any other read goes on as it came, as its
+    // stored text. None: any read of the dossier.
+    std::function<bool(const PendingMutation& change, const QString& subPath)> touches;
+    // Where what `overlay` changes in a read it touches is rows of the read's list alone, each in
+    // place: the id of the rows of the list read at `subPath` it changes (none: none of them), and
+    // the change of one such row. Only those rows are then built, the rest of the answer kept as its text;
+    // without them a read it touches is made as a tree.
+    std::function<std::optional<std::int64_t>(const PendingMutation& change, const QString& subPath)> rowsOf;
+    std::function<void(const PendingMutation& change, Json& row)> row;
 };
 
-// How a pending change of `resource` shows in a read outside its dossier: each row of the
-// list answered at `path` (the dossier list), changed in place by `apply`.
+// How a pending change of `resource` shows in a read outside its dossier: in the list answered
+// at `path` (the dossier list), the first row whose member `rowKey` reads as the text `keyOf`
+// names the change's record by, changed in place by `applyRow`. The other rows stay as they
+// came, so the engine builds that row alone.
 struct OutsideOverlay {
     QString path;
     QString resource;
-    std::function<void(const PendingMutation& change, Json& rows)> apply;
+    std::string rowKey;
+    std::function<QString(const PendingMutation& change)> keyOf;
+    std::function<void(const PendingMutation& change, Json& row)> applyRow;
 };
 
 // The record of a creation without a builder of its own: the body with the records it points

@@ -142,10 +142,13 @@ bool OfflineInterceptor::isNetworkFailure(const HttpError& error)
         if (status < 502 || status > 504)
             return false;
         // A gateway's answer means the service is out of reach; the service's own error
-        // (with its "code") means it answered.
-        const std::optional<Json> body = RateLimitRetryInterceptor::body(error.response);
-        const Json* code = body && body->is_object() ? json::at(*body, "code") : nullptr;
-        return !(code && code->is_string());
+        // (with its "code") means it answered. Read where the answer's text lies.
+        const std::optional<bool> serviceOwn =
+            RateLimitRetryInterceptor::readBody(error.response, [](const auto& body) {
+                const auto code = json::at(body, "code");
+                return code && code->is_string();
+            });
+        return !serviceOwn.value_or(false);
     }
     case HttpError::Kind::BadCertificate:
     case HttpError::Kind::Cancelled:
@@ -284,8 +287,8 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::fromCache(HttpReque
         }
         hit = CacheHit{parseJson(text->body), text->storedAt};
     }
-    std::optional<Json> body =
-        m_hub.outbox().overlay(m_hub.userScope(), path, query, hit ? std::optional<Json>(hit->body) : std::nullopt);
+    std::optional<Json> body = m_hub.outbox().overlay(m_hub.userScope(), path, query,
+                                                      hit ? std::optional<Json>(std::move(hit->body)) : std::nullopt);
     if (!body)
         co_return std::nullopt;
     // A body made from pending changes alone is as new as now.
@@ -450,9 +453,12 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
                     if (text.setJsonText(std::move(*shown)) == JsonFault::None)
                         body = std::move(text);
                 } else if (Json tree = parseJson(hit->body); !tree.is_discarded()) {
-                    std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, tree);
-                    body.emplace();
-                    body->setJson(shown ? std::move(*shown) : std::move(tree));
+                    // The tree is overlay()'s to lay the changes on where it is.
+                    std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, std::move(tree));
+                    if (shown) {
+                        body.emplace();
+                        body->setJson(std::move(*shown));
+                    }
                 }
             }
             if (body && m_hub.cache().isClean(path, storedAt)) {

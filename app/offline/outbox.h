@@ -118,8 +118,9 @@ public:
     // The same over an answer given as the text dumpJson wrote of it (as the cache holds
     // answers), written as the text dumpJson would write of overlay()'s answer: the rows a
     // change edits are built as trees, the rest kept as the text they came as. None when a change needs the whole
-    // answer as a tree (a record's own answer, a feature's own overlay, the list outside a
-    // dossier), or the text is no list answer its text can stand for: overlay() lays it then.
+    // answer as a tree (a record's own answer, a feature's own overlay of a read it edits other
+    // than in rows of its list), or the text is no list answer its
+    // text can stand for: overlay() lays it then.
     std::optional<std::string> overlayText(const QString& scope, const QString& path,
                                            const QMap<QString, QString>& query, std::string_view text) const;
     // False when overlay() would hand the answer of `path` back as it came: no change of the
@@ -130,6 +131,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // overlayText over the list outside a dossier.
+    std::optional<std::string> overlayOutsideText(const OutsideOverlay& outside, const QString& scope,
+                                                  std::string_view text) const;
     // Waits for the outbox's turn; it passes on when the answer is destroyed. Fails with
     // StoreError when the outbox went meanwhile.
     QCoro::Task<std::shared_ptr<void>> takeTurn();

@@ -8,6 +8,7 @@
 #include "offline/mutation_routing.h"
 #include "offline/offline_contract.h"
 #include "offline/outbox.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -55,12 +56,12 @@ void overlayRecord(const PendingMutation& m, const QString& subPath, const QStri
     }
     if ((m.op != u"update"_s && m.op != u"action"_s) || !answer || !answer->is_object())
         return;
-    Json copy = *answer;
+    // The answer is the record, and overlay()'s own: laid over where it is, not copied first.
+    Json& record = *answer;
     if (m.op == u"update"_s)
-        overlayLay(copy, m.data);
-    overlayLay(copy, m.optimistic);
-    copy["pending_sync"] = true;
-    answer = std::move(copy);
+        overlayLay(record, m.data);
+    overlayLay(record, m.optimistic);
+    record["pending_sync"] = true;
 }
 
 // The row an update or an action makes of `row`: the change's data (an update's) and its
@@ -119,6 +120,20 @@ void overlayCollection(const PendingMutation& m, const OverlayQuery& query, Json
         *it = std::move(*edited);
         return;
     }
+}
+
+// Whether a row of the list outside a dossier is the one a change names by `key`; the row a
+// tree or a view of its text alike.
+template <typename Row>
+bool outsideRowIs(const OutsideOverlay& outside, const QString& key, const Row& row)
+{
+    const auto value = json::at(row, outside.rowKey);
+    return !json::absent(value) && json::textOf(value) == key;
+}
+
+bool overlayTouches(const RecordBuilder& builder, const PendingMutation& m, const QString& subPath)
+{
+    return !builder.touches || builder.touches(m, subPath);
 }
 
 std::optional<Json> overlayApply(const OfflineContracts& contracts, const PendingMutation& m, const QString& subPath,
@@ -197,7 +212,11 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
         for (const Change& m : m_changes) {
             if (m->userScope != scope || m->resource != outside->resource || m->isRejected())
                 continue;
-            outside->apply(*m, *list);
+            const QString key = outside->keyOf(*m);
+            const auto row =
+                std::find_if(list->begin(), list->end(), [&](const Json& r) { return outsideRowIs(*outside, key, r); });
+            if (row != list->end())
+                outside->applyRow(*m, *row);
         }
         return answer;
     }
@@ -216,23 +235,34 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
 std::optional<std::string> Outbox::overlayText(const QString& scope, const QString& path,
                                                const QMap<QString, QString>& query, std::string_view text) const
 {
-    if (m_contracts.outsideOverlayOf(path))
-        return std::nullopt;
+    if (const OutsideOverlay* outside = m_contracts.outsideOverlayOf(path))
+        return overlayOutsideText(*outside, scope, text);
     const std::optional<QString> company = companyOfPath(path);
     if (!company)
         return std::nullopt;
     const QString subPath = subPathOf(path);
     // Only changes of the list this read is of edit it; a change of a record of another path
-    // leaves the answer as it came, as overlayRecord does.
-    std::vector<const PendingMutation*> edits;
+    // leaves the answer as it came, as overlayRecord does. A feature's own overlay edits the
+    // reads it says it touches, here only where it names the rows it changes.
+    struct Edit {
+        const PendingMutation* change;
+        const RecordBuilder* builder; // its rows' change; none: the generic one
+    };
+    std::vector<Edit> edits;
     for (const Change& m : m_changes) {
         if (m->userScope != scope || m->company != *company || m->isRejected())
             continue;
-        if (const RecordBuilder* builder = m_contracts.builderOf(m->resource); builder && builder->overlay)
-            return std::nullopt;
+        if (const RecordBuilder* builder = m_contracts.builderOf(m->resource); builder && builder->overlay) {
+            if (!overlayTouches(*builder, *m, subPath))
+                continue;
+            if (!builder->rowsOf || !builder->row)
+                return std::nullopt;
+            edits.push_back({m.get(), builder});
+            continue;
+        }
         const QString segment = segmentOfResource(m->resource);
         if (subPath == u"/"_s + segment) {
-            edits.push_back(m.get());
+            edits.push_back({m.get(), nullptr});
             continue;
         }
         const std::optional<qint64> key = m->op == u"create"_s ? m->tempId : m->id;
@@ -245,8 +275,52 @@ std::optional<std::string> Outbox::overlayText(const QString& scope, const QStri
     std::optional<CacheTextList> list = CacheTextList::read(owned);
     if (!list)
         return std::nullopt;
-    for (const PendingMutation* m : edits)
-        overlayCollectionText(*m, query, *list);
+    for (const Edit& edit : edits) {
+        if (!edit.builder) {
+            overlayCollectionText(*edit.change, query, *list);
+            continue;
+        }
+        if (const std::optional<std::int64_t> id = edit.builder->rowsOf(*edit.change, subPath))
+            for (Json* row : list->items(*id))
+                edit.builder->row(*edit.change, *row);
+    }
+    return list->text();
+}
+
+std::optional<std::string> Outbox::overlayOutsideText(const OutsideOverlay& outside, const QString& scope,
+                                                      std::string_view text) const
+{
+    std::vector<const PendingMutation*> edits;
+    for (const Change& m : m_changes)
+        if (m->userScope == scope && m->resource == outside.resource && !m->isRejected())
+            edits.push_back(m.get());
+    if (edits.empty())
+        return std::string(text);
+    auto owned = std::make_unique<std::string>(text);
+    std::optional<CacheTextList> list = CacheTextList::read(owned);
+    if (!list)
+        return std::nullopt;
+    for (const PendingMutation* m : edits) {
+        const QString key = outside.keyOf(*m);
+        // Each row is asked where it lies; only the one the change edits is built (and one an
+        // earlier change built is asked as its tree).
+        for (std::size_t at = 0; at < list->size(); ++at) {
+            bool is = false;
+            if (const std::optional<std::string_view> stored = list->storedTextAt(at)) {
+                const std::optional<bool> read =
+                    readJsonText(*stored, [&](const auto& row) { return outsideRowIs(outside, key, row); });
+                if (!read)
+                    return std::nullopt;
+                is = *read;
+            } else {
+                is = outsideRowIs(outside, key, *list->buildAt(at));
+            }
+            if (is) {
+                outside.applyRow(*m, *list->buildAt(at));
+                break;
+            }
+        }
+    }
     return list->text();
 }
 
@@ -263,8 +337,12 @@ bool Outbox::laysOver(const QString& scope, const QString& path) const
     const std::optional<QString> company = companyOfPath(path);
     if (!company)
         return false;
+    const QString subPath = subPathOf(path);
     return std::any_of(m_changes.begin(), m_changes.end(), [&](const Change& m) {
-        return m->userScope == scope && m->company == *company && !m->isRejected();
+        if (m->userScope != scope || m->company != *company || m->isRejected())
+            return false;
+        const RecordBuilder* builder = m_contracts.builderOf(m->resource);
+        return !builder || !builder->overlay || overlayTouches(*builder, *m, subPath);
     });
 }
 

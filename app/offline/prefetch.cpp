@@ -56,14 +56,6 @@ std::optional<QDateTime> readTime(const Json& record, const char* key)
 bool isTooManyRequests(const HttpError& failure) { return failure.response && failure.response->status == 429; }
 
 // The list of a list answer read in place, as listOf finds it in a tree; absent when none.
-JsonView listIn(const JsonView& answer)
-{
-    if (answer.is_array())
-        return answer;
-    const JsonView data = answer.find("data");
-    return data.is_array() ? data : JsonView();
-}
-const Json* listIn(const Json& answer) { return listOf(answer); }
 
 // The document file addresses of one cached row, of a tree or read in place: its own, then
 // those of its files.
@@ -87,15 +79,16 @@ void collectAddresses(const V& row, QStringList& found)
                 take(json::at(file, "file_url"));
 }
 
-// The rows of a list answer, as the list reads them.
-std::vector<Json> rowsOf(const PrefetchFileList& list, const Json& answer)
+// The ids of the rows of a list answer, as a file list without its own reading takes them.
+template <typename V>
+std::vector<std::int64_t> prefetchRowIds(const V& answer)
 {
-    if (list.rows)
-        return list.rows(answer);
-    std::vector<Json> rows;
-    if (const Json* found = listOf(answer))
-        rows.assign(found->begin(), found->end());
-    return rows;
+    std::vector<std::int64_t> ids;
+    if (const auto rows = listOf(answer))
+        for (const auto& row : *rows)
+            if (const auto id = json::at(row, "id"); id && id->is_number_integer())
+                ids.push_back(json::int64Of(id));
+    return ids;
 }
 
 } // namespace
@@ -193,7 +186,7 @@ QCoro::Task<QStringList> OfflinePrefetcher::documentFileUrls(DossierToken token)
     QStringList addresses;
     for (const auto& [key, entry] : answers) {
         (void)readJsonText(entry.body, [&addresses](const auto& body) {
-            if (const auto rows = listIn(body))
+            if (const auto rows = listOf(body))
                 for (const auto& row : *rows)
                     collectAddresses(row, addresses);
             return true;
@@ -220,10 +213,8 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(Dossi
             continue;
         const QString path = base + list.list;
         const QStringList keys = co_await store.cacheKeys(scope + u"|GET|"_s + path + u'|');
-        const auto take = [&](const Json* id) {
-            if (!id || !id->is_number_integer())
-                return;
-            const QString file = path + u'/' + QString::number(id->get<std::int64_t>()) + list.download;
+        const auto take = [&](std::int64_t id) {
+            const QString file = path + u'/' + QString::number(id) + list.download;
             const QString fileKey = downloadKeyOf(file);
             if (met.insert(fileKey).second)
                 downloads.push_back(PrefetchDownload{file, std::nullopt, fileKey, kFileTimeout});
@@ -232,23 +223,28 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(Dossi
         for (const auto& [key, entry] : answers) {
             // Only the rows' ids are wanted: a list of rows is read in place, and nothing of
             // a row is built but its "id" (the text of which is what the tree reads).
-            if (!list.rows) {
+            if (!list.rowIds) {
                 if (const std::optional<JsonListText> index = readJsonList(entry.body)) {
                     for (const JsonListText::Item& item : index->items) {
                         if (!item.object || item.id.empty())
                             continue;
-                        const Json id = parseJson(item.id);
-                        take(&id);
+                        if (const Json id = parseJson(item.id); id.is_number_integer())
+                            take(id.get<std::int64_t>());
                     }
                     continue;
                 }
             }
-            // What readCacheMany would have made of it, or nothing when it had none.
-            const Json body = parseJson(entry.body);
-            if (body.is_discarded() || body.is_null())
-                continue;
-            for (const Json& row : rowsOf(list, body))
-                take(json::at(row, "id"));
+            // The list's own reading of the answer where it lies, or nothing when the answer is
+            // no JSON or null (what readCacheMany would have made of it).
+            const std::optional<std::vector<std::int64_t>> ids =
+                readJsonText(entry.body, [&](const auto& body) -> std::vector<std::int64_t> {
+                    if (body.is_null())
+                        return {};
+                    return list.rowIds ? list.rowIds(body) : prefetchRowIds(body);
+                });
+            if (ids)
+                for (const std::int64_t id : *ids)
+                    take(id);
         }
     }
     co_return downloads;
@@ -265,10 +261,21 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::exportJobs(Dossier
     const std::vector<PrefetchCatalogue> catalogues = m_hub.contracts().catalogues();
     for (const PrefetchCatalogue& catalogue : catalogues) {
         const OfflineCache::Query noQuery;
-        const std::optional<CacheHit> hit = co_await m_hub.cache().exact(base + catalogue.path, noQuery);
-        if (!hit || !catalogue.downloads)
+        if (!catalogue.downloads)
             continue;
-        std::vector<PrefetchDownload> named = catalogue.downloads(hit->body, where);
+        // Read where the cached text lies; an answer that is no JSON, or null, names nothing.
+        const std::optional<CacheTextHit> hit = co_await m_hub.cache().exactText(base + catalogue.path, noQuery);
+        if (!hit)
+            continue;
+        std::optional<std::vector<PrefetchDownload>> read =
+            readJsonText(hit->body, [&](const auto& answer) -> std::vector<PrefetchDownload> {
+                if (answer.is_null())
+                    return {};
+                return catalogue.downloads(answer, where);
+            });
+        if (!read)
+            continue;
+        std::vector<PrefetchDownload>& named = *read;
         downloads.insert(downloads.end(), std::make_move_iterator(named.begin()), std::make_move_iterator(named.end()));
     }
     co_return downloads;

@@ -689,6 +689,53 @@ TEST(OfflineHookRules, NetworkFailuresAreTheOnesThatSayTheServiceIsOutOfReach)
     }
 }
 
+// A gateway's error answer is told from the service's by its "code", read from the answer as it
+// came: its text, a tree or its bytes give the same, values the text and the tree read apart too.
+TEST(OfflineHookRules, AGatewaysErrorIsToldFromTheServicesWhereItsTextLies)
+{
+    struct Case {
+        const char* text;
+        bool network;
+    };
+    const Case cases[] = {
+        {R"({"code":"maintenance"})", false},
+        {R"({"message":"x","code":""})", false},
+        {R"({"code":5})", true},
+        {R"({"code":null})", true},
+        {R"({"code":{"id":"x"}})", true},
+        {R"({"error":{"code":"x"}})", true},
+        {R"([{"code":"x"}])", true},
+        {R"("code")", true},
+        {R"({"code":"x","code":5})", true},
+        {R"({"code":5,"code":"x"})", false},
+        {R"({"n":-0,"code":"x"})", false},
+        {R"({"n":123456789012345678901234567890,"code":"x"})", false},
+        {R"({"code":"caf\u00e9"})", false},
+        {"<html>gateway</html>", true},
+        {"{\"code\":\"x\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto errorOf = [](kv::HttpBody body) {
+            HttpResponse r;
+            r.status = 503;
+            r.body = std::move(body);
+            return HttpError(HttpError::Kind::BadResponse, HttpRequest{}, QString(), r);
+        };
+        kv::HttpBody asBytes;
+        asBytes.kind = kv::HttpBody::Kind::Bytes;
+        asBytes.bytes = QByteArray(c.text);
+        EXPECT_EQ(OfflineInterceptor::isNetworkFailure(errorOf(asBytes)), c.network) << "bytes";
+        kv::HttpBody asText;
+        if (asText.setJsonText(std::string(c.text)) != kv::JsonFault::None)
+            continue;
+        kv::HttpBody asTree;
+        asTree.setJson(kv::parseJson(std::string_view(c.text)));
+        EXPECT_EQ(OfflineInterceptor::isNetworkFailure(errorOf(asText)), c.network) << "text";
+        EXPECT_EQ(OfflineInterceptor::isNetworkFailure(errorOf(asTree)), c.network) << "tree";
+    }
+}
+
 TEST(OfflineHookRules, PathsAreTakenBelowTheServiceRoot)
 {
     struct Case {

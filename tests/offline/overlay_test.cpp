@@ -334,13 +334,139 @@ TEST_F(OverlayTest, ChangesLaidOnAListsTextAgreeWithTheTree)
         {"booked in an unfiltered list", {booked}, documents, {}, listOf({hard, other}), true},
         {"a change of another path leaves it", {kPartyEdited}, journals, {}, listOf({hard}), true},
         {"a record's own answer goes to the tree", {kPartyEdited}, parties + u"/13"_s, {}, edited, false},
-        {"a feature's own overlay goes to the tree", {lineFixed()}, documents, {}, listOf({hard}), false},
-        {"the dossier list goes to the tree", {kSettings}, u"/companies"_s, {}, "[" + hard + "]", false},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
         holdOnly(c.changes);
         EXPECT_EQ(expectTextAgrees(c.path, c.query, kv::dumpJson(kv::parseJson(c.text))), c.viaText);
+    }
+}
+
+// A feature's own overlay: a read it leaves as it came goes on as its text, one whose rows it
+// edits has those rows alone built; a read it edits otherwise is left to the tree.
+TEST_F(OverlayTest, FeatureOverlaysLieOnTheTextOfTheReadsTheyEdit)
+{
+    const std::string hard = R"({"id":20,"big":9223372036854775807,"top":18446744073709551615,"whole":3,)"
+                             R"("fraction":3.0,"text":"\u00e9\"","none":null,"lines":[{"id":3,"n":-1.5e-300}]})";
+    const std::string lined = R"({"id":7,"name":"Invoice","lines":[{"id":2,"n":1.0},{"id":3,"n":2},{"id":3}]})";
+    const std::string bare = R"({"id":7,"lines":[{"id":4}]})";
+    const auto listOf = [](const std::vector<std::string>& rows) {
+        std::string out = R"({"data":[)";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            out += (i ? "," : "") + rows[i];
+        return out + R"(],"total":3.0,"meta":{"page":1}})";
+    };
+    const QString documents = u"/companies/AB/documents"_s;
+    const QString journals = u"/companies/AB/journals"_s;
+    const PendingMutation lineEdited = [] {
+        PendingMutation m = changeOf(u"document_lines"_s, u"update"_s, 3);
+        m.parentId = 7;
+        m.optimistic = Json{{"n", 5.0}, {"name", "x"}};
+        return m;
+    }();
+    const PendingMutation booked = documentBooked();
+    struct TextCase {
+        const char* name;
+        std::vector<PendingMutation> changes;
+        QString path;
+        std::string text;
+        bool viaText;
+        bool asItCame;
+    };
+    const std::vector<TextCase> cases = {
+        {"line of the first row", {lineFixed()}, documents, listOf({lined, hard, hard}), true, false},
+        {"line of the middle row", {lineFixed()}, documents, listOf({hard, lined, hard}), true, false},
+        {"line of the last row", {lineFixed()}, documents, listOf({hard, hard, lined}), true, false},
+        {"line of the one row", {lineFixed()}, documents, listOf({lined}), true, false},
+        {"line of a bare list", {lineFixed()}, documents, "[" + hard + "," + lined + "]", true, false},
+        {"line of every copy of its document", {lineFixed()}, documents, listOf({lined, hard, lined}), true, false},
+        {"a document without that line", {lineFixed()}, documents, listOf({bare, hard}), true, false},
+        {"a document of lines that are no list", {lineFixed()}, documents,
+         listOf({R"({"id":7,"lines":{"id":3}})"}), true, false},
+        {"no row of its document", {lineFixed()}, documents, listOf({hard, hard}), true, false},
+        {"line edited, then the document booked", {lineEdited, booked}, documents, listOf({hard, lined}), true,
+         false},
+        {"document booked, then a line edited", {booked, lineEdited}, documents, listOf({lined, hard}), true, false},
+        {"a line change leaves another list", {lineFixed()}, journals, listOf({hard}), true, true},
+        {"a settings change leaves a list", {kSettings}, documents, listOf({lined, hard}), true, true},
+        {"a settings change beside a line's", {kSettings, lineFixed()}, documents, listOf({lined}), true, false},
+        {"a repeated key, as the service wrote it, in the edited row", {lineFixed()}, documents,
+         R"({"data":[{"id":7,"id":7,"lines":[{"id":3}]}],"total":1})", true, false},
+        {"a -0, as the service wrote it, in the edited row", {lineFixed()}, documents,
+         R"({"data":[{"id":7,"lines":[{"id":3,"n":-0}]}]})", true, false},
+        {"the settings change the dossier's own answer on the tree", {kSettings}, u"/companies/AB"_s,
+         R"({"id":1,"name":"Old","settings":{"a":1}})", false, false},
+        {"and its settings", {kSettings}, u"/companies/AB/settings"_s, R"({"settings":{"a":1}})", false, false},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdOnly(c.changes);
+        // The cache holds what dumpJson wrote; two texts are kept as the service wrote them
+        // (dumpJson writes them otherwise), which the edited row, built, reads as the tree does.
+        const bool hardText = std::string_view(c.name).find("as the service wrote it") != std::string_view::npos;
+        const std::string text = hardText ? c.text : kv::dumpJson(kv::parseJson(c.text));
+        EXPECT_EQ(expectTextAgrees(c.path, {}, text), c.viaText);
+        EXPECT_EQ(outbox->laysOver(u"7"_s, c.path), !c.asItCame);
+        if (c.viaText && c.asItCame)
+            EXPECT_EQ(outbox->overlayText(u"7"_s, c.path, {}, text), text);
+    }
+}
+
+// The dossier list under a pending settings change: the dossier's row, found where it lies,
+// is the one row built; every other stays as its text.
+TEST_F(OverlayTest, TheDossierListTakesASettingsChangeOnItsText)
+{
+    const std::string hard = R"({"public_token":"ABC","big":9223372036854775807,"top":18446744073709551615,)"
+                             R"("whole":3,"fraction":3.0,"text":"\u00e9\"","none":null,"nested":{"z":[1,2.0]}})";
+    const std::string own = R"({"public_token":"AB","name":"Old","id":1.0,"settings":{"a":1}})";
+    const auto listOf = [](const std::vector<std::string>& rows) {
+        std::string out = R"({"data":[)";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            out += (i ? "," : "") + rows[i];
+        return out + R"(],"total":3,"meta":{"page":1}})";
+    };
+    const PendingMutation renamed = changeOf(u"company_settings"_s, u"update"_s, std::nullopt,
+                                             Json{{"name", "Newer"}, {"public_token", "AB2"}, {"vat", 1.0}});
+    PendingMutation other = kSettings;
+    other.company = u"ABC"_s;
+    PendingMutation theirs = kSettings;
+    theirs.userScope = u"8"_s;
+    const QString companies = u"/companies"_s;
+    struct TextCase {
+        const char* name;
+        std::vector<PendingMutation> changes;
+        std::string text;
+        // Kept as the service wrote it, not as the cache keeps it (dumpJson's text): a row the
+        // view reads otherwise than the tree is asked as the tree reads it.
+        bool raw = false;
+    };
+    const std::vector<TextCase> cases = {
+        {"its row first", {kSettings}, listOf({own, hard, hard})},
+        {"its row in the middle", {kSettings}, listOf({hard, own, hard})},
+        {"its row last", {kSettings}, listOf({hard, hard, own})},
+        {"its row alone", {kSettings}, listOf({own})},
+        {"a bare list", {kSettings}, "[" + hard + "," + own + "]"},
+        {"only the first of two copies", {kSettings}, listOf({own, own})},
+        {"no row of its dossier", {kSettings}, listOf({hard, hard})},
+        {"an empty list", {kSettings}, "[]"},
+        {"rows that are no objects", {kSettings}, R"([1,"AB",null,)" + own + "]"},
+        {"a token that is a number", {kSettings}, R"([{"public_token":12},)" + own + "]"},
+        {"a null token", {kSettings}, R"([{"public_token":null},)" + own + "]"},
+        {"two dossiers changed", {kSettings, other}, listOf({hard, own})},
+        {"two changes of its row", {kSettings, renamed}, listOf({own, hard})},
+        {"two changes of its row, and a copy of it", {kSettings, renamed}, listOf({own, own})},
+        {"a change of its token, then one of the old token", {renamed, kSettings}, listOf({own, hard})},
+        {"another user's change leaves it", {theirs}, listOf({own, hard})},
+        {"a repeated token in a row", {kSettings}, R"([{"public_token":"X","public_token":"AB"},{"public_token":"AB"}])",
+         true},
+        {"a -0 in its row and beside it", {kSettings}, R"([{"public_token":"AB","n":-0},{"public_token":"ABC","n":-0}])"},
+        {"an integer past 64 bits beside it", {kSettings},
+         R"([{"public_token":"ABC","n":123456789012345678901234567890},{"public_token":"AB"}])"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdOnly(c.changes);
+        EXPECT_TRUE(expectTextAgrees(companies, {}, c.raw ? c.text : kv::dumpJson(kv::parseJson(c.text))));
     }
 }
 

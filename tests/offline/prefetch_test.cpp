@@ -22,6 +22,8 @@
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "util/async.h"
+#include "util/json_text.h"
+#include "util/json_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -700,6 +702,73 @@ TEST_F(PrefetchTest, NothingIsFetchedOnceNobodyIsSignedIn)
         EXPECT_FALSE(hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}));
     }
     hub->engine().resume();
+}
+
+// The features' readings of a cached catalogue and of the lists with rows of their own read the
+// answer's text in place as they read its tree: the same downloads and ids, in order, for values
+// a text and a tree could read apart; a text simdjson reads otherwise is read as its tree.
+TEST(PrefetchReadings, CataloguesAndRowListsReadTheTextAsTheTree)
+{
+    const kv::OfflineContracts contracts = kvtest::offlineContracts();
+    const kv::PrefetchScope scope{kv::DossierToken{u"AB"_s}, 3, 0};
+    const std::vector<std::string> catalogues = {
+        R"({"catalog":[{"code":"journal","fiscal_year":false},{"code":"ledger","formats":["pdf","xlsx",3,null]},)"
+        R"({"type":"b\u00e9\"q"},{"code":3,"type":"x"},{"code":"","type":"y"},{"code":"vat-declaration"},)"
+        R"({"code":"a","fiscal_year":0},{"code":"b","fiscal_year":null},{"code":"c","formats":null},)"
+        R"({"code":".."},7,{"code":"d","formats":{"x":"pdf"}},{"code":"e","fiscal_year":true,"big":-1.5e-300}]})",
+        R"({"catalog":{"code":"x"}})",
+        R"({"data":[{"code":"x"}]})",
+        R"([])",
+        R"({"catalog":[{"code":"a","code":"b"}]})",
+        R"({"catalog":[{"code":"a","n":-0}]})",
+        R"({"catalog":[{"code":"a","n":123456789012345678901234567890}]})",
+    };
+    const std::vector<std::string> lists = {
+        R"({"data":[{"id":4},{"id":"5"},{"id":6.0},{"id":-7},{"id":9223372036854775807},)"
+        R"({"id":18446744073709551615},{"id":null},[{"id":9}],10]})",
+        R"([{"id":1},{"id":2}])",
+        R"({"periods":[{"declaration":{"id":3}},{"declaration":[{"id":4}]},{"declaration":{"id":5.0}},{},7,)"
+        R"({"declaration":{"id":6}}]})",
+        R"({"periods":{"declaration":{"id":3}}})",
+        R"({"data":{"id":1},"periods":[{"declaration":{"id":2}}]})",
+        R"({"data":[{"id":1,"id":2}]})",
+        R"({"data":[{"id":-0},{"id":1}]})",
+    };
+    int catalogueReadings = 0;
+    int listReadings = 0;
+    for (const kv::PrefetchCatalogue& catalogue : contracts.catalogues()) {
+        for (const std::string& text : catalogues) {
+            SCOPED_TRACE(catalogue.path.toStdString() + " " + text);
+            bool viewed = false;
+            const auto read = kv::readJsonText(text, [&](const auto& answer) {
+                viewed = std::is_same_v<std::decay_t<decltype(answer)>, kv::JsonView>;
+                return catalogue.downloads(answer, scope);
+            });
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, catalogue.downloads(kv::parseJson(text), scope));
+            EXPECT_EQ(viewed, kv::jsonReadsInPlace(text));
+            ++catalogueReadings;
+        }
+    }
+    for (const kv::PrefetchFileList& list : contracts.fileLists()) {
+        if (!list.rowIds)
+            continue;
+        for (const std::string& text : lists) {
+            SCOPED_TRACE(list.list.toStdString() + " " + text);
+            bool viewed = false;
+            const auto read = kv::readJsonText(text, [&](const auto& answer) {
+                viewed = std::is_same_v<std::decay_t<decltype(answer)>, kv::JsonView>;
+                return list.rowIds(answer);
+            });
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, list.rowIds(kv::parseJson(text)));
+            EXPECT_EQ(viewed, kv::jsonReadsInPlace(text));
+            ++listReadings;
+        }
+    }
+    // The readings this holds to the tree's are there at all.
+    EXPECT_GT(catalogueReadings, 0);
+    EXPECT_GT(listReadings, 0);
 }
 
 TEST(PrefetchTarget, TheYearShownElseTheLastOpenElseTheLast)

@@ -1,5 +1,6 @@
 #include "features/books/logic/vat_offline_contract.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -30,17 +31,24 @@ std::vector<PrefetchRequest> vatPrefetch(const PrefetchScope& scope)
 
 // The returns of a year: the service answers the list of VAT returns as the year's periods,
 // each with its return ({"periods": [{"declaration": {...}}]}); a plain list reads as itself.
-std::vector<Json> vatReturnsOf(const Json& answer)
+// Only their ids are taken, read where the answer lies.
+template <typename V>
+std::vector<std::int64_t> vatReturnIds(const V& answer)
 {
-    std::vector<Json> rows;
-    if (const Json* list = listOf(answer)) {
-        rows.assign(list->begin(), list->end());
-    } else if (const Json* periods = json::at(answer, "periods"); periods && periods->is_array()) {
-        for (const Json& period : *periods)
-            if (const Json* declaration = json::at(period, "declaration"); declaration && declaration->is_object())
-                rows.push_back(*declaration);
+    std::vector<std::int64_t> ids;
+    const auto take = [&ids](const auto& row) {
+        if (const auto id = json::at(row, "id"); id && id->is_number_integer())
+            ids.push_back(json::int64Of(id));
+    };
+    if (const auto list = listOf(answer)) {
+        for (const auto& row : *list)
+            take(row);
+    } else if (const auto periods = json::at(answer, "periods"); periods && periods->is_array()) {
+        for (const auto& period : *periods)
+            if (const auto declaration = json::at(period, "declaration"); declaration && declaration->is_object())
+                take(*declaration);
     }
-    return rows;
+    return ids;
 }
 
 } // namespace
@@ -55,7 +63,8 @@ OfflineContract vatOfflineContract()
                         [](const QString& path) { return subPathOf(path) == u"/vat-codes"_s; }},
     };
     // Each return's XML file.
-    contract.fileLists = {PrefetchFileList{30, u"/vat-declarations"_s, u"/xml"_s, &vatReturnsOf}};
+    contract.fileLists = {PrefetchFileList{30, u"/vat-declarations"_s, u"/xml"_s,
+                                           [](const auto& answer) { return vatReturnIds(answer); }}};
     contract.queued = recordRoutes(u"vat_codes"_s, 0, false, true, false);
     contract.pointers = {
         RecordPointer{u"vat_codes"_s, u"vat_code_id"_s, {}, 0, {}},

@@ -53,35 +53,46 @@ QCoro::Task<OptimisticChange> documentLineChange(OptimisticLookup& lookup, Outbo
     co_return change;
 }
 
-// A pending correction of a line shows on that line of its document in the documents' list.
+bool documentsHasId(const Json& item, std::optional<std::int64_t> id)
+{
+    return id && item.is_object() && jsonId(json::at(item, "id")) == id;
+}
+
+// A pending correction of a line shows on that line of its document's row.
+void documentLineOnRow(const PendingMutation& m, Json& document)
+{
+    const auto lines = document.find("lines");
+    if (lines == document.end() || !lines->is_array())
+        return;
+    for (Json& line : *lines) {
+        if (!documentsHasId(line, m.id))
+            continue;
+        if (m.optimistic && m.optimistic->is_object())
+            for (auto it = m.optimistic->begin(); it != m.optimistic->end(); ++it)
+                line[it.key()] = it.value();
+        line["pending_sync"] = true;
+        return;
+    }
+}
+
+// Only the documents' list shows the line, in the rows of its document.
+bool documentLineTouches(const PendingMutation&, const QString& subPath) { return subPath == u"/documents"_s; }
+
+std::optional<std::int64_t> documentLineRows(const PendingMutation& m, const QString& subPath)
+{
+    return documentLineTouches(m, subPath) ? m.parentId : std::nullopt;
+}
+
 void documentLineOverlay(const PendingMutation& m, const QString& subPath, std::optional<Json>& answer)
 {
-    if (subPath != u"/documents"_s || !answer)
+    if (!documentLineTouches(m, subPath) || !answer)
         return;
     Json* list = listOf(*answer);
     if (!list)
         return;
-    const auto hasId = [](const Json& item, std::optional<std::int64_t> id) {
-        return id && item.is_object() && jsonId(json::at(item, "id")) == id;
-    };
-    for (Json& document : *list) {
-        if (!hasId(document, m.parentId))
-            continue;
-        const auto lines = document.find("lines");
-        if (lines == document.end() || !lines->is_array())
-            continue;
-        for (Json& line : *lines) {
-            if (!hasId(line, m.id))
-                continue;
-            Json copy = line;
-            if (m.optimistic && m.optimistic->is_object())
-                for (auto it = m.optimistic->begin(); it != m.optimistic->end(); ++it)
-                    copy[it.key()] = it.value();
-            copy["pending_sync"] = true;
-            line = std::move(copy);
-            break;
-        }
-    }
+    for (Json& document : *list)
+        if (documentsHasId(document, m.parentId))
+            documentLineOnRow(m, document);
 }
 
 } // namespace
@@ -108,6 +119,9 @@ OfflineContract documentsOfflineContract()
     lines.resource = u"document_lines"_s;
     lines.change = &documentLineChange;
     lines.overlay = &documentLineOverlay;
+    lines.touches = &documentLineTouches;
+    lines.rowsOf = &documentLineRows;
+    lines.row = &documentLineOnRow;
     // A pulled or pushed line lies in its document's row of the documents' lists.
     contract.cachedPlaces = {CachedPlace{u"document_lines"_s, false, u"documents"_s, u"lines"_s}};
     contract.builders = {std::move(lines)};

@@ -24,25 +24,29 @@ std::vector<PrefetchRequest> exportsPrefetch(const PrefetchScope& scope)
 
 // The catalogue's exports of the fiscal year, each format of each; the VAT return and the
 // third-party ledger are not kept, nor an export that belongs to no fiscal year.
-std::vector<PrefetchDownload> exportDownloads(const Json& catalogue, const PrefetchScope& scope)
+// The catalogue is read where its text lies (a tree's value or a view alike).
+template <typename V>
+std::vector<PrefetchDownload> exportDownloads(const V& catalogue, const PrefetchScope& scope)
 {
     std::vector<PrefetchDownload> downloads;
-    const Json* rows = json::at(catalogue, "catalog");
+    const auto rows = json::at(catalogue, "catalog");
     if (!rows || !rows->is_array() || !scope.fiscalYearId)
         return downloads;
     const QString base = requests::companyPath(scope.token);
-    for (const Json& row : *rows) {
+    for (const auto& row : *rows) {
         if (!row.is_object())
             continue;
-        const Json* code = json::at(row, "code");
+        auto code = json::at(row, "code");
         if (!code || !code->is_string())
             code = json::at(row, "type");
-        if (!code || !code->is_string() || code->get_ref<const std::string&>().empty())
+        if (!code || !code->is_string())
             continue;
-        const QString name = json::fromUtf8(code->get_ref<const std::string&>());
+        const QString name = json::textOf(code);
+        if (name.isEmpty())
+            continue;
         if (name == u"vat-declaration"_s || name == u"third-party-ledger"_s)
             continue;
-        if (const Json* dated = json::at(row, "fiscal_year"); dated && *dated == false)
+        if (const auto dated = json::at(row, "fiscal_year"); dated && dated->is_boolean() && !json::truthOf(dated))
             continue;
         QString path;
         try {
@@ -51,10 +55,10 @@ std::vector<PrefetchDownload> exportDownloads(const Json& catalogue, const Prefe
             continue; // a code that would name another resource ("..")
         }
         QStringList formats;
-        if (const Json* listed = json::at(row, "formats"); listed && listed->is_array())
-            for (const Json& format : *listed)
+        if (const auto listed = json::at(row, "formats"); listed && listed->is_array())
+            for (const auto& format : *listed)
                 if (format.is_string())
-                    formats << json::fromUtf8(format.get_ref<const std::string&>());
+                    formats << json::textOf(format);
         if (formats.isEmpty())
             formats << u"pdf"_s;
         for (const QString& format : formats) {
@@ -75,7 +79,9 @@ OfflineContract exportsOfflineContract()
     OfflineContract contract;
     contract.feature = u"exports"_s;
     contract.prefetch = &exportsPrefetch;
-    contract.catalogues = {PrefetchCatalogue{u"/exports"_s, &exportDownloads}};
+    contract.catalogues = {PrefetchCatalogue{u"/exports"_s, [](const auto& catalogue, const PrefetchScope& scope) {
+                                                 return exportDownloads(catalogue, scope);
+                                             }}};
     return contract;
 }
 

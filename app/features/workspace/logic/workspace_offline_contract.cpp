@@ -50,6 +50,11 @@ QCoro::Task<OptimisticChange> dossierSettingsChange(OptimisticLookup& lookup, Ou
 
 // A pending edit of the dossier's settings shows in the dossier's own answer (merged) and in
 // its settings (their "settings" merged).
+bool dossierSettingsTouches(const PendingMutation&, const QString& subPath)
+{
+    return subPath.isEmpty() || subPath == u"/settings"_s;
+}
+
 void dossierSettingsOverlay(const PendingMutation& m, const QString& subPath, std::optional<Json>& answer)
 {
     if (!answer || !answer->is_object())
@@ -66,28 +71,22 @@ void dossierSettingsOverlay(const PendingMutation& m, const QString& subPath, st
     const Json* changed = json::at(m.data, "settings");
     if (!settings || !settings->is_object() || !changed || !changed->is_object())
         return;
-    Json copy = *answer;
-    copy["settings"] = deepMerge(*settings, *changed);
-    answer = std::move(copy);
+    // The answer is the overlay's own: its settings are replaced where they stand.
+    Json merged = deepMerge(*settings, *changed);
+    (*answer)["settings"] = std::move(merged);
 }
 
-// In the dossier list, the dossier's row takes the edit's plain members (neither objects nor
-// lists: what a row shows).
-void dossierListOverlay(const PendingMutation& m, Json& rows)
+// In the dossier list, the dossier's row (by its token) takes the edit's plain members
+// (neither objects nor lists: what a row shows).
+QString dossierListKey(const PendingMutation& m) { return m.company; }
+
+void dossierListRow(const PendingMutation& m, Json& row)
 {
-    for (Json& row : rows) {
-        const Json* token = json::at(row, "public_token");
-        if (!token || json::textOf(token) != m.company)
-            continue;
-        Json copy = row;
-        if (m.data.is_object())
-            for (auto it = m.data.begin(); it != m.data.end(); ++it)
-                if (!it->is_object() && !it->is_array())
-                    copy[it.key()] = it.value();
-        copy["pending_sync"] = true;
-        row = std::move(copy);
-        break;
-    }
+    if (m.data.is_object())
+        for (auto it = m.data.begin(); it != m.data.end(); ++it)
+            if (!it->is_object() && !it->is_array())
+                row[it.key()] = it.value();
+    row["pending_sync"] = true;
 }
 
 } // namespace
@@ -113,8 +112,10 @@ OfflineContract workspaceOfflineContract()
     settings.resource = u"company_settings"_s;
     settings.change = &dossierSettingsChange;
     settings.overlay = &dossierSettingsOverlay;
+    settings.touches = &dossierSettingsTouches;
     contract.builders = {std::move(settings)};
-    contract.outsideOverlays = {OutsideOverlay{u"/companies"_s, u"company_settings"_s, &dossierListOverlay}};
+    contract.outsideOverlays = {
+        OutsideOverlay{u"/companies"_s, u"company_settings"_s, "public_token", &dossierListKey, &dossierListRow}};
     // The dossier's settings, and the dossier as the service names it in pulled changes, are the
     // dossier's own answer.
     for (const QString& resource : {u"company"_s, u"companies"_s, u"company_settings"_s})
