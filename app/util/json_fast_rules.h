@@ -50,15 +50,35 @@ private:
     std::unordered_set<std::string_view> m_set;
 };
 
-// Whether the text may hold the integer -0: conservative, it does not tell strings apart.
+// Whether the JSON text may hold the integer -0. A "-0" inside a string is no number: strings
+// hold one often (a queued record's "tmp-0d81-..." id, a reference), and taking it for one sent
+// every such answer that also held a zero through the tree, at random where the string was
+// random. A text with no "-0" at all is not walked.
 inline bool mayHoldMinusZero(std::string_view text)
 {
-    for (std::size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 2)) {
+    if (text.find("-0") == std::string_view::npos)
+        return false;
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' || at + 1 >= text.size() || text[at + 1] != '0')
+            continue;
         const std::size_t next = at + 2;
         if (next == text.size())
             return true;
-        const char c = text[next];
-        if (c != '.' && c != 'e' && c != 'E' && (c < '0' || c > '9'))
+        const char d = text[next];
+        if (d != '.' && d != 'e' && d != 'E' && (d < '0' || d > '9'))
             return true;
     }
     return false;

@@ -10,6 +10,7 @@
 #include "support/json_identical.h"
 #include "util/json_reference_reader.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 using kv::Json;
 using kv::JsonFault;
@@ -140,6 +141,35 @@ TEST(JsonText, HardCasesGiveNlohmannsTree)
             EXPECT_TRUE(kvtest::identicalJson(value, expected))
                 << c.name << ": " << value.dump() << " against " << expected.dump();
         }
+    }
+}
+
+// A text with a zero reads in place unless it may hold a -0 as a number: a "-0" inside a string
+// (a queued record's random "tmp-0d81-..." id) is none, and once sent such pages through the
+// tree at random. A string's escapes do not hide a -0 that follows it.
+TEST(JsonText, OnlyAMinusZeroOutsideStringsKeepsATextWithAZeroFromReadingInPlace)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool inPlace;
+    } cases[] = {
+        {"a queued record's id beside a zero",
+         R"({"data":[{"id":-1,"client_temp_id":"tmp-0d81-4a2e"},{"id":2,"x":0}],"total":2})", true},
+        {"a key holding -0 beside a zero", R"({"ref-0a":0})", true},
+        {"a string ending in -0 beside a zero", R"(["x-0", 0])", true},
+        {"an escaped -0 in a string beside a zero", R"(["\"-0x\\", 0])", true},
+        {"no zero at all", R"(["tmp-0d", 1])", true},
+        {"minus zero after a string holding -0", R"(["tmp-0d", -0])", false},
+        {"minus zero after an escaped quote", R"(["a\"", -0])", false},
+        {"minus zero after an escaped backslash", R"(["a\\", -0])", false},
+        {"minus zero as a member", R"({"s":"-0","n":-0})", false},
+        {"minus zero alone", "-0", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kv::jsonReadsInPlace(c.text), c.inPlace) << c.name;
+        const Json expected = kv::parseJsonReference(c.text);
+        EXPECT_TRUE(kvtest::identicalJson(kv::parseJson(c.text), expected)) << c.name;
     }
 }
 
