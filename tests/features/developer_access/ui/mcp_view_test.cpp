@@ -144,10 +144,15 @@ TEST_F(McpViewTest, TheKeyboardStaysOnTheControlItUsed)
          u"role_encoder"_s},
         {"the view read again, on a policy card", u"role_encoder"_s,
          [&](QWidget*) {
+             // The count lives in this case only: the connection goes with it, or the next
+             // cases' rebuilds would count on a stack that is no longer there.
              int rebuilds = 0;
-             QObject::connect(view, &McpView::rebuilt, view, [&] { ++rebuilds; });
+             const QMetaObject::Connection counting =
+                 QObject::connect(view, &McpView::rebuilt, view, [&] { ++rebuilds; });
              view->reload();
-             ASSERT_TRUE(kvtest::runUntil([&] { return rebuilds >= 2; }));
+             const bool rebuiltTwice = kvtest::runUntil([&] { return rebuilds >= 2; });
+             QObject::disconnect(counting);
+             ASSERT_TRUE(rebuiltTwice);
          },
          u"role_encoder"_s},
         {"a token revoked", u"revokeMcpToken"_s,
