@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
+#include "support/file_bytes.h"
 
 namespace layout {
 
@@ -19,22 +19,13 @@ Place placeInTree(const QString& path);
 namespace {
 
 // The lines of the file at `path` as QFile::readLine gives them (each with its line break), none
-// when it cannot be read. The file is read whole: readLine gives each line a buffer of 16 KB,
-// which under the sanitizers was most of what the check of the whole tree cost.
+// when it cannot be read (read whole: support/file_bytes.h says why).
 QStringList linesOf(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    QStringList lines;
-    for (qsizetype start = 0; start < bytes.size();) {
-        const qsizetype newline = bytes.indexOf('\n', start);
-        const qsizetype end = newline < 0 ? bytes.size() : newline + 1;
-        lines << QString::fromUtf8(bytes.constData() + start, end - start);
-        start = end;
-    }
-    return lines;
+    return kvtest::fileLines(file);
 }
 
 // The workspace context's own move: showing another of its tabs.
