@@ -18,6 +18,7 @@
 #include "kit/controls/motion.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/palette.h"
@@ -241,7 +242,8 @@ TEST_F(NavigatorTest, PopToFirstRunsTheGuardBeforeAnyRouteGoes)
 TEST_F(NavigatorTest, TopmostAndCovered)
 {
     int changes = 0;
-    QObject::connect(nav, &Navigator::topmostChanged, nav, [&] { ++changes; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(nav, &Navigator::topmostChanged, nav, [&] { ++changes; });
     auto* second = new QWidget;
     auto* secondEdit = new QLineEdit(second);
     Route* page = nav->open(RouteKind::page, second, {false, QStringLiteral("second"), false});
@@ -342,7 +344,8 @@ TEST_F(NavigatorTest, ReturnPressesTheDialogButtonWithTheKeyboard)
         button->setFocusPolicy(Qt::StrongFocus);
         column->addWidget(button);
         int clicks = 0;
-        QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+        const kvtest::ScopedConnection listening =
+            QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
         Route* route = nav->open(RouteKind::dialog, content);
         nav->finishAnimations();
         button->setFocus();
@@ -431,7 +434,8 @@ TEST_F(NavigatorTest, AClickOnAModalStillComingInReachesTheControlUnderIt)
         auto* button = new QPushButton(QStringLiteral("Go"), content);
         column->addWidget(button);
         int clicks = 0;
-        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        const kvtest::ScopedConnection listening =
+            QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
         Route* route = nav->open(c.kind, content);
         ASSERT_TRUE(nav->isAnimating());
         // The layer above the navigator takes the press while the content is hidden.

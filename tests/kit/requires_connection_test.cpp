@@ -17,6 +17,7 @@
 #include "offline/sync_engine.h"
 #include "support/manual_time.h"
 #include "support/offline_contracts.h"
+#include "support/scoped_connection.h"
 #include "support/wait.h"
 
 using namespace kv;
@@ -101,7 +102,7 @@ TEST_F(RequiresConnectionTest, UnreachableDimsAndSilencesTheChildButLeavesItEnab
     // A widget the child gains later is silenced as well.
     auto* inner = new QPushButton(u"x"_s, button);
     int innerClicks = 0;
-    QObject::connect(inner, &QPushButton::clicked, [&] { ++innerClicks; });
+    const kvtest::ScopedConnection listening = QObject::connect(inner, &QPushButton::clicked, [&] { ++innerClicks; });
     inner->show();
     QTest::mouseClick(inner, Qt::LeftButton);
     EXPECT_EQ(innerClicks, 0);

@@ -16,6 +16,7 @@
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -145,7 +146,8 @@ TEST_F(OfflineHubTest, AnotherUserSeesNoneOfTheFirstUsersData)
 TEST_F(OfflineHubTest, TheCacheNoticeKeepsTheOldestTimeUntilReset)
 {
     int notices = 0;
-    QObject::connect(hub.get(), &OfflineHub::cacheNoticeChanged, hub.get(), [&] { ++notices; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(hub.get(), &OfflineHub::cacheNoticeChanged, hub.get(), [&] { ++notices; });
     const QDateTime noon(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
     hub->noteServedFromCache(noon);
     hub->noteServedFromCache(noon.addSecs(3600)); // a later answer does not move it
@@ -228,7 +230,8 @@ TEST_F(OfflineHubTest, AStoreThatWaitedForALockedKeyringOpensOnceItIsUnlocked)
     signIn(u"7"_s);
     EXPECT_TRUE(hub->cache().isClean(path, storedAt)); // nothing to read the marks from yet
     int opened = 0;
-    QObject::connect(hub.get(), &OfflineHub::storeOpened, hub.get(), [&] { ++opened; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(hub.get(), &OfflineHub::storeOpened, hub.get(), [&] { ++opened; });
 
     const auto stillLocked = kvtest::run(hub->openWaitingStore());
     ASSERT_TRUE(stillLocked.value);
@@ -279,7 +282,8 @@ TEST_F(OfflineHubTest, AStoreThatOpensLateBeforeASignInGivesTheStoredScope)
     hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
     EXPECT_EQ(hub->userScope(), u"anon"_s);
     QStringList scopes;
-    QObject::connect(hub.get(), &OfflineHub::scopeChanged, hub.get(), [&](const QString& s) { scopes << s; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(hub.get(), &OfflineHub::scopeChanged, hub.get(), [&](const QString& s) { scopes << s; });
     secrets.failReads = false;
     EXPECT_TRUE(*kvtest::run(hub->openWaitingStore()).value);
     EXPECT_EQ(hub->userScope(), u"7"_s);

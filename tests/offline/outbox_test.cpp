@@ -9,6 +9,7 @@
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 
 using namespace Qt::StringLiterals;
 using kv::Json;
@@ -320,7 +321,7 @@ TEST_F(OutboxTest, RemappingReplacesOnlyTheWholeTemporaryId)
         enqueue(*m);
 
     int notices = 0;
-    QObject::connect(outbox.get(), &Outbox::changed, [&] { ++notices; });
+    const kvtest::ScopedConnection listening = QObject::connect(outbox.get(), &Outbox::changed, [&] { ++notices; });
     ASSERT_FALSE(kvtest::run(outbox->remapTempId(u"7"_s, kv::DossierToken{u"t"_s}, u"journals"_s, -3, 57)).error);
     EXPECT_EQ(notices, 1);
 

@@ -27,6 +27,7 @@
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/wait.h"
 #include "util/async.h"
 
@@ -946,7 +947,8 @@ TEST_F(SyncEngineTest, WhileUnreachableTheEngineProbesEveryTwentySecondsAndRunsO
         return std::nullopt;
     };
     std::vector<bool> changes;
-    QObject::connect(&engine(), &SyncEngine::onlineChanged, [&](bool online) { changes.push_back(online); });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(&engine(), &SyncEngine::onlineChanged, [&](bool online) { changes.push_back(online); });
     kvtest::run(engine().probe());
     EXPECT_FALSE(engine().online());
     service->seen.clear();

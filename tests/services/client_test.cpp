@@ -17,6 +17,7 @@
 #include "support/hostile_json.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/test_service_fixture.h"
 #include "util/demo_mode.h"
 #include "util/json_text.h"
@@ -511,7 +512,8 @@ TEST_F(ClientTest, Status401SignsOutOnlyForTheTokenInUse)
     vault.items.insert(ApiClient::kTokenKey, token);
     makeClient(token);
     int expired = 0;
-    QObject::connect(client.get(), &ApiClient::sessionExpired, [&] { ++expired; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(client.get(), &ApiClient::sessionExpired, [&] { ++expired; });
 
     // An answer to a request sent with an older token leaves the session alone.
     auto r = kv::requests::request(u"GET"_s, u"/auth/me"_s);

@@ -29,6 +29,7 @@
 #include "support/offline_contracts.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/signin_fakes.h"
 #include "support/test_service_fixture.h"
 #include "util/file_saver.h"
@@ -325,7 +326,8 @@ TEST_F(SessionTest, TheDemoRunsInASessionOfItsOwnAndTheFlagEndsWithIt)
     signIn(seed().admin);
     QPointer<Session> own = keeper->current();
     int demoChanges = 0;
-    QObject::connect(client.get(), &ApiClient::demoChanged, [&] { ++demoChanges; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(client.get(), &ApiClient::demoChanged, [&] { ++demoChanges; });
 
     kvtest::run(client->demo().startDemo());
     EXPECT_FALSE(own);

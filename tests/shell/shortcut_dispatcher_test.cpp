@@ -18,6 +18,7 @@
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "support/features.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 
@@ -315,7 +316,8 @@ TEST_F(DispatcherTest, DispatchReachesIdsOutsideTheTableAndAvailableKeepsTableOr
 TEST_F(DispatcherTest, ChangesAreNotifiedOncePerEventLoopTurn)
 {
     int notified = 0;
-    QObject::connect(&dispatcher, &ShortcutDispatcher::changed, [&] { ++notified; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(&dispatcher, &ShortcutDispatcher::changed, [&] { ++notified; });
     QWidget a, b;
     {
         ShortcutScope one(&a, {}, false, &dispatcher);

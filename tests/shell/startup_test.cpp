@@ -16,6 +16,7 @@
 #include "shell/startup_view.h"
 #include "support/features.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "util/async.h"
@@ -186,7 +187,8 @@ protected:
             co_return client;
         };
         bool finished = false;
-        QObject::connect(&view, &StartupView::finished, [&] { finished = true; });
+        const kvtest::ScopedConnection listening =
+            QObject::connect(&view, &StartupView::finished, [&] { finished = true; });
         view.resize(1000, 680);
         view.show();
         view.start(steps);

@@ -38,15 +38,16 @@ TEST(BackgroundWork, AJobEndsOnceWithItsFirstOutcome)
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        kv::BackgroundWork work;
+        // Declared before the work: its end stops what still runs, and that reaches these.
         int stops = 0;
         kv::BackgroundJob* started = nullptr;
+        int ended = 0;
+        kv::BackgroundWork work;
         kv::BackgroundJob& job = work.start({.kind = u"local_export"_s, .stop = [&] {
                                                  ++stops;
                                                  started->fail(u"worker ended"_s);
                                              }});
         started = &job;
-        int ended = 0;
         QObject::connect(&job, &kv::BackgroundJob::ended, [&] { ++ended; });
         job.progress(0.4, u"cache"_s);
         c.first(job);
@@ -80,8 +81,11 @@ TEST(BackgroundWork, ProgressStaysWithinItsBounds)
 
 TEST(BackgroundWork, AChangeOfUserCancelsOnlyAnotherUsersJobs)
 {
-    kv::BackgroundWork work;
+    // Declared before the work: should an ASSERT end the case early, the work's end stops the
+    // jobs still running, and that reaches these.
     std::vector<QString> stopped;
+    int changes = 0;
+    kv::BackgroundWork work;
     const auto startFor = [&](const QString& user) -> QPointer<kv::BackgroundJob> {
         return &work.start(
             {.kind = u"document_batch"_s, .place = kv::JobPlace::message, .userId = user, .stop = [&stopped, user] {
@@ -91,7 +95,6 @@ TEST(BackgroundWork, AChangeOfUserCancelsOnlyAnotherUsersJobs)
     QPointer<kv::BackgroundJob> mine = startFor(u"41"_s);
     QPointer<kv::BackgroundJob> theirs = startFor(u"42"_s);
     QPointer<kv::BackgroundJob> unknown = startFor(QString());
-    int changes = 0;
     QObject::connect(&work, &kv::BackgroundWork::changed, [&] { ++changes; });
 
     // The owner of a restored token becomes known: no change of user for what it started.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/fake_clock.h"
+#include "support/scoped_connection.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/preferences.h"
@@ -172,7 +173,8 @@ TEST_F(RemoteAppConfigTest, BadgeListenersHearOnlyRealChanges)
 {
     startWith(document(true));
     int changes = 0;
-    QObject::connect(&config->betaBadge, &kv::NotifierBase::changed, [&] { ++changes; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(&config->betaBadge, &kv::NotifierBase::changed, [&] { ++changes; });
     config->apply(document(true));
     EXPECT_EQ(changes, 0);
     config->apply(document(false));

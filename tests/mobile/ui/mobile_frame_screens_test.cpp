@@ -28,6 +28,7 @@
 #include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/tones.h"
@@ -211,7 +212,7 @@ TEST_F(MobileFrameScreensTest, AWindowHiddenToTheTrayLocksOnlyOnceTheDelayHasRun
     SignInLinkHub& hub = SignInLinkHub::instance();
     frame->autoLock().start(frame->lifecycle());
     std::optional<bool> judged;
-    const QMetaObject::Connection judging = QObject::connect(
+    const kvtest::ScopedConnection judging = QObject::connect(
         &frame->autoLock(), &AutoLockObserver::judged, &frame->autoLock(), [&judged](bool locked) { judged = locked; });
     for (const Case& c : cases) {
         vault.items.clear();
@@ -253,7 +254,6 @@ TEST_F(MobileFrameScreensTest, AWindowHiddenToTheTrayLocksOnlyOnceTheDelayHasRun
             ASSERT_NO_FATAL_FAILURE(unlockOnceRead());
         }
     }
-    QObject::disconnect(judging);
     AppLockGate::lockProvider() = {};
 }
 

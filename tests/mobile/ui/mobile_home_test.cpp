@@ -22,6 +22,7 @@
 #include "mobile/ui/mobile_tab_bar.h"
 #include "mobile/ui/mobile_tabs.h"
 #include "support/navigator_window.h"
+#include "support/scoped_connection.h"
 #include "support/theme_pictures.h"
 #include "util/async.h"
 #include "util/preferences.h"
@@ -271,7 +272,8 @@ TEST_P(MobileDossiersRefresh, TheChipsStayPutWhenTheHubAnswersAgain)
     auto* watch = new GeometryWatch(chips);
     fake->inboxBody["items"][0]["unread"] = 5;
     int changed = 0;
-    QObject::connect(&home->data(), &MobileData::changed, watch, [&changed] { ++changed; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(&home->data(), &MobileData::changed, watch, [&changed] { ++changed; });
     if (GetParam().poll)
         clock.advance(MobileData::kPollInterval);
     else

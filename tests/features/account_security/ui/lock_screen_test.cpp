@@ -26,6 +26,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/theme_pictures.h"
 #include "support/wait.h"
@@ -312,7 +313,8 @@ TEST_F(GateTest, SignOutIsTheWayPastAnUnreadableLock)
     auto* unavailable = shown<LockUnavailableScreen>(gate);
     ASSERT_NE(unavailable, nullptr);
     int asked = 0;
-    QObject::connect(gate, &AppLockGate::signOutAsked, [&asked] { ++asked; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(gate, &AppLockGate::signOutAsked, [&asked] { ++asked; });
     unavailable->findChild<QPushButton*>(u"lockSignOut"_s)->click();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(gateOpen()) << "the gate opens only once the session has ended";

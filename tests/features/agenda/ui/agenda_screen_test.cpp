@@ -30,11 +30,11 @@
 #include "features/agenda/ui/agenda_screen.h"
 #include "features/agenda/ui/agenda_sidebar_rows.h"
 #include "features/agenda/ui/event_editor.h"
-#include "kit/controls/hover_tip.h"
 #include "features/agenda/ui/month_grid_view.h"
 #include "features/agenda/ui/team_schedule_view.h"
 #include "features/agenda/ui/time_grid_view.h"
 #include "kit/controls/delayed_tip.h"
+#include "kit/controls/hover_tip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
@@ -49,6 +49,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/pinned_zone.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -340,7 +341,7 @@ TEST_F(AgendaScreenTest, TheEditorsDossierIsFoundByKeyboardAmongThreeHundred)
         EXPECT_EQ(field->value(), QVariant(token));
     }
     bool closed = false;
-    QObject::connect(ed, &QObject::destroyed, [&closed] { closed = true; });
+    const kvtest::ScopedConnection listening = QObject::connect(ed, &QObject::destroyed, [&closed] { closed = true; });
     QTest::mouseClick(ed->findChild<QPushButton*>(u"editorCancel"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return closed; }));
 }

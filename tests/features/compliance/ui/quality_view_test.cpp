@@ -28,6 +28,7 @@
 #include "services/endpoints/documents.h"
 #include "shell/feature_registry.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/palette.h"
@@ -236,10 +237,11 @@ TEST_F(QualityViewTest, AnUnfoldKeepsTheListWhereItWasAndTheKeyboardOnTheToggle)
             }
     ASSERT_FALSE(code.isEmpty());
     QStringList leftTo;
-    QObject::connect(qApp, &QApplication::focusChanged, view, [&](QWidget*, QWidget* now) {
-        if (now && !view->isAncestorOf(now))
-            leftTo << now->objectName();
-    });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(qApp, &QApplication::focusChanged, view, [&](QWidget*, QWidget* now) {
+            if (now && !view->isAncestorOf(now))
+                leftTo << now->objectName();
+        });
     for (const bool unfold : {true, false}) {
         SCOPED_TRACE(unfold ? "unfold" : "fold");
         QPushButton* toggle = button(code, u"qualityDetailToggle"_s);

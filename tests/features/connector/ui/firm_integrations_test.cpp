@@ -25,6 +25,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
@@ -193,7 +194,7 @@ TEST_F(FirmIntegrationsTest, EachRebuildShowsTheNewPageAtOnce)
     signIn(seed().admin.email, QSize(1200, 900));
     open();
     QStringList waiting;
-    QObject::connect(screen, &FirmIntegrationsScreen::rebuilt, screen, [&] {
+    const kvtest::ScopedConnection listening = QObject::connect(screen, &FirmIntegrationsScreen::rebuilt, screen, [&] {
         for (const QString& name : {u"catalogueFilters"_s, u"catalogueEntries"_s})
             if (QWidget* part = screen->findChild<QWidget*>(name); part && !part->isVisible())
                 waiting << name;
@@ -231,10 +232,13 @@ TEST_F(FirmIntegrationsTest, TheKeyboardStaysOnTheFilterItUsed)
         used->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
         int rebuilds = 0;
-        const auto counting = QObject::connect(screen, &FirmIntegrationsScreen::rebuilt, screen, [&] { ++rebuilds; });
-        QTest::keyClick(used, c.key);
-        ASSERT_TRUE(kvtest::runUntil([&] { return rebuilds > 0; }));
-        QObject::disconnect(counting);
+        {
+            // Also when the wait fails: the screen lives on into the next case with this count gone.
+            const kvtest::ScopedConnection counting =
+                QObject::connect(screen, &FirmIntegrationsScreen::rebuilt, screen, [&] { ++rebuilds; });
+            QTest::keyClick(used, c.key);
+            ASSERT_TRUE(kvtest::runUntil([&] { return rebuilds > 0; }));
+        }
         settle();
         QWidget* now = QApplication::focusWidget();
         EXPECT_EQ(now, screen->findChild<QWidget*>(c.control))

@@ -32,6 +32,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
@@ -110,7 +111,8 @@ TEST_F(WinauditorPageTest, PendingDocumentsAreSentAndTheSendingEndsOnce)
     shoot(u"winauditor"_s, u"selection"_s);
 
     int ended = 0;
-    QObject::connect(page, &WinauditorPage::sendingEnded, page, [&ended] { ++ended; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(page, &WinauditorPage::sendingEnded, page, [&ended] { ++ended; });
     page->findChild<QPushButton*>(u"sendSelection"_s)->click();
     confirm(u"sendQuestion"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/send") == 1u; }));

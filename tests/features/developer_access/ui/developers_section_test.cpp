@@ -37,6 +37,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
@@ -167,7 +168,7 @@ TEST_F(DevelopersSectionTest, EachRebuildShowsTheNewCardAtOnce)
     open(true);
     int rebuilds = 0;
     int waiting = 0;
-    QObject::connect(section, &DevelopersSection::rebuilt, section, [&] {
+    const kvtest::ScopedConnection listening = QObject::connect(section, &DevelopersSection::rebuilt, section, [&] {
         ++rebuilds;
         if (QWidget* card = section->findChild<QWidget*>(u"developersCard"_s); !card || !card->isVisible())
             ++waiting;

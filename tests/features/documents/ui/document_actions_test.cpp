@@ -34,6 +34,7 @@
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -207,8 +208,8 @@ TEST_F(DocActionsTest, RefusedBookingSaysWhyAndClearsTheBusyMark)
     ImportedDocument document;
     document.id = partyless;
     bool busySeen = false;
-    QObject::connect(state.get(), &DocumentsState::changed, view,
-                     [&] { busySeen = busySeen || state->busyId() == partyless; });
+    const kvtest::ScopedConnection listening = QObject::connect(
+        state.get(), &DocumentsState::changed, view, [&] { busySeen = busySeen || state->busyId() == partyless; });
     kvtest::run(actions->book(document));
     EXPECT_TRUE(busySeen);
     EXPECT_EQ(barText(), u"The document has no third party."_s);

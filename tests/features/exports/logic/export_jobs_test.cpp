@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/background_work.h"
@@ -431,8 +432,9 @@ TEST_F(ExportJobsTest, AJobRunsInTheSessionsBackgroundWorkUntilItEnds)
         EXPECT_EQ(running->place(), JobPlace::dock);
         EXPECT_EQ(running->userId(), u"1"_s);
         std::optional<JobStatus> last;
-        QObject::connect(&running->status(), &NotifierBase::changed, running,
-                         [&last, running] { last = running->status().value(); });
+        const kvtest::ScopedConnection listening =
+            QObject::connect(&running->status(), &NotifierBase::changed, running,
+                             [&last, running] { last = running->status().value(); });
         poll(); // running
         ASSERT_TRUE(last);
         EXPECT_EQ(last->step, u"running"_s);

@@ -36,6 +36,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -614,7 +615,8 @@ TEST_F(TeamScreenTest, TheKeyboardKeepsItsPlaceInTheLinkRequestsMadeAgain)
         return row && !row->isHidden() ? row->findChild<QPushButton*>(name) : nullptr;
     };
     int rebuilds = 0;
-    QObject::connect(section, &LinkRequestsSection::rebuilt, section, [&] { ++rebuilds; });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(section, &LinkRequestsSection::rebuilt, section, [&] { ++rebuilds; });
 
     // The poll makes the rows again under the keyboard; a decision takes its row away and the
     // keyboard goes on to the same button of the request that comes in its place.

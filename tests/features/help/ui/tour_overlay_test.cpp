@@ -20,6 +20,7 @@
 #include "kit/navigation/sidebar.h"
 #include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
@@ -141,7 +142,7 @@ TEST_F(TourOverlayTest, KeepsEveryKeyOfTheWindow)
     auto* help = new QAction(&window);
     help->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Slash)});
     window.addAction(help);
-    QObject::connect(help, &QAction::triggered, [&] { ++helped; });
+    const kvtest::ScopedConnection listening = QObject::connect(help, &QAction::triggered, [&] { ++helped; });
     start(script());
     QTest::keyClick(&window, Qt::Key_F1);
     QTest::keyClick(&window, Qt::Key_Slash, Qt::ControlModifier);
@@ -230,10 +231,11 @@ TEST_F(TourOverlayTest, TheLastStepsConfettiBurstsOnce)
             burst = animation;
     ASSERT_TRUE(burst);
     int bursts = 0;
-    QObject::connect(burst, &QAbstractAnimation::stateChanged, [&](QAbstractAnimation::State now) {
-        if (now == QAbstractAnimation::Running)
-            ++bursts;
-    });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(burst, &QAbstractAnimation::stateChanged, [&](QAbstractAnimation::State now) {
+            if (now == QAbstractAnimation::Running)
+                ++bursts;
+        });
     settle();
     EXPECT_EQ(bursts, 1);
     burst->setCurrentTime(burst->duration());

@@ -32,6 +32,7 @@
 #include "support/memory_secret_store.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -308,11 +309,12 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
 TEST_F(ImportPanelTest, RowsEnterOnce)
 {
     std::vector<int> entering; // after each change: the rows shown inside an entrance
-    QObject::connect(&controller(), &ImportBatchController::changed, &tab, [&] {
-        const auto entrances = panel().findChildren<FadeSlideIn*>();
-        entering.push_back(
-            int(std::count_if(entrances.begin(), entrances.end(), [](FadeSlideIn* e) { return !e->isHidden(); })));
-    });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(&controller(), &ImportBatchController::changed, &tab, [&] {
+            const auto entrances = panel().findChildren<FadeSlideIn*>();
+            entering.push_back(
+                int(std::count_if(entrances.begin(), entrances.end(), [](FadeSlideIn* e) { return !e->isHidden(); })));
+        });
     uploads->addFiles({makeFile(u"facture-21.pdf"_s)});
     waitUploaded(1);
     pollOnce();

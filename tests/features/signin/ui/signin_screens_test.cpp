@@ -38,6 +38,7 @@
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
+#include "support/scoped_connection.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -394,10 +395,11 @@ TEST_F(SignInScreensTest, ForcedPasswordChange)
     auto* screen = openLogin();
     // Screens built when the signed-in flag rises already know who signed in.
     std::optional<QString> userWhenSignedIn;
-    QObject::connect(&api->loggedIn(), &kv::NotifierBase::changed, window.get(), [&] {
-        if (api->loggedIn().value())
-            userWhenSignedIn = api->user() ? api->user()->email : QString();
-    });
+    const kvtest::ScopedConnection listening =
+        QObject::connect(&api->loggedIn(), &kv::NotifierBase::changed, window.get(), [&] {
+            if (api->loggedIn().value())
+                userWhenSignedIn = api->user() ? api->user()->email : QString();
+        });
     typeInto(screen, u"email"_s, email(seed().admin));
     typeInto(screen, u"password"_s, password());
     pressEnter(screen, u"password"_s);
