@@ -29,14 +29,16 @@ class OfflineHubTest : public ::testing::Test {
 protected:
     void SetUp() override { open(); }
 
-    void open()
+    // A new hub over the folder's store; `available` says whether the store must open (false:
+    // it may stay closed, waiting for its key).
+    void open(bool available = true)
     {
         hub.reset();
         kv::LocalStoreOptions options;
         options.folder = dir.filePath(u"kestravon_offline"_s);
         options.secrets = &secrets;
         auto store = kvtest::run(kv::LocalStore::bootstrap(options));
-        ASSERT_TRUE(store.value && (*store.value)->available());
+        ASSERT_TRUE(store.value && (!available || (*store.value)->available()));
         hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
     }
 
@@ -218,12 +220,7 @@ TEST_F(OfflineHubTest, AStoreThatWaitedForALockedKeyringOpensOnceItIsUnlocked)
     hub.reset();
 
     secrets.failReads = true;
-    kv::LocalStoreOptions options;
-    options.folder = dir.filePath(u"kestravon_offline"_s);
-    options.secrets = &secrets;
-    auto store = kvtest::run(kv::LocalStore::bootstrap(options));
-    ASSERT_TRUE(store.value);
-    hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
+    ASSERT_NO_FATAL_FAILURE(open(false));
     EXPECT_FALSE(hub->status().storeAvailable);
     EXPECT_TRUE(hub->status().storeWaitsForKey);
     EXPECT_EQ(hub->userScope(), u"anon"_s);
@@ -261,7 +258,6 @@ TEST_F(OfflineHubTest, AStoreThatWaitedForALockedKeyringOpensOnceItIsUnlocked)
 
     change.clientMutationId = u"cm-after"_s;
     ASSERT_FALSE(kvtest::run(hub->outbox().enqueue(change)).error);
-    store.value.reset();
     open();
     EXPECT_EQ(hub->userScope(), u"7"_s);
     EXPECT_EQ(hub->outbox().forUser(u"7"_s).size(), 2u);
@@ -274,12 +270,7 @@ TEST_F(OfflineHubTest, AStoreThatOpensLateBeforeASignInGivesTheStoredScope)
     signIn(u"7"_s);
     hub.reset();
     secrets.failReads = true;
-    kv::LocalStoreOptions options;
-    options.folder = dir.filePath(u"kestravon_offline"_s);
-    options.secrets = &secrets;
-    auto store = kvtest::run(kv::LocalStore::bootstrap(options));
-    ASSERT_TRUE(store.value);
-    hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
+    ASSERT_NO_FATAL_FAILURE(open(false));
     EXPECT_EQ(hub->userScope(), u"anon"_s);
     QStringList scopes;
     const kvtest::ScopedConnection listening =
