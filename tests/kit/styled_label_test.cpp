@@ -87,3 +87,48 @@ TEST(StyledLabel, TheInheritedFontKeepsItsSizeWhenOnlyTheWeightIsAsked)
 }
 
 } // namespace
+
+// A kit label remembers the heights its text takes at the widths a layout asks about: each row
+// changes what a wrapped label shows, after its heights were asked, and the label must answer
+// the heights a plain QLabel given the same change answers.
+TEST(StyledLabel, AWrappedLabelsHeightsFollowEveryChangeOfWhatItShows)
+{
+    const QString text = u"Les pièces du trimestre, le relevé de mars et les factures d'achat demandées hier"_s;
+    const struct {
+        const char* what;
+        std::function<void(QLabel&)> change;
+    } cases[] = {
+        {"a longer text", [&](QLabel& l) { l.setText(text + u" et encore celles d'avril, de mai et de juin"_s); }},
+        {"a larger font",
+         [](QLabel& l) {
+             QFont font = l.font();
+             font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() + 9 : 24);
+             l.setFont(font);
+         }},
+        {"no wrapping", [](QLabel& l) { l.setWordWrap(false); }},
+        {"a margin", [](QLabel& l) { l.setMargin(14); }},
+        {"an indent", [](QLabel& l) { l.setIndent(40); }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(30, 9, 30, 9); }},
+        {"a frame",
+         [](QLabel& l) {
+             l.setFrameStyle(QFrame::Box | QFrame::Plain);
+             l.setLineWidth(6);
+         }},
+        {"a style sheet's padding and font",
+         [](QLabel& l) { l.setStyleSheet(u"QLabel { padding: 12px 30px; font-size: 22px; }"_s); }},
+    };
+    const int widths[] = {120, 240, 400};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QLabel> kit(textLabel(text, {.wrap = true}));
+        QLabel plain(text);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        for (const int width : widths)
+            ASSERT_EQ(kit->heightForWidth(width), plain.heightForWidth(width)) << "before, at " << width;
+        c.change(*kit);
+        c.change(plain);
+        for (const int width : widths)
+            EXPECT_EQ(kit->heightForWidth(width), plain.heightForWidth(width)) << "at " << width;
+    }
+}
