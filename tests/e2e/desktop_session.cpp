@@ -629,11 +629,34 @@ Program::Program(const Desktop& desktop, const TestService& service, const QStri
 Program::~Program() { m_child.stop(10s); }
 
 QStringList Program::logLines() const
+    // Only what the program wrote since the last look is read and split: the journeys look at
+    // the log several times for every key they press, and a long one read whole each time cost
+    // more than the program's own work.
 {
     QFile file(m_logFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (file.size() < m_logRead) {
+        m_logRead = 0;
+        m_lines.clear();
+        m_partial.clear();
+    }
+    if (file.size() > m_logRead && file.seek(m_logRead)) {
+        const QByteArray fresh = file.readAll();
+        m_logRead += fresh.size();
+        m_partial += fresh;
+        const qsizetype end = m_partial.lastIndexOf('\n');
+        if (end >= 0) {
+            m_lines += QString::fromUtf8(m_partial.first(end)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            m_partial.remove(0, end + 1);
+        }
+    }
+    // A line the program is still writing counts as written, as when the file was read whole.
+    if (m_partial.isEmpty())
+        return m_lines;
+    QStringList lines = m_lines;
+    lines += QString::fromUtf8(m_partial).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines;
 }
 
 bool Program::logged(const QString& pattern, qsizetype after) const

@@ -188,6 +188,10 @@ private:
     const Desktop& m_desktop;
     Child m_child;
     QString m_logFile;
+    // What logLines() has read of the log: its lines up to the last line feed, and the rest.
+    mutable qint64 m_logRead = 0;
+    mutable QStringList m_lines;
+    mutable QByteArray m_partial;
 };
 
 // The program the journeys start, as built; its export worker lies beside it.

@@ -27,12 +27,12 @@ inline const QString kAuthenticatorUser = QStringLiteral("sophie.martin@boulange
 // The match of the last line past `after` that matches `pattern`; no match when none does yet.
 inline QRegularExpressionMatch lastLogMatch(const Program& program, const QRegularExpression& pattern, qsizetype after)
 {
-    QRegularExpressionMatch last;
+    // From the end: the last match is the first met there.
     const QStringList lines = program.logLines();
-    for (qsizetype i = after; i < lines.size(); ++i)
+    for (qsizetype i = lines.size() - 1; i >= std::max<qsizetype>(after, 0); --i)
         if (auto match = pattern.match(lines.at(i)); match.hasMatch())
-            last = std::move(match);
-    return last;
+            return match;
+    return {};
 }
 
 // The first capture of the last line past `after` that matches `pattern`; empty when none does.

@@ -114,12 +114,20 @@ QColor groundOf(const QImage& picture, const QRect& area)
 // The drawn colour of `area` that stands out most from its ground.
 QColor inkOf(const QImage& picture, const QRect& area, const QColor& ground)
 {
+    // Each colour is weighed once, where the pixels first show it: a button's area holds
+    // thousands of pixels but a few dozen colours.
+    QSet<QRgb> weighed;
     QColor best = ground;
     double bestRatio = 1;
     const QRect inside = area.intersected(picture.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = QColor::fromRgb(picture.pixel(x, y) | 0xFF000000);
+            const QRgb pixel = picture.pixel(x, y) | 0xFF000000;
+            const qsizetype known = weighed.size();
+            weighed.insert(pixel);
+            if (weighed.size() == known)
+                continue;
+            const QColor c = QColor::fromRgb(pixel);
             if (const double r = contrast(c, ground); r > bestRatio) {
                 bestRatio = r;
                 best = c;
