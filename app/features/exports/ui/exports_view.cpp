@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/company_data/logic/dossier_import_entry.h"
 #include "features/documents/logic/send_documents_entry.h"
 #include "features/exports/logic/export_jobs.h"
@@ -258,7 +260,7 @@ void ExportsView::run(const QString& key, std::function<QCoro::Task<void>()> act
     if (m_busy.contains(key))
         return;
     m_busy.insert(key);
-    rebuild();
+    remakeFor(key);
     QPointer<ExportsView> self(this);
     launch(
         [self, key, action = std::move(action)]() -> QCoro::Task<void> {
@@ -270,7 +272,7 @@ void ExportsView::run(const QString& key, std::function<QCoro::Task<void>()> act
             }
             if (self) {
                 self->m_busy.remove(key);
-                self->rebuild();
+                self->remakeFor(key);
             }
             if (failure)
                 std::rethrow_exception(failure);
@@ -546,6 +548,69 @@ void ExportsView::rebuild()
             m_heldFocus = std::move(place);
     }
     Q_EMIT rebuilt();
+}
+
+void ExportsView::remakeFor(const QString& key)
+{
+    // A row's export or preview changes its row only: the page made anew at its start and its
+    // end styled every control of the catalogue again, twice per export, for one row's buttons.
+    // The dossier and the software packs show their state in the banner and their card, and a
+    // page laid out for another width is made whole.
+    const QString code = key.section(u':', 0, 0);
+    const ExportDefinition* definition = nullptr;
+    if (m_catalog && key != kDossierKey && key != kWingsKey && layoutStepAt(width()) == m_layoutStep)
+        for (const ExportDefinition& each : m_catalog->definitions)
+            if (each.code == code) {
+                definition = &each;
+                break;
+            }
+    QWidget* page = m_scroll->widget();
+    QList<QWidget*> rows;
+    if (definition && page)
+        rows = page->findChildren<QWidget*>(u"exportRow_"_s + code);
+    const bool inLayouts = std::all_of(rows.begin(), rows.end(), [](const QWidget* row) {
+        return row->parentWidget() && row->parentWidget()->layout();
+    });
+    if (rows.isEmpty() || !inLayouts) {
+        rebuild();
+        return;
+    }
+    // The keyboard's place as the page's rebuild keeps it: the scroll area holds the keyboard
+    // while a row holding it goes, and for as long as the row made again refuses it.
+    FocusPath place = FocusPath::capture(m_scroll);
+    const bool inPage = !place.isEmpty();
+    if (!inPage)
+        place = m_heldFocus;
+    const bool parked = inPage || QApplication::focusWidget() == m_scroll;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    bool whole = false;
+    m_rebuilding = true;
+    for (QWidget* row : rows) {
+        if (inPage && row->isAncestorOf(QApplication::focusWidget()))
+            m_scroll->setFocus(Qt::OtherFocusReason);
+        QWidget* made = makeRow(*definition);
+        QLayoutItem* was = row->parentWidget()->layout()->replaceWidget(row, made);
+        if (!was) {
+            delete made;
+            whole = true;
+            continue;
+        }
+        delete was;
+        made->show();
+        discardWidget(row);
+    }
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_rebuilding = false;
+    if (whole) {
+        rebuild();
+        return;
+    }
+    if (parked && !place.isEmpty()) {
+        if (place.restore(m_scroll))
+            m_heldFocus = {};
+        else
+            m_heldFocus = std::move(place);
+    }
 }
 
 QWidget* ExportsView::makeHeader()

@@ -84,6 +84,8 @@ private:
     void run(const QString& key, std::function<QCoro::Task<void>()> action);
     ExportActions actions() const;
     void rebuild();
+    // Makes again what shows the state of the action `key`: its row, or the page.
+    void remakeFor(const QString& key);
     QWidget* makeHeader();
     QWidget* makeBanner();
     QWidget* makeFilters();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -213,6 +214,44 @@ TEST_F(ExportsViewTest, ADownloadGoesToAJobThenTheDirectFileWhenTheJobIsRefused)
     hold = false;
     ASSERT_TRUE(kvtest::runUntil([&] { return view->busyKeys().isEmpty(); }));
     EXPECT_TRUE(rowButton(u"trial-balance"_s, u"exportRowDownload"_s)->isEnabled());
+}
+
+// A row's export makes its own row again as it turns busy and once it has ended, in the same
+// place; the rest of the page stays as it is, the other rows and the banner the same widgets.
+TEST_F(ExportsViewTest, ARowsExportMakesAgainOnlyItsRow)
+{
+    open(false);
+    QWidget* page = view->findChild<QWidget*>(u"exportsPage"_s);
+    const QPointer<QWidget> journals = row(u"journals"_s);
+    const QPointer<QWidget> banner = view->findChild<QWidget*>(u"exportsDossierBanner"_s);
+    const QPointer<QWidget> before = row(u"trial-balance"_s);
+    ASSERT_TRUE(page && journals && banner && before);
+    const QWidget* holder = before->parentWidget();
+    const int place = holder->layout()->indexOf(before);
+    const QRect placed = before->geometry();
+    hold = true;
+    rowButton(u"trial-balance"_s, u"exportRowDownload"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return asked.size() == 1; }));
+    const QPointer<QWidget> busy = row(u"trial-balance"_s);
+    ASSERT_TRUE(busy);
+    EXPECT_NE(busy.data(), before.data());
+    EXPECT_FALSE(rowButton(u"trial-balance"_s, u"exportRowDownload"_s)->isEnabled());
+    EXPECT_EQ(busy->parentWidget(), holder);
+    EXPECT_EQ(holder->layout()->indexOf(busy), place);
+    hold = false;
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->busyKeys().isEmpty(); }));
+    kvtest::drainEvents();
+    QWidget* after = row(u"trial-balance"_s);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, busy.data());
+    EXPECT_TRUE(rowButton(u"trial-balance"_s, u"exportRowDownload"_s)->isEnabled());
+    EXPECT_EQ(holder->layout()->indexOf(after), place);
+    EXPECT_EQ(after->geometry(), placed);
+    EXPECT_TRUE(after->isVisible());
+    EXPECT_EQ(view->findChild<QWidget*>(u"exportsPage"_s), page);
+    EXPECT_EQ(row(u"journals"_s), journals.data());
+    EXPECT_EQ(view->findChild<QWidget*>(u"exportsDossierBanner"_s), banner.data());
+    EXPECT_EQ(view->findChildren<QWidget*>(u"exportRow_trial-balance"_s).size(), 1);
 }
 
 TEST_F(ExportsViewTest, TheDeviceWhenAskedAndTheDirectRoadWithoutARegistry)
