@@ -216,7 +216,9 @@ protected:
         waitUntil(
             [&] {
                 const QImage shot = desktop.grab();
-                const bool still = changedShare(last, shot, shot.rect()) == 0;
+                // A window mapped but not drawn yet holds still too, one flat colour, for as long
+                // as a loaded machine keeps the program from painting it.
+                const bool still = changedShare(last, shot, shot.rect()) == 0 && showsSomething(shot, shot.rect());
                 last = shot;
                 return still;
             },
