@@ -15,7 +15,6 @@ namespace kv::host {
 
 namespace {
 Q_LOGGING_CATEGORY(lcHost, "kv.host")
-constexpr QLatin1String kLinkPrefix{"kestravon://"};
 
 // The quick panel's model over the host's services, and its views over that model.
 PanelFactories panelFactories()

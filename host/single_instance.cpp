@@ -25,7 +25,6 @@ Q_LOGGING_CATEGORY(lcInstance, "kv.host.instance")
 
 constexpr char kHeader[] = "KESTRAVON-LINKS 1";
 constexpr char kAnswer[] = "OK\n";
-constexpr QLatin1String kLinkPrefix{"kestravon://"};
 constexpr QLatin1String kSocketName{"kestravon.sock"};
 constexpr QLatin1String kCacheFolderName{"kestravon"};
 

@@ -19,6 +19,9 @@ class QLocalSocket;
 
 namespace kv::host {
 
+// What every link of the program begins with.
+inline constexpr QLatin1String kLinkPrefix{"kestravon://"};
+
 // The socket's path: in XDG_RUNTIME_DIR when that folder is the user's own and private,
 // else in a private folder under the user's cache folder. Empty when neither can be
 // had (the program then runs without forwarding).

@@ -4,9 +4,9 @@ using namespace Qt::StringLiterals;
 
 namespace kv::panel {
 
-namespace {
+QString percentEncoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
-QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+namespace {
 
 QUrl strict(const QString& text) { return QUrl(text, QUrl::StrictMode); }
 
@@ -22,9 +22,9 @@ std::optional<QUrl> dossier(const QString& token, const std::optional<QString>& 
         return std::nullopt;
     QStringList items;
     if (tab)
-        items << u"tab="_s + encoded(*tab);
+        items << u"tab="_s + percentEncoded(*tab);
     if (number && !number->isEmpty())
-        items << u"q="_s + encoded(*number);
+        items << u"q="_s + percentEncoded(*number);
     QString text = u"kestravon://open/company/"_s + *segment;
     if (!items.isEmpty())
         text += u'?' + items.join(u'&');

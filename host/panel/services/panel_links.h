@@ -13,6 +13,10 @@
 
 namespace kv::panel {
 
+// A name or value of a link's query, percent-encoded (a blank as "%20"), as the panel's links and
+// its requests to the service write them.
+QString percentEncoded(const QString& value);
+
 namespace panel_link {
 
 // kestravon://open/company/<token>[?tab=<tab>][&q=<number>]: "tab" when a tab is given (an

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "panel/services/panel_links.h"
 #include "security/secret_store.h"
 #include "services/api_client.h"
 #include "util/async.h"
@@ -33,8 +34,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
            && a.port(a.scheme() == u"https"_s ? 443 : 80) == b.port(b.scheme() == u"https"_s ? 443 : 80);
 }
-
-QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 // Waits for `reply` to finish; false when it went away meanwhile.
 QCoro::Task<bool> finishedReply(QNetworkReply* reply)
@@ -128,7 +127,7 @@ std::optional<QUrl> PanelRestClient::address(const QString& path, const QMap<QSt
     if (!query.isEmpty()) {
         QStringList items;
         for (auto it = query.cbegin(); it != query.cend(); ++it)
-            items << encoded(it.key()) + u'=' + encoded(it.value());
+            items << percentEncoded(it.key()) + u'=' + percentEncoded(it.value());
         url.setQuery(items.join(u'&'), QUrl::StrictMode);
     }
     if (!url.isValid())

@@ -62,7 +62,8 @@ using kv::Company;
 
 namespace {
 
-void useTheme(const QString& id)
+// The theme with the preferences in force otherwise (the shared useTheme starts from the defaults).
+void useThemeKeepingPreferences(const QString& id)
 {
     kv::AppPreferencesState state = kv::AppPreferences::instance().current();
     state.themeId = id;
@@ -79,7 +80,7 @@ protected:
         kv::AppLocale::instance().code.set(u"en"_s);
         kv::SignInLinkHub::instance().panelPending.set(std::nullopt);
         kv::AppPreferences::instance().init(&prefs);
-        useTheme(u"papier"_s);
+        useThemeKeepingPreferences(u"papier"_s);
         // Opening a dossier shows the workspace the other feature registers.
         kvtest::registerFeatures();
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
@@ -722,7 +723,7 @@ protected:
     void SetUp() override
     {
         kv::AppLocale::instance().code.set(u"fr"_s);
-        useTheme(u"papier"_s);
+        useThemeKeepingPreferences(u"papier"_s);
     }
 };
 
@@ -832,14 +833,14 @@ TEST_F(CompaniesScreenTest, Shots)
         GTEST_SKIP() << "set KV_SHOT_DIR to write the pictures";
     auto* screen = openList(accountant().email);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-        useTheme(theme);
+        useThemeKeepingPreferences(theme);
         kv::AppPreferences::instance().setCompaniesLayout(kv::ListLayout::grid);
         screen->collection()->verticalScrollBar()->setValue(0);
         shoot(u"companies-grid-"_s + theme);
         kv::AppPreferences::instance().setCompaniesLayout(kv::ListLayout::list);
         shoot(u"companies-list-"_s + theme);
     }
-    useTheme(u"papier"_s);
+    useThemeKeepingPreferences(u"papier"_s);
     kv::AppPreferences::instance().setCompaniesLayout(kv::ListLayout::grid);
     kv::ShortcutDispatcher::instance().dispatch(u"next"_s);
     kv::ShortcutDispatcher::instance().dispatch(u"next"_s);
