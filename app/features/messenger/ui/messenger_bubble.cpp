@@ -29,6 +29,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -418,7 +419,11 @@ void MessengerBubble::refresh()
 
     applyOutline();
 
-    // The content is small; made afresh for this message only.
+    // The content is small; made afresh for this message only. A file removed from the
+    // keyboard hands it to the disc of the file now in its place, or of the file now last,
+    // rather than to the actions beside the bubble.
+    FocusHold hold;
+    const FocusKeep keep(hold, this, {m_body});
     clearLayout(m_content);
     if (const Json* reply = json::at(*m, "reply_to"); reply && reply->is_object() && !deleted) {
         auto* quote = textLabel(Strings::of(u"common.labelled"_s, {{u"label"_s, text(*reply, "sender_name")},
@@ -605,6 +610,11 @@ void MessengerBubble::rebuildContent()
     if (key == m_actionsKey)
         return;
     m_actionsKey = key;
+    // A message marked handled or reopened from the keyboard: the keyboard stays on the action
+    // in the bar made again, rather than going to whatever follows the bubble. The actions never
+    // wait for an answer, so the place is given back at once or not at all.
+    FocusHold hold;
+    const FocusKeep keep(hold, this, {m_actions});
     clearLayout(m_actions->layout());
     if (!m || flag(*m, "is_deleted")) {
         m_actions->hide();
