@@ -585,6 +585,7 @@ void MailReportDialog::showTab(int index)
 QCoro::Task<void> MailReportDialog::load()
 {
     QPointer<MailReportDialog> self(this);
+    const bool retried = letRetryGo(m_loadErrorHolder);
     m_loading = true;
     m_loadError.reset();
     showNewSendState();
@@ -605,6 +606,8 @@ QCoro::Task<void> MailReportDialog::load()
         qCDebug(lcUi).noquote() << "mail report load failed";
         showNewSendState();
         showFooter();
+        if (retried)
+            handRetryOn(m_loadErrorHolder);
         co_return;
     }
     // A period's state is the one the VAT tab shows: its return's, read from the same VAT years.
@@ -628,7 +631,34 @@ QCoro::Task<void> MailReportDialog::load()
     fillAfterLoad();
     showNewSendState();
     showFooter();
+    if (retried)
+        handRetryOn(m_loadErrorHolder);
     schedulePreview(true);
+}
+
+bool MailReportDialog::letRetryGo(QWidget* part)
+{
+    // The part is made again or put away while the load runs: the keyboard on its retry waits
+    // rather than go on to the dialog's next control.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !part->isAncestorOf(focused))
+        return false;
+    focused->clearFocus();
+    return true;
+}
+
+void MailReportDialog::handRetryOn(QWidget* part)
+{
+    // Once the load is over: to the retry of a new failure, or to the tabs above what now shows.
+    if (QApplication::focusWidget())
+        return;
+    showAddedNow(part->layout());
+    for (QWidget* retry : part->findChildren<QWidget*>(u"mailReportRetry"_s))
+        if (retry->isVisibleTo(this)) {
+            retry->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    m_tabs->setFocus(Qt::OtherFocusReason);
 }
 
 void MailReportDialog::fillAfterLoad()
@@ -1431,6 +1461,7 @@ void MailReportDialog::closeWith(bool sent)
 QCoro::Task<void> MailReportDialog::loadHistory()
 {
     QPointer<MailReportDialog> self(this);
+    const bool retried = letRetryGo(m_historyPage);
     m_historyError.reset();
     m_historyLoading = true;
     showHistory();
@@ -1446,6 +1477,8 @@ QCoro::Task<void> MailReportDialog::loadHistory()
     else
         m_history = mailreport::historyEntries(fetched.answer);
     showHistory();
+    if (retried)
+        handRetryOn(m_historyPage);
 }
 
 void MailReportDialog::showHistory()

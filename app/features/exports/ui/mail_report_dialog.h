@@ -99,6 +99,10 @@ private:
     void showNewSendState();
 
     QCoro::Task<void> load();
+    // A retry pressed from the keyboard: lets the keyboard go while the load runs (true when it
+    // was on `part`'s retry), then hands it on once the load is over.
+    bool letRetryGo(QWidget* part);
+    void handRetryOn(QWidget* part);
     void fillAfterLoad();
     void fillTemplateCards();
     void fillParams();

@@ -539,6 +539,63 @@ TEST_F(MailReportDialogTest, TheKeyboardStaysWhereTheFormWasUsed)
     }
 }
 
+// A failed load shows its retry in place of the form or the history: the keyboard on the retry
+// waits through the load it asks for, then goes to the retry of a new failure, or to the tabs
+// above once the form or the history shows.
+TEST_F(MailReportDialogTest, TheRetriesHandTheKeyboardOn)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto retryIn = [](QWidget* dialog) -> QWidget* {
+        for (QWidget* retry : dialog->findChildren<QWidget*>(u"mailReportRetry"_s))
+            if (retry->isVisibleTo(dialog))
+                return retry;
+        return nullptr;
+    };
+    const struct Case {
+        const char* what;
+        bool history; // else the form's load
+        int failures;
+        bool toTheTabs; // else to the new failure's retry
+    } cases[] = {
+        {"the form's retry failing again", false, 2, false},
+        {"the form's retry that worked", false, 1, true},
+        {"the history's retry failing again", true, 2, false},
+        {"the history's retry that worked", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.history ? reportsPath() : reportsPath() + "/templates";
+        service().forceStatus(path, 500, c.failures);
+        MailReportDialog* dialog = open();
+        ASSERT_TRUE(dialog);
+        if (c.history)
+            dialog->showTab(1);
+        ASSERT_TRUE(kvtest::runUntil([&] { return retryIn(dialog) != nullptr; }));
+        kvtest::drainEvents();
+        QPointer<QWidget> retry = retryIn(dialog);
+        retry->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == retry; }));
+        const std::size_t before = service().requestsTo(path).size();
+        QTest::keyClick(retry, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return service().requestsTo(path).size() > before && !dialog->loading()
+                   && (c.history ? dialog->historyLoaded() || retryIn(dialog) : true);
+        }));
+        kvtest::drainEvents();
+        QWidget* expected = c.toTheTabs ? dialog->findChild<QWidget*>(u"mailReportTabs"_s) : retryIn(dialog);
+        ASSERT_TRUE(expected);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(now == expected || (now && expected->isAncestorOf(now)))
+            << "the keyboard went to "
+            << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                    : std::string("nowhere"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"mailReportCancel"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+        kvtest::runUntil([&] { return nav->depth() == 1; });
+    }
+}
+
 TEST_F(MailReportDialogTest, ARoleThatMayNotSendStillChoosesAndPreviews)
 {
     kvts::MailReportSwitches s;
