@@ -377,8 +377,9 @@ TEST_F(MobileHomeTest, TheKeyboardStaysWhereItWasThroughTheHubsAnswers)
     const auto searched = [this](const QString& text) {
         return [this, text] {
             home->select(2);
-            drainEvents();
+            // The field takes the keyboard a moment after its tab shows: not later, amid a case.
             auto* field = home->findChild<QLineEdit*>(u"mobileSearchField"_s);
+            ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
             field->setText(text);
             QTest::keyClick(field, Qt::Key_Return);
             field->clear();
