@@ -1,5 +1,6 @@
 #include "features/messenger/ui/messenger_bubble.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -627,6 +628,8 @@ void MessengerBubble::rebuildContent()
         button->setIcon(makeIcon(icon, PaletteRole::inkMuted));
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
+        // The bubble hears the keyboard leave the action, to let the bar go after the pointer.
+        button->installEventFilter(this);
         m_actions->layout()->addWidget(button);
         // Shown with the bar, and counted in its width before the bar first shows.
         button->show();
@@ -698,6 +701,16 @@ bool MessengerBubble::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_actions
         && m_actions->isVisible())
         placeActions();
+    // The keyboard left an action of a bar the pointer had left already: the bar goes too, once
+    // the event is over (the bar made again gives the keyboard back to its new action meanwhile).
+    if (event->type() == QEvent::FocusOut && m_actions && watched->parent() == m_actions && !m_hover)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_hover && m_actions && !m_actions->isAncestorOf(QApplication::focusWidget()))
+                    m_actions->hide();
+            },
+            Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -808,7 +821,8 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
 void MessengerBubble::leaveEvent(QEvent* event)
 {
     m_hover = false;
-    if (m_actions)
+    // The keyboard on one of the actions keeps the bar: hidden, it would hand the keyboard on.
+    if (m_actions && !m_actions->isAncestorOf(QApplication::focusWidget()))
         m_actions->hide();
     refreshFileMenus();
     QWidget::leaveEvent(event);

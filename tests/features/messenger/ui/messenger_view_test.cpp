@@ -271,11 +271,11 @@ TEST_F(MessengerViewTest, TheOlderPagesButtonKeepsTheKeyboard)
                                   : std::string("nowhere"));
 }
 
-// A bubble's actions are made again once a message is marked handled or reopened from them, a
-// bubble once one of its files is removed, and the files picked for a message once one of them
-// is taken away: the keyboard stays on the action it pressed, goes to the disc or the cross of
-// the file now in the place of the one taken away, of the file now last, or to the message
-// field once no file is left.
+// A bubble's actions stay while the keyboard is on them, the pointer gone; they are made again
+// once a message is marked handled or reopened from them, a bubble once one of its files is
+// removed, and the files picked for a message once one of them is taken away: the keyboard stays
+// on the action it pressed, goes to the disc or the cross of the file now in the place of the
+// one taken away, of the file now last, or to the message field once no file is left.
 TEST_F(MessengerViewTest, TheKeyboardStaysOnTheActionsAndCrossesItUsed)
 {
     QApplication::setActiveWindow(window.get());
@@ -312,8 +312,10 @@ TEST_F(MessengerViewTest, TheKeyboardStaysOnTheActionsAndCrossesItUsed)
         int files;        // picked for the next message
         std::function<QWidget*(MessengerThreadView*)> control;
         std::function<QWidget*(MessengerThreadView*)> lands;
+        bool pointerLeaves = false; // in place of a press
     } cases[] = {
         {"a message marked handled", {}, 0, action(u"messengerToggleHandled"_s), action(u"messengerToggleHandled"_s)},
+        {"the pointer leaving the message", {}, 0, action(u"messengerReply"_s), action(u"messengerReply"_s), true},
         {"a file of a message removed",
          {u"a.pdf"_s, u"b.pdf"_s},
          0,
@@ -351,7 +353,12 @@ TEST_F(MessengerViewTest, TheKeyboardStaysOnTheActionsAndCrossesItUsed)
         ASSERT_TRUE(used && used->isVisible());
         used->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
-        QTest::keyClick(used, Qt::Key_Space);
+        if (c.pointerLeaves) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(bubble, &leave);
+        } else {
+            QTest::keyClick(used, Qt::Key_Space);
+        }
         if (!c.sent.isEmpty()) {
             // A file of a message goes only once confirmed.
             AlertDialog* ask = nullptr;
@@ -372,6 +379,12 @@ TEST_F(MessengerViewTest, TheKeyboardStaysOnTheActionsAndCrossesItUsed)
                                  << (now ? now->metaObject()->className() + std::string(" ")
                                                + now->objectName().toStdString()
                                          : std::string("nowhere"));
+        if (c.pointerLeaves) {
+            // Once the keyboard moves on, the actions go as the pointer did.
+            view->findChild<QWidget*>(u"messengerInput"_s)->setFocus(Qt::TabFocusReason);
+            settle();
+            EXPECT_EQ(c.control(view), nullptr) << "the actions stayed once the keyboard left them";
+        }
         nav->pop();
         nav->finishAnimations();
     }
