@@ -17,6 +17,7 @@
 
 #include "kit/controls/motion.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "support/scoped_connection.h"
 #include "support/screen_theme.h"
@@ -370,6 +371,37 @@ TEST_F(NavigatorTest, FocusMovesIntoTheDialogAndBack)
     EXPECT_TRUE(edit->hasFocus());
     dialog->close();
     EXPECT_TRUE(rootEdit->hasFocus());
+}
+
+// A dialog opened while the keyboard waits for a control busy with its work (a result shown as
+// the work ends) gives the keyboard back to that control when it closes: at once when the
+// control is on again by then, else once it is, rather than to the page's first control.
+TEST_F(NavigatorTest, ADialogOverABusyControlGivesTheKeyboardBackToIt)
+{
+    if (!window->isActiveWindow())
+        GTEST_SKIP() << "the platform gives no active window";
+    for (const bool onBeforeTheClose : {true, false}) {
+        SCOPED_TRACE(onBeforeTheClose ? "on again before the dialog closes" : "on again after it closed");
+        auto* busy = new QPushButton(QStringLiteral("work"), rootPage);
+        busy->setGeometry(10, 50, 100, 30);
+        busy->show();
+        busy->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return busy->hasFocus(); }));
+        setEnabledKeepingFocus(busy, false);
+        Route* dialog = nav->open(RouteKind::dialog, dialogContent());
+        nav->finishAnimations();
+        if (onBeforeTheClose)
+            setEnabledKeepingFocus(busy, true);
+        dialog->close();
+        nav->finishAnimations();
+        if (!onBeforeTheClose) {
+            EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the keyboard went on while the control was busy";
+            setEnabledKeepingFocus(busy, true);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), busy);
+        delete busy;
+        flushDeletes();
+    }
 }
 
 TEST_F(NavigatorTest, ReducedMotionDropsTransitions)

@@ -152,4 +152,14 @@ void setEnabledKeepingFocus(QWidget* control, bool enabled)
         focused->setFocus(Qt::OtherFocusReason);
 }
 
+QWidget* focusAwaitedIn(QWidget* within)
+{
+    if (!within)
+        return nullptr;
+    for (QObject* child : within->findChildren<QObject*>())
+        if (auto* waiting = dynamic_cast<FocusWaiting*>(child); waiting && waiting->focused)
+            return waiting->focused;
+    return nullptr;
+}
+
 } // namespace kv

@@ -89,4 +89,9 @@ private:
 // the keyboard back to the control that had it, unless the user took it elsewhere meanwhile.
 void setEnabledKeepingFocus(QWidget* control, bool enabled);
 
+// The control that a control turned off inside `within` gives the keyboard back to once on again;
+// null when none waits. A dialog opened while the keyboard waits so (a result shown as the work
+// ends) gives it back there when it closes, rather than to the first control of the page.
+QWidget* focusAwaitedIn(QWidget* within);
+
 } // namespace kv

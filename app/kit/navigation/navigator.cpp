@@ -21,6 +21,7 @@
 
 #include "kit/controls/backdrop_blur.h"
 #include "kit/controls/motion.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -718,6 +719,9 @@ Route* Navigator::push(RouteKind kind, QWidget* content, const QString& name, bo
         route->m_focusBefore = focus;
     else if (focus && focus->window() == window())
         route->m_focusBefore = focus;
+    else if (!focus)
+        // The keyboard waits for a control busy with its work: it goes back there.
+        route->m_focusBefore = focusAwaitedIn(window());
 
     QWidget* previousPage = nullptr;
     for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
@@ -1060,6 +1064,13 @@ void Navigator::restoreFocus(QPointer<QWidget> target)
     Route* top = topmost();
     if (target && target->isVisible() && target->isEnabled() && (!top || !isCovered(target))) {
         target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Still busy: the control takes the keyboard back itself once its work ends. The keyboard
+    // leaves the closing dialog meanwhile: hidden, it would hand it on to the page's next control.
+    if (target && target == focusAwaitedIn(window())) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+            focus->clearFocus();
         return;
     }
     if (top)

@@ -143,6 +143,7 @@ MobileDossierPage::MobileDossierPage(MobileHome& home, Company company, QWidget*
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
+    m_content = content;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(size::sideMargin, size::sideMargin, size::sideMargin, 24);
     m_column->setSpacing(14);
@@ -157,6 +158,9 @@ MobileHome* MobileDossierPage::home() const { return m_home.data(); }
 
 void MobileDossierPage::rebuild()
 {
+    // Made again for every answer of the hub: the keyboard stays on the row or button it was on,
+    // rather than going back to the page's bar.
+    const FocusKeep keep(m_focus, this, {m_content});
     clearLayout(m_column);
     if (!m_data)
         return;
@@ -275,6 +279,7 @@ void MobileDossierPage::rebuild()
     col->addWidget(copy, 0, Qt::AlignLeft);
     m_column->addWidget(box);
     m_column->addStretch(1);
+    showAddedNow(m_column);
 }
 
 void MobileDossierPage::copyIdentifier()

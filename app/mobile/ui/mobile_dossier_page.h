@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 
 class QVBoxLayout;
@@ -32,7 +33,10 @@ private:
     QPointer<MobileData> m_data;
     ApiClient* m_api = nullptr;
     Company m_company;
+    QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
+    // The keyboard's place while the page is made again.
+    FocusHold m_focus;
 };
 
 } // namespace kv

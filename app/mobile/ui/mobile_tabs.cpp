@@ -1,5 +1,6 @@
 #include "mobile/ui/mobile_tabs.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,10 +52,14 @@ MobileTabColumn::MobileTabColumn(MobileHome& home, int clearance, QWidget* paren
     col->setSpacing(size::gap);
     m_top = new QVBoxLayout;
     m_top->setSpacing(size::gap);
-    m_body = new QVBoxLayout;
+    // The body on a widget of its own: the keyboard's place in it is kept across its remakes.
+    m_bodyHolder = new QWidget(content);
+    m_bodyHolder->setObjectName(u"mobileTabBody"_s);
+    m_body = new QVBoxLayout(m_bodyHolder);
+    m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(size::gap);
     col->addLayout(m_top);
-    col->addLayout(m_body);
+    col->addWidget(m_bodyHolder);
     col->addStretch(1);
     col->addSpacing(clearance);
     setWidget(content);
@@ -88,7 +93,21 @@ bool MobileTabColumn::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
-void MobileTabColumn::clearBody() { clearLayout(m_body); }
+MobileTabColumn::BodyRemake::BodyRemake(MobileTabColumn& column, QWidget* field)
+    : m_column(column), m_field(field), m_inBody(column.m_bodyHolder->isAncestorOf(QApplication::focusWidget()))
+{
+    m_keep.emplace(column.m_focus, &column, std::initializer_list<QWidget*>{column.m_bodyHolder});
+    clearLayout(column.m_body);
+}
+
+MobileTabColumn::BodyRemake::~BodyRemake()
+{
+    showAddedNow(m_column.m_body);
+    m_keep.reset();
+    // While the hub answers, the body shows its spinner: the place waits for the rows to come back.
+    if (m_inBody && !QApplication::focusWidget() && m_field && !m_column.m_home.data().loading())
+        m_field->setFocus(Qt::OtherFocusReason);
+}
 
 namespace {
 
@@ -213,7 +232,7 @@ void MobileDossiersTab::rebuild()
     m_stats[1]->set(QString::number(data.unreadTotal()), Strings::of(u"mob.stat_unread"_s));
     m_stats[2]->set(QString::number(data.pendingDocumentsTotal()), Strings::of(u"mob.stat_documents"_s));
 
-    clearBody();
+    const BodyRemake remake(*this, m_field);
     if (data.loading()) {
         addCentred(body(), new Spinner(32));
         return;
@@ -291,7 +310,7 @@ void MobileMessagesTab::rebuild()
                       ? Strings::of(u"mob.messages_subtitle"_s)
                       : Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(data.unreadTotal())}}));
 
-    clearBody();
+    const BodyRemake remake(*this, m_field);
     if (!data.inboxEnabled()) {
         body()->addWidget(mobileEmpty(icon::forum.toString(), Strings::of(u"mob.messenger_disabled"_s)));
         return;
@@ -379,7 +398,7 @@ QLabel* sectionTitle(const QString& key, std::size_t count)
 
 void MobileSearchTab::rebuild()
 {
-    clearBody();
+    const BodyRemake remake(*this, m_field);
     const QString text = m_field->text().trimmed();
     if (text.isEmpty()) {
         if (!m_recent.isEmpty()) {

@@ -2,6 +2,7 @@
 // The home's three tabs. Each is a scrolling column that keeps its field and chips and makes
 // its statistics and list again whenever the hub (or the firm choice) changes; each keeps its
 // filter and text while another tab is shown, and loses them with the home.
+#include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/navigation/focus_path.h"
 #include "mobile/logic/mobile_lists.h"
 
 class QLineEdit;
@@ -39,13 +41,32 @@ protected:
     // The fixed part above (header, field, chips) and the part made again.
     QVBoxLayout* top() const { return m_top; }
     QVBoxLayout* body() const { return m_body; }
-    void clearBody();
+
+    // One making again of the body, for as long as it lives: it empties the body, and at its end
+    // shows what was put in it and gives the keyboard back to the button now in the place of the
+    // one that had it, once the hub has answered; to `field` above when the body has none any
+    // more (a recent search chosen, the recent searches cleared).
+    class BodyRemake {
+    public:
+        BodyRemake(MobileTabColumn& column, QWidget* field);
+        ~BodyRemake();
+        BodyRemake(const BodyRemake&) = delete;
+        BodyRemake& operator=(const BodyRemake&) = delete;
+
+    private:
+        MobileTabColumn& m_column;
+        QPointer<QWidget> m_field;
+        bool m_inBody = false;
+        std::optional<FocusKeep> m_keep;
+    };
 
     MobileHome& m_home;
 
 private:
     QVBoxLayout* m_top = nullptr;
+    QWidget* m_bodyHolder = nullptr;
     QVBoxLayout* m_body = nullptr;
+    FocusHold m_focus;
     std::optional<int> m_pullFrom; // where a press at the top began
 };
 

@@ -5,8 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +346,108 @@ TEST_P(MobileDossiersPage, ConversationOnlyForLinkedDossiers)
 INSTANTIATE_TEST_SUITE_P(Dossiers, MobileDossiersPage,
                          ::testing::Values(PageCase{"linked", 1, true}, PageCase{"manual", 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every answer of the hub makes the search's recent searches and the dossier page again: the
+// keyboard stays on the button it was on (the one standing in its place); a recent search chosen
+// or the recent searches cleared hand it to the search field above them.
+TEST_F(MobileHomeTest, TheKeyboardStaysWhereItWasThroughTheHubsAnswers)
+{
+    open();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(runUntil([&] { return window->isActiveWindow(); }));
+    // The second shown widget of that name, on the page on top.
+    const auto second = [this](const QString& name) {
+        return [this, name]() -> QWidget* {
+            drainEvents();
+            QWidget* top = nav->topmost() ? nav->topmost()->content() : nullptr;
+            QList<QWidget*> out;
+            for (QWidget* w : top ? top->findChildren<QWidget*>(name) : QList<QWidget*>())
+                if (w->isVisibleTo(top))
+                    out.append(w);
+            return out.value(std::min<qsizetype>(1, out.size() - 1));
+        };
+    };
+    const auto answerAgain = [this] {
+        int changed = 0;
+        const kvtest::ScopedConnection listening =
+            QObject::connect(&home->data(), &MobileData::changed, home, [&changed] { ++changed; });
+        launch(home->data().refresh(), u"test refresh"_s);
+        ASSERT_TRUE(runUntil([&] { return changed > 0 && !home->data().loading(); }));
+    };
+    const auto searched = [this](const QString& text) {
+        return [this, text] {
+            home->select(2);
+            // The field takes the keyboard a moment after its tab shows: not later, amid a case.
+            auto* field = home->findChild<QLineEdit*>(u"mobileSearchField"_s);
+            ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
+            field->setText(text);
+            QTest::keyClick(field, Qt::Key_Return);
+            field->clear();
+            drainEvents();
+        };
+    };
+    const auto press = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); };
+    const struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<QWidget*()> control;
+        std::function<void(QWidget*)> act;
+        std::function<QWidget*()> lands; // none: the control in the place of the one used
+    } cases[] = {
+        {"a recent search as the hub answers again",
+         searched(u"Martin"_s),
+         second(u"mobileRecentChip"_s),
+         [&](QWidget*) { answerAgain(); },
+         {}},
+        {"the recent searches' clearing as the hub answers again",
+         searched(u"Garage"_s),
+         second(u"mobileRecentClear"_s),
+         [&](QWidget*) { answerAgain(); },
+         {}},
+        {"a recent search chosen", searched(u"Martin"_s), second(u"mobileRecentChip"_s), press,
+         second(u"mobileSearchField"_s)},
+        {"the recent searches cleared", searched(u"Garage"_s), second(u"mobileRecentClear"_s), press,
+         second(u"mobileSearchField"_s)},
+        {"the dossier page's conversation",
+         [this] {
+             auto task = nav->pushPage(new MobileDossierPage(*home, fake->companyList[1]), u"mobileDossier"_s);
+             nav->finishAnimations();
+         },
+         second(u"mobileOpenConversation"_s),
+         [&](QWidget*) { answerAgain(); },
+         {}},
+        {"the dossier page's web address",
+         [this] {
+             auto task = nav->pushPage(new MobileDossierPage(*home, fake->companyList[1]), u"mobileDossier"_s);
+             nav->finishAnimations();
+         },
+         second(u"mobileCopyWebAddress"_s),
+         [&](QWidget*) { answerAgain(); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        drainEvents();
+        QPointer<QWidget> used = c.control();
+        ASSERT_TRUE(used && used->isVisible());
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == used; }));
+        c.act(used);
+        drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        QWidget* expected = c.lands ? c.lands() : c.control();
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(now, expected) << "the keyboard went to "
+                                 << (now ? now->metaObject()->className() + std::string(" ")
+                                               + now->objectName().toStdString()
+                                         : std::string("nowhere"));
+        while (nav->depth() > 1) {
+            nav->pop();
+            nav->finishAnimations();
+        }
+    }
+}
 
 // Names, the firm, a contact's line and a city come from the service: each stays on its one line
 // inside the phone's width, cut with an ellipsis and whole in its tooltip; a short one shows whole.

@@ -1,5 +1,6 @@
 #include "features/developer_access/ui/developer_forms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/strings.h"
 #include "models/company.h"
 #include "services/api_client.h"
@@ -103,6 +105,8 @@ struct DeliveriesState {
     std::optional<std::vector<WebhookDelivery>> deliveries;
     std::exception_ptr failure;
     std::uint64_t generation = 0;
+    // The keyboard's place on the retry while the deliveries are asked again.
+    FocusHold focus;
 };
 
 QCoro::Task<void> fetchDeliveries(ApiClient* client, std::shared_ptr<DeliveriesState> state,
@@ -390,11 +394,30 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
     column->addLayout(rows);
     dialog->setContent(content);
 
+    auto* refresh = makeButton(u"refreshDeliveries"_s, ButtonVariant::Text);
+    refresh->setText(Strings::of(u"dev.refresh"_s));
+    refresh->setIcon(makeIcon(u"refresh", PaletteRole::accent));
+
     auto state = std::make_shared<DeliveriesState>();
+    auto fill = std::make_shared<std::function<void()>>();
     auto show = std::make_shared<std::function<void()>>();
     auto load = std::make_shared<std::function<void()>>();
+    // The list is made again as the retry asks for it: the keyboard on the retry waits through
+    // the load, then goes to the retry of a new failure, or to the refresh once the list shows.
+    *show = [state, fill, content, rows, refresh = QPointer<QPushButton>(refresh)] {
+        {
+            const FocusKeep keep(state->focus, content);
+            (*fill)();
+            showAddedNow(rows);
+        }
+        const bool loaded = state->deliveries || state->failure;
+        if (loaded && state->focus.holds() && !QApplication::focusWidget() && refresh) {
+            state->focus = {};
+            refresh->setFocus(Qt::OtherFocusReason);
+        }
+    };
     // The retry reaches the loader without owning it: the two would keep each other alive.
-    *show = [state, rows, weakLoad = std::weak_ptr<std::function<void()>>(load), zone] {
+    *fill = [state, rows, weakLoad = std::weak_ptr<std::function<void()>>(load), zone] {
         clearLayout(rows);
         std::optional<int> status;
         if (state->failure) {
@@ -454,9 +477,6 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
         launch(fetchDeliveries(client, state, show, firm, id, guard, generation), u"webhook deliveries"_s);
     };
     (*load)();
-    auto* refresh = makeButton(u"refreshDeliveries"_s, ButtonVariant::Text);
-    refresh->setText(Strings::of(u"dev.refresh"_s));
-    refresh->setIcon(makeIcon(u"refresh", PaletteRole::accent));
     QObject::connect(refresh, &QPushButton::clicked, content, [load] { (*load)(); });
     dialog->addAction(refresh);
     dialog->addAnswer(Strings::of(u"dev.close"_s), u"close"_s, true, true);

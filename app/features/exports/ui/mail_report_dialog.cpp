@@ -1,5 +1,6 @@
 #include "features/exports/ui/mail_report_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
@@ -32,6 +34,7 @@
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -582,6 +585,7 @@ void MailReportDialog::showTab(int index)
 QCoro::Task<void> MailReportDialog::load()
 {
     QPointer<MailReportDialog> self(this);
+    const bool retried = letRetryGo(m_loadErrorHolder);
     m_loading = true;
     m_loadError.reset();
     showNewSendState();
@@ -602,6 +606,8 @@ QCoro::Task<void> MailReportDialog::load()
         qCDebug(lcUi).noquote() << "mail report load failed";
         showNewSendState();
         showFooter();
+        if (retried)
+            handRetryOn(m_loadErrorHolder);
         co_return;
     }
     // A period's state is the one the VAT tab shows: its return's, read from the same VAT years.
@@ -625,7 +631,34 @@ QCoro::Task<void> MailReportDialog::load()
     fillAfterLoad();
     showNewSendState();
     showFooter();
+    if (retried)
+        handRetryOn(m_loadErrorHolder);
     schedulePreview(true);
+}
+
+bool MailReportDialog::letRetryGo(QWidget* part)
+{
+    // The part is made again or put away while the load runs: the keyboard on its retry waits
+    // rather than go on to the dialog's next control.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !part->isAncestorOf(focused))
+        return false;
+    focused->clearFocus();
+    return true;
+}
+
+void MailReportDialog::handRetryOn(QWidget* part)
+{
+    // Once the load is over: to the retry of a new failure, or to the tabs above what now shows.
+    if (QApplication::focusWidget())
+        return;
+    showAddedNow(part->layout());
+    for (QWidget* retry : part->findChildren<QWidget*>(u"mailReportRetry"_s))
+        if (retry->isVisibleTo(this)) {
+            retry->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    m_tabs->setFocus(Qt::OtherFocusReason);
 }
 
 void MailReportDialog::fillAfterLoad()
@@ -849,6 +882,9 @@ SegmentedControl* MailReportDialog::paramChoice(const QString& name, const std::
 
 void MailReportDialog::fillParams()
 {
+    // Made again for every template and every day chosen: the keyboard stays on the control it
+    // was on (the day's button once its picker closes), rather than going to the dialog.
+    const FocusKeep keep(m_focus, this, {m_params});
     clearLayout(m_params);
     m_paymentRef = nullptr;
     m_subject = nullptr;
@@ -981,6 +1017,7 @@ void MailReportDialog::fillParams()
         m_body = longText(u"mailReportBody"_s, 5, 12, &mailreport::MailReportForm::body);
         column->addWidget(m_body);
     }
+    showAddedNow(column);
     m_params->setVisible(column->count() > 0);
 }
 
@@ -1057,6 +1094,16 @@ void MailReportDialog::tickRecipient(const QString& id, bool on)
 
 void MailReportDialog::fillChips()
 {
+    // A chip taken away from the keyboard hands it to the cross of the chip now in its place, of
+    // the chip now last, or to the search below once none is left: the chips made again left
+    // it on the dialog.
+    int crossAt = -1;
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_chips->isAncestorOf(focused)) {
+        for (int i = 0; i < m_chips->layout()->count(); ++i)
+            if (QWidget* chip = m_chips->layout()->itemAt(i)->widget(); chip && chip->isAncestorOf(focused))
+                crossAt = i;
+        focused->clearFocus();
+    }
     clearLayout(m_chips);
     QPointer<MailReportDialog> self(this);
     int count = 0;
@@ -1082,6 +1129,15 @@ void MailReportDialog::fillChips()
         ++count;
     }
     m_chips->setVisible(count > 0);
+    if (crossAt < 0 || QApplication::focusWidget())
+        return;
+    showAddedNow(m_chips->layout());
+    QWidget* chip = count > 0 ? m_chips->layout()->itemAt(std::min(crossAt, count - 1))->widget() : nullptr;
+    QToolButton* cross = chip ? chip->findChild<QToolButton*>() : nullptr;
+    if (cross)
+        cross->setFocus(Qt::OtherFocusReason);
+    else
+        m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void MailReportDialog::addTyped()
@@ -1210,7 +1266,8 @@ QCoro::Task<void> MailReportDialog::refreshPreview()
 void MailReportDialog::showPreview()
 {
     m_previewSpinner->setVisible(m_previewLoading);
-    m_refresh->setEnabled(!m_previewLoading);
+    // Turned off while the preview comes: pressed from the keyboard, it keeps the keyboard.
+    setEnabledKeepingFocus(m_refresh, !m_previewLoading);
     clearLayout(m_previewExtras);
     if (m_previewData) {
         m_previewSubject->setText(mailWord(*m_previewData, "subject"));
@@ -1276,7 +1333,8 @@ void MailReportDialog::showFooter()
                                               {{u"count"_s, QString::number(m_form.recipientCount())}}));
         setTextTone(m_footerText, TextTone::muted);
     }
-    m_send->setEnabled(!m_sending && !m_loading && m_form.canSend());
+    // Turned off while the mail leaves: a send refused gives the keyboard back to it.
+    setEnabledKeepingFocus(m_send, !m_sending && !m_loading && m_form.canSend());
 }
 
 void MailReportDialog::confirmAndSend() { runStep(&MailReportDialog::runConfirmAndSend, u"mail report send"_s); }
@@ -1373,8 +1431,8 @@ void MailReportDialog::setSending(bool on)
     m_sending = on;
     if (on)
         m_sendError.reset();
-    m_close->setEnabled(!on);
-    m_cancel->setEnabled(!on);
+    setEnabledKeepingFocus(m_close, !on);
+    setEnabledKeepingFocus(m_cancel, !on);
     m_send->setText(Strings::of(on ? u"mailrep.sending"_s : u"mailrep.send"_s));
     m_send->setIcon(on ? QIcon() : makeIcon(u"send", PaletteRole::onAccent));
     m_sendSpinner->setVisible(on);
@@ -1403,6 +1461,7 @@ void MailReportDialog::closeWith(bool sent)
 QCoro::Task<void> MailReportDialog::loadHistory()
 {
     QPointer<MailReportDialog> self(this);
+    const bool retried = letRetryGo(m_historyPage);
     m_historyError.reset();
     m_historyLoading = true;
     showHistory();
@@ -1418,6 +1477,8 @@ QCoro::Task<void> MailReportDialog::loadHistory()
     else
         m_history = mailreport::historyEntries(fetched.answer);
     showHistory();
+    if (retried)
+        handRetryOn(m_historyPage);
 }
 
 void MailReportDialog::showHistory()

@@ -16,6 +16,7 @@
 
 #include "features/exports/logic/mail_report_rules.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "models/company.h"
 #include "util/clock.h"
@@ -98,6 +99,10 @@ private:
     void showNewSendState();
 
     QCoro::Task<void> load();
+    // A retry pressed from the keyboard: lets the keyboard go while the load runs (true when it
+    // was on `part`'s retry), then hands it on once the load is over.
+    bool letRetryGo(QWidget* part);
+    void handRetryOn(QWidget* part);
     void fillAfterLoad();
     void fillTemplateCards();
     void fillParams();
@@ -193,6 +198,8 @@ private:
     QPushButton* m_cancel = nullptr;
     PrimaryButton* m_send = nullptr;
     Spinner* m_sendSpinner = nullptr;
+    // The keyboard's place while the parameters are made again.
+    FocusHold m_focus;
 };
 
 // Shows the dialog over `context`'s window; true only when it closed after a send, whose

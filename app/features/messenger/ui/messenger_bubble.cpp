@@ -1,5 +1,6 @@
 #include "features/messenger/ui/messenger_bubble.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -418,7 +420,11 @@ void MessengerBubble::refresh()
 
     applyOutline();
 
-    // The content is small; made afresh for this message only.
+    // The content is small; made afresh for this message only. A file removed from the
+    // keyboard hands it to the disc of the file now in its place, or of the file now last,
+    // rather than to the actions beside the bubble.
+    FocusHold hold;
+    const FocusKeep keep(hold, this, {m_body});
     clearLayout(m_content);
     if (const Json* reply = json::at(*m, "reply_to"); reply && reply->is_object() && !deleted) {
         auto* quote = textLabel(Strings::of(u"common.labelled"_s, {{u"label"_s, text(*reply, "sender_name")},
@@ -605,6 +611,11 @@ void MessengerBubble::rebuildContent()
     if (key == m_actionsKey)
         return;
     m_actionsKey = key;
+    // A message marked handled or reopened from the keyboard: the keyboard stays on the action
+    // in the bar made again, rather than going to whatever follows the bubble. The actions never
+    // wait for an answer, so the place is given back at once or not at all.
+    FocusHold hold;
+    const FocusKeep keep(hold, this, {m_actions});
     clearLayout(m_actions->layout());
     if (!m || flag(*m, "is_deleted")) {
         m_actions->hide();
@@ -617,6 +628,8 @@ void MessengerBubble::rebuildContent()
         button->setIcon(makeIcon(icon, PaletteRole::inkMuted));
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
+        // The bubble hears the keyboard leave the action, to let the bar go after the pointer.
+        button->installEventFilter(this);
         m_actions->layout()->addWidget(button);
         // Shown with the bar, and counted in its width before the bar first shows.
         button->show();
@@ -688,6 +701,16 @@ bool MessengerBubble::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_actions
         && m_actions->isVisible())
         placeActions();
+    // The keyboard left an action of a bar the pointer had left already: the bar goes too, once
+    // the event is over (the bar made again gives the keyboard back to its new action meanwhile).
+    if (event->type() == QEvent::FocusOut && m_actions && watched->parent() == m_actions && !m_hover)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_hover && m_actions && !m_actions->isAncestorOf(QApplication::focusWidget()))
+                    m_actions->hide();
+            },
+            Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -798,7 +821,8 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
 void MessengerBubble::leaveEvent(QEvent* event)
 {
     m_hover = false;
-    if (m_actions)
+    // The keyboard on one of the actions keeps the bar: hidden, it would hand the keyboard on.
+    if (m_actions && !m_actions->isAncestorOf(QApplication::focusWidget()))
         m_actions->hide();
     refreshFileMenus();
     QWidget::leaveEvent(event);

@@ -1310,6 +1310,12 @@ void MessengerThreadView::refreshComposer()
         setElidedText(m_replyBand, Strings::of(u"common.labelled"_s,
                                                {{u"label"_s, text(*reply, "sender_name")}, {u"value"_s, preview}}));
     }
+    // The files' crosses are made again for every file taken away and every step of a send:
+    // the keyboard goes to the cross of the file now in the place of the one taken away, of the
+    // file now last, or to the message field once none is left.
+    const bool onTheFiles = m_pendingStrip->isAncestorOf(QApplication::focusWidget());
+    FocusHold hold;
+    const FocusKeep keep(hold, this, {m_pendingStrip});
     QLayout* chips = m_pendingStrip->layout();
     clearLayout(chips);
     const Palette& palette = Palette::current();
@@ -1372,7 +1378,10 @@ void MessengerThreadView::refreshComposer()
         chips->addWidget(chip);
     }
     static_cast<QBoxLayout*>(chips)->addStretch(1);
+    showAddedNow(chips);
     m_pendingStrip->setVisible(!m_attachments.pending().empty());
+    if (onTheFiles && m_attachments.pending().empty())
+        m_input->setFocus(Qt::OtherFocusReason);
     m_progressRow->setVisible(m_sending && !m_attachments.pending().empty());
     // The bar and the words tell the same whole percentage.
     const int percent = qRound(std::clamp(m_progress, 0.0, 1.0) * 100);

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "features/bank/ui/bank_rows.h"
@@ -378,24 +381,53 @@ TEST_F(BankViewFixture, TheSelectionBarHandsTheLinesKeysToTheBatches)
     EXPECT_EQ(view->selection().count(), 0);
 }
 
-// The matching turns its button off while it runs: the keyboard on it waits there and is back
-// once the answer is in, rather than on the lines.
-TEST_F(BankViewFixture, TheMatchButtonGetsTheKeyboardBackAfterTheMatching)
+// The matching and the booking of the matched lines turn their buttons off while they run: the
+// keyboard on the one pressed waits there and is back once the answer is in (the booking's once
+// its result is closed), rather than on the lines or the page's first control.
+TEST_F(BankViewFixture, TheMatchingButtonsGetTheKeyboardBackAfterTheirWork)
 {
-    BankView* view = open();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
-    QPushButton* match = view->matchButton();
-    match->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == match; }));
-    QTest::keyClick(match, Qt::Key_Space);
-    ASSERT_TRUE(kvtest::runUntil([&] { return view->model().matching(); }));
-    ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().matching(); }));
-    settle(view);
-    QWidget* now = QApplication::focusWidget();
-    EXPECT_EQ(now, match) << "the keyboard went to "
-                          << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
-                                  : std::string("nowhere"));
+    const struct Case {
+        const char* what;
+        QPushButton* (BankView::*button)() const;
+        std::function<void(BankView*)> answer;
+    } cases[] = {
+        {"the matching", &BankView::matchButton,
+         [](BankView* view) {
+             ASSERT_TRUE(kvtest::runUntil([&] { return view->model().matching(); }));
+             ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().matching(); }));
+         }},
+        {"the booking of the matched lines", &BankView::bookMatchedButton,
+         [this](BankView*) {
+             AlertDialog* ask = dialogNamed(u"bankBookMatchedConfirm"_s);
+             ASSERT_NE(ask, nullptr);
+             QTest::keyClick(ask->findChild<QPushButton*>(u"confirm"_s), Qt::Key_Space);
+             AlertDialog* done = dialogNamed(u"bankBookMatchedResult"_s);
+             ASSERT_NE(done, nullptr);
+             QTest::keyClick(done->findChild<QPushButton*>(u"confirm"_s), Qt::Key_Space);
+             ASSERT_TRUE(
+                 kvtest::runUntil([&] { return !window->findChild<AlertDialog*>(u"bankBookMatchedResult"_s); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BankView* view = open();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+        QPushButton* button = (view->*c.button)();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == button; }));
+        QTest::keyClick(button, Qt::Key_Space);
+        c.answer(view);
+        settle(view);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, button) << "the keyboard went to "
+                               << (now ? now->metaObject()->className() + std::string(" ")
+                                             + now->objectName().toStdString()
+                                       : std::string("nowhere"));
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
 }
 
 TEST_F(BankViewFixture, TheSegmentsKeepTheirWholeLabelsInANarrowWindow)

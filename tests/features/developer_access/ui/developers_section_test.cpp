@@ -424,6 +424,61 @@ TEST_F(DevelopersSectionTest, TheKeyboardKeepsItsPlaceInTheCardMadeAgain)
     }
 }
 
+// The deliveries of a webhook are made again as their retry asks for them: the keyboard on the
+// retry goes to the retry of the new failure, or to the dialog's refresh once the list shows.
+TEST_F(DevelopersSectionTest, TheDeliveriesRetryHandsTheKeyboardOn)
+{
+    signIn(seed().admin.email, QSize(1100, 900));
+    open(true);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const QString older = u"wh_erp_"_s + QString::number(seed().firmId);
+    const std::string path = firmPath() + "/webhooks/" + older.toStdString() + "/deliveries";
+    // The retry of the failure shown, if any.
+    const auto retryIn = [](QWidget* dialog) -> QWidget* {
+        for (ErrorMessage* failure : dialog->findChildren<ErrorMessage*>())
+            if (failure->isVisibleTo(dialog))
+                return failure->retryButton();
+        return nullptr;
+    };
+    const struct Case {
+        const char* what;
+        int failures;  // of the loads, the first included
+        QString lands; // empty: the new failure's retry
+    } cases[] = {
+        {"a retry failing again", 2, {}},
+        {"a retry that worked", 1, u"refreshDeliveries"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().forceStatus(path, 500, c.failures);
+        press(rowWithId(u"webhookRow"_s, "webhookId", older), u"webhookDeliveries"_s);
+        WideAlertDialog* deliveries = dialog(u"deliveriesDialog"_s);
+        ASSERT_NE(deliveries, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return retryIn(deliveries) != nullptr; }));
+        QPointer<QWidget> retry = retryIn(deliveries);
+        retry->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return retry && retry->hasFocus(); }));
+        const std::size_t before = count("GET", path);
+        QTest::keyClick(retry, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return count("GET", path) > before; }));
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return c.lands.isEmpty() ? retryIn(deliveries) != nullptr && retryIn(deliveries) != retry.data()
+                                     : !deliveries->findChildren<QWidget*>(u"deliveryRow"_s).isEmpty();
+        }));
+        settle();
+        QWidget* want = c.lands.isEmpty() ? retryIn(deliveries) : deliveries->findChild<QWidget*>(c.lands);
+        ASSERT_NE(want, nullptr);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, want) << "the keyboard went to "
+                             << (now ? now->metaObject()->className() + std::string(" ")
+                                           + now->objectName().toStdString()
+                                     : std::string("nowhere"));
+        press(deliveries, u"close"_s);
+        settle();
+    }
+}
+
 TEST_F(DevelopersSectionTest, AMemberWithoutRightsSeesNoControlAndTheServiceRefusesAWrite)
 {
     signIn(seed().collaborator.email, QSize(1100, 900));

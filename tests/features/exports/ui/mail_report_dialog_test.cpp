@@ -5,6 +5,7 @@
 // through, and pictures of the dialog wide and narrow in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -12,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+
+#include <functional>
 
 #include "documents/mail_report_switches.h"
 #include "features/exports/ui/mail_report_dialog.h"
@@ -21,6 +25,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -402,6 +407,191 @@ TEST_F(MailReportDialogTest, WhatASendEndsWith)
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"mailReportCancel"_s), Qt::LeftButton);
         ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
         EXPECT_FALSE(*result);
+        kvtest::runUntil([&] { return nav->depth() == 1; });
+    }
+}
+
+// The chips, the parameters and the buttons of the form are made again or turned off as they
+// act: the keyboard stays on the control used, goes to the one taking its place, or to its
+// neighbour; a chip taken away hands it to the chip now in its place, to the one now last, or
+// to the search once no chip is left.
+TEST_F(MailReportDialogTest, TheKeyboardStaysWhereTheFormWasUsed)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    // The crosses of the chips, in their order.
+    const auto crosses = [](MailReportDialog* dialog) {
+        QList<QToolButton*> out;
+        for (QToolButton* cross : dialog->findChild<QWidget*>(u"mailReportChips"_s)->findChildren<QToolButton*>())
+            if (cross->isVisibleTo(dialog))
+                out.append(cross);
+        return out;
+    };
+    const auto cross = [&](int index) {
+        return [&crosses, index](MailReportDialog* dialog) -> QWidget* {
+            const QList<QToolButton*> all = crosses(dialog);
+            return index < 0 ? all.value(all.size() + index) : all.value(index);
+        };
+    };
+    const auto named = [](const QString& name) {
+        // The one shown: one made again may stand beside its predecessor until that is deleted.
+        return [name](MailReportDialog* dialog) -> QWidget* {
+            for (QWidget* w : dialog->findChildren<QWidget*>(name))
+                if (w->isVisibleTo(dialog))
+                    return w;
+            return nullptr;
+        };
+    };
+    const auto press = [](MailReportDialog*, QWidget* w) { QTest::keyClick(w, Qt::Key_Space); };
+    kvts::MailReportSwitches refused;
+    refused.sendStatus = 403;
+    struct Case {
+        const char* name;
+        kvts::MailReportSwitches switches;
+        QString templateKey; // empty: the first
+        int ticked;          // the first recipients ticked, one chip each
+        QString typed;
+        std::function<QWidget*(MailReportDialog*)> control;
+        std::function<void(MailReportDialog*, QWidget*)> act;
+        std::function<QWidget*(MailReportDialog*)> lands;
+    };
+    const std::vector<Case> cases = {
+        {"a chip amid others taken away", {}, {}, 3, {}, cross(1), press, cross(1)},
+        {"the last chip taken away", {}, {}, 3, {}, cross(-1), press, cross(-1)},
+        {"a typed address taken away", {}, {}, 2, u"guest@example.com"_s, cross(-1), press, cross(-1)},
+        {"the only chip taken away", {}, {}, 1, {}, cross(0), press, named(u"mailReportSearch"_s)},
+        {"the preview asked again",
+         {},
+         {},
+         0,
+         {},
+         named(u"mailReportRefresh"_s),
+         [&](MailReportDialog* dialog, QWidget* w) {
+             press(dialog, w);
+             firePreview(dialog);
+         },
+         named(u"mailReportRefresh"_s)},
+        {"the day of the unpaid invoices chosen",
+         {},
+         u"unpaid"_s,
+         0,
+         {},
+         named(u"mailReportAsOf"_s),
+         [&](MailReportDialog* dialog, QWidget* w) {
+             press(dialog, w);
+             DatePickerDialog* picker = kvtest::topmostOf<DatePickerDialog>(window.get(), nav);
+             ASSERT_TRUE(picker);
+             picker->confirm();
+             ASSERT_TRUE(kvtest::runUntil([&] { return nav->routeOf(dialog) == nav->topmost(); }));
+         },
+         named(u"mailReportAsOf"_s)},
+        {"a send refused",
+         refused,
+         {},
+         1,
+         {},
+         named(u"mailReportSend"_s),
+         [&](MailReportDialog* dialog, QWidget* w) {
+             const std::size_t before = service().requestsTo(sendPath()).size();
+             press(dialog, w);
+             AlertDialog* confirm = kvtest::topmostOf<AlertDialog>(window.get(), nav);
+             ASSERT_TRUE(confirm);
+             QTest::keyClick(confirm->findChild<QPushButton*>(u"mailReportConfirmSend"_s), Qt::Key_Space);
+             ASSERT_TRUE(kvtest::runUntil(
+                 [&] { return service().requestsTo(sendPath()).size() > before && !dialog->sending(); }));
+         },
+         named(u"mailReportSend"_s)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        switches(c.switches);
+        MailReportDialog* dialog = open();
+        ASSERT_TRUE(dialog);
+        firePreview(dialog);
+        if (!c.templateKey.isEmpty()) {
+            dialog->chooseTemplate(c.templateKey);
+            firePreview(dialog);
+        }
+        for (int i = 0; i < c.ticked; ++i)
+            recipientBox(dialog, i)->click();
+        if (!c.typed.isEmpty()) {
+            auto* typed = dialog->findChild<QLineEdit*>(u"mailReportTyped"_s);
+            QTest::keyClicks(typed, c.typed);
+            QTest::keyClick(typed, Qt::Key_Return);
+        }
+        kvtest::drainEvents();
+        QPointer<QWidget> used = c.control(dialog);
+        ASSERT_TRUE(used && used->isVisible());
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        c.act(dialog, used);
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        QWidget* expected = c.lands(dialog);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(now, expected) << "the keyboard went to "
+                                 << (now ? now->metaObject()->className() + std::string(" ")
+                                               + now->objectName().toStdString()
+                                         : std::string("nowhere"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"mailReportCancel"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+        kvtest::runUntil([&] { return nav->depth() == 1; });
+    }
+}
+
+// A failed load shows its retry in place of the form or the history: the keyboard on the retry
+// waits through the load it asks for, then goes to the retry of a new failure, or to the tabs
+// above once the form or the history shows.
+TEST_F(MailReportDialogTest, TheRetriesHandTheKeyboardOn)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto retryIn = [](QWidget* dialog) -> QWidget* {
+        for (QWidget* retry : dialog->findChildren<QWidget*>(u"mailReportRetry"_s))
+            if (retry->isVisibleTo(dialog))
+                return retry;
+        return nullptr;
+    };
+    const struct Case {
+        const char* what;
+        bool history; // else the form's load
+        int failures;
+        bool toTheTabs; // else to the new failure's retry
+    } cases[] = {
+        {"the form's retry failing again", false, 2, false},
+        {"the form's retry that worked", false, 1, true},
+        {"the history's retry failing again", true, 2, false},
+        {"the history's retry that worked", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.history ? reportsPath() : reportsPath() + "/templates";
+        service().forceStatus(path, 500, c.failures);
+        MailReportDialog* dialog = open();
+        ASSERT_TRUE(dialog);
+        if (c.history)
+            dialog->showTab(1);
+        ASSERT_TRUE(kvtest::runUntil([&] { return retryIn(dialog) != nullptr; }));
+        kvtest::drainEvents();
+        QPointer<QWidget> retry = retryIn(dialog);
+        retry->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == retry; }));
+        const std::size_t before = service().requestsTo(path).size();
+        QTest::keyClick(retry, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return service().requestsTo(path).size() > before && !dialog->loading()
+                   && (c.history ? dialog->historyLoaded() || retryIn(dialog) : true);
+        }));
+        kvtest::drainEvents();
+        QWidget* expected = c.toTheTabs ? dialog->findChild<QWidget*>(u"mailReportTabs"_s) : retryIn(dialog);
+        ASSERT_TRUE(expected);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(now == expected || (now && expected->isAncestorOf(now)))
+            << "the keyboard went to "
+            << (now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                    : std::string("nowhere"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"mailReportCancel"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
         kvtest::runUntil([&] { return nav->depth() == 1; });
     }
 }

@@ -271,6 +271,125 @@ TEST_F(MessengerViewTest, TheOlderPagesButtonKeepsTheKeyboard)
                                   : std::string("nowhere"));
 }
 
+// A bubble's actions stay while the keyboard is on them, the pointer gone; they are made again
+// once a message is marked handled or reopened from them, a bubble once one of its files is
+// removed, and the files picked for a message once one of them is taken away: the keyboard stays
+// on the action it pressed, goes to the disc or the cross of the file now in the place of the
+// one taken away, of the file now last, or to the message field once no file is left.
+TEST_F(MessengerViewTest, TheKeyboardStaysOnTheActionsAndCrossesItUsed)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    // The crosses of the files picked, in their order.
+    const auto crosses = [](MessengerThreadView* view) {
+        QList<QToolButton*> out;
+        for (QToolButton* cross : view->findChildren<QToolButton*>(u"messengerPendingRemove"_s))
+            if (cross->isVisibleTo(view))
+                out.append(cross);
+        return out;
+    };
+    const auto cross = [&crosses](int index) {
+        return [&crosses, index](MessengerThreadView* view) -> QWidget* {
+            const QList<QToolButton*> all = crosses(view);
+            return index < 0 ? all.value(all.size() + index) : all.value(index);
+        };
+    };
+    // An action or a file's disc of the newest message's bubble, under the pointer.
+    const auto action = [](const QString& name, int index = 0) {
+        return [name, index](MessengerThreadView* view) -> QWidget* {
+            auto* bubble =
+                view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(view->thread().lastId()));
+            QList<QToolButton*> shown;
+            for (QToolButton* button : bubble ? bubble->findChildren<QToolButton*>(name) : QList<QToolButton*>())
+                if (button->isVisibleTo(view))
+                    shown.append(button);
+            return shown.value(index);
+        };
+    };
+    const struct Case {
+        const char* name;
+        QStringList sent; // the files of a message of one's own sent before
+        int files;        // picked for the next message
+        std::function<QWidget*(MessengerThreadView*)> control;
+        std::function<QWidget*(MessengerThreadView*)> lands;
+        bool pointerLeaves = false; // in place of a press
+    } cases[] = {
+        {"a message marked handled", {}, 0, action(u"messengerToggleHandled"_s), action(u"messengerToggleHandled"_s)},
+        {"the pointer leaving the message", {}, 0, action(u"messengerReply"_s), action(u"messengerReply"_s), true},
+        {"a file of a message removed",
+         {u"a.pdf"_s, u"b.pdf"_s},
+         0,
+         action(u"messengerDeleteFile"_s),
+         action(u"messengerDeleteFile"_s)},
+        {"a file amid others taken away", {}, 3, cross(1), cross(1)},
+        {"the last file taken away", {}, 3, cross(-1), cross(-1)},
+        {"the only file taken away",
+         {},
+         1,
+         cross(0),
+         [](MessengerThreadView* view) { return view->findChild<QWidget*>(u"messengerInput"_s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessengerThreadView* view = openPane()->threadView();
+        if (!c.sent.isEmpty())
+            ASSERT_NE(sendFiles(view, u"Les pièces"_s, c.sent), 0);
+        std::vector<PickedFile> dropped;
+        for (int i = 0; i < c.files; ++i) {
+            const QString name = u"piece-%1.pdf"_s.arg(i);
+            dropped.push_back({.name = name, .path = makeFile(name, "%PDF-1.4")});
+        }
+        if (!dropped.empty()) {
+            view->addDropped(dropped);
+            ASSERT_TRUE(kvtest::runUntil([&] { return view->attachments().pending().size() == dropped.size(); }));
+        }
+        auto* bubble =
+            view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(view->thread().lastId()));
+        ASSERT_TRUE(bubble);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(bubble->mapToGlobal(QPoint(5, 5))));
+        QCoreApplication::sendEvent(bubble, &enter);
+        settle();
+        QPointer<QWidget> used = c.control(view);
+        ASSERT_TRUE(used && used->isVisible());
+        used->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == used; }));
+        if (c.pointerLeaves) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(bubble, &leave);
+        } else {
+            QTest::keyClick(used, Qt::Key_Space);
+        }
+        if (!c.sent.isEmpty()) {
+            // A file of a message goes only once confirmed.
+            AlertDialog* ask = nullptr;
+            ASSERT_TRUE(kvtest::runUntil(
+                [&] { return (ask = window->findChild<AlertDialog*>(u"messengerDeleteFileConfirm"_s)); }));
+            nav->finishAnimations();
+            QTest::keyClick(ask->findChild<QPushButton*>(u"confirm"_s), Qt::Key_Space);
+            ASSERT_TRUE(kvtest::runUntil([&] {
+                return messenger::objects(*view->thread().find(view->thread().lastId()), "attachments").size()
+                       < std::size_t(c.sent.size());
+            }));
+        }
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        QWidget* expected = c.lands(view);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(now, expected) << "the keyboard went to "
+                                 << (now ? now->metaObject()->className() + std::string(" ")
+                                               + now->objectName().toStdString()
+                                         : std::string("nowhere"));
+        if (c.pointerLeaves) {
+            // Once the keyboard moves on, the actions go as the pointer did.
+            view->findChild<QWidget*>(u"messengerInput"_s)->setFocus(Qt::TabFocusReason);
+            settle();
+            EXPECT_EQ(c.control(view), nullptr) << "the actions stayed once the keyboard left them";
+        }
+        nav->pop();
+        nav->finishAnimations();
+    }
+}
+
 TEST_F(MessengerViewTest, SendsAMentionAReplyAndTwoFiles)
 {
     MessengerDossierPane* pane = openPane();
