@@ -117,9 +117,9 @@ set(KV_TEST_CODE_FLAGS "-Og" CACHE STRING "Optimisation of test code in Release 
 # client's tests: 51 s at -Og, 16 s at -O0), while the code it would speed up only calls
 # into the product. The test service goes unoptimised too, although it answers every request
 # of the tests that talk to it: its compilations from nothing take 72 CPU-s at -O0 against
-# 207 at -Og (clang's -Og is its -O1), while the whole headless stage's tests took 31 CPU-s
-# more (485 -> 518 and 538 -> 566, both builds run side by side; most of it the offline
-# crash tests' scenario runs): a hundred CPU-seconds less for the stage.
+# 207 at -Og (clang's -Og is its -O1), while the whole headless stage's tests take some
+# 20 CPU-s more (480 -> 498 and 437 -> 457, both builds run side by side; the suites that
+# talk to the service): over a hundred CPU-seconds less for the stage.
 set(KV_SANITIZE_TEST_CODE_FLAGS "-O0" CACHE STRING "Optimisation of test code in the sanitizer build")
 #   kv_test_code(<target>)
 function(kv_test_code target)
