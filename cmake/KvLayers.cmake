@@ -115,19 +115,21 @@ set(KV_TEST_CODE_FLAGS "-Og" CACHE STRING "Optimisation of test code in Release 
 # clang, -Og runs most of -O1, whose passes over the coroutine frames of QCoro's lambdas and
 # gtest's tables cost three times what the rest of a test batch does (a batch of the
 # client's tests: 51 s at -Og, 16 s at -O0), while the code it would speed up only calls
-# into the product. The test service (SERVICE) keeps the build's optimisation: it answers
-# every request of the tests that talk to it, and unoptimised it would make them wait.
+# into the product. The test service goes unoptimised too, although it answers every request
+# of the tests that talk to it: its compilations from nothing take 72 CPU-s at -O0 against
+# 207 at -Og (clang's -Og is its -O1), while the whole headless stage's tests take some
+# 20 CPU-s more (480 -> 498 and 437 -> 457, both builds run side by side; the suites that
+# talk to the service): over a hundred CPU-seconds less for the stage.
 set(KV_SANITIZE_TEST_CODE_FLAGS "-O0" CACHE STRING "Optimisation of test code in the sanitizer build")
-#   kv_test_code(<target> [SERVICE])
+#   kv_test_code(<target>)
 function(kv_test_code target)
-  cmake_parse_arguments(C "SERVICE" "" "" ${ARGN})
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND KV_TEST_CODE_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${KV_TEST_CODE_FLAGS}")
     target_compile_options(${target} PRIVATE ${flags})
   endif()
   if(KV_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
-    if(KV_SANITIZE_TEST_CODE_FLAGS AND NOT C_SERVICE)
+    if(KV_SANITIZE_TEST_CODE_FLAGS)
       separate_arguments(flags UNIX_COMMAND "${KV_SANITIZE_TEST_CODE_FLAGS}")
       target_compile_options(${target} PRIVATE ${flags})
     endif()

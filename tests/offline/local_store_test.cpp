@@ -178,6 +178,19 @@ protected:
         db.seek(offset);
         db.write(bytes);
     }
+    // Changes the byte at `offset` whatever it holds: a fixed value written into sealed bytes,
+    // which look random, is the byte already there once in 256 runs, and damages nothing.
+    void flipByte(qint64 offset)
+    {
+        QFile db(database());
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        ASSERT_LT(offset, db.size());
+        db.seek(offset);
+        const QByteArray was = db.read(1);
+        ASSERT_EQ(was.size(), 1);
+        db.seek(offset);
+        db.write(QByteArray(1, char(was.at(0) ^ 0xFF)));
+    }
 
     // The store's files as a crash would leave them, its log not yet written back: copied
     // while it is open into a folder of their own, which the fixture uses from then on.
@@ -1073,7 +1086,7 @@ TEST_F(LocalStoreTest, ASealedPageThatFailsItsCheckIsDamageAndTheRestIsSalvaged)
     const std::optional<qint64> page = sealedInteger("SELECT pageno FROM dbstat WHERE name = 'meta' AND "
                                                      "pagetype = 'leaf' ORDER BY path DESC LIMIT 1");
     ASSERT_TRUE(page && *page > 1);
-    damageBytes((*page - 1) * 4096 + 300, QByteArray(1, '\x01'));
+    flipByte((*page - 1) * 4096 + 300);
     store = open();
     expectSalvaged(*store);
 }
@@ -1179,7 +1192,7 @@ TEST_F(LocalStoreTest, ADamagedAnswerPageReadsAsAMissAndTheStoreGoesOn)
     const std::optional<qint64> page = sealedInteger("SELECT pageno FROM dbstat WHERE name = 'http_cache' AND "
                                                      "pagetype = 'leaf' ORDER BY path DESC LIMIT 1");
     ASSERT_TRUE(page && *page > 1);
-    damageBytes((*page - 1) * 4096 + 300, QByteArray(1, '\x01'));
+    flipByte((*page - 1) * 4096 + 300);
     store = open();
     ASSERT_TRUE(store->available());
     EXPECT_TRUE(damaged().isEmpty());

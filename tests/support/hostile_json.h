@@ -1,6 +1,7 @@
 #pragma once
 // Answers no service should give, for the tests that check the program refuses them whole:
 // JSON nested far past what a stack holds, and JSON past the size bound of an answer.
+#include <algorithm>
 #include <string>
 
 #include "core/test_service.h"
@@ -24,10 +25,14 @@ inline std::string deepJsonText(int levels = 100000)
 inline std::string hugeJsonText()
 {
     const auto bytes = static_cast<std::size_t>(kv::kJsonMaxAnswerBytes) + 16;
-    std::string text = "[";
-    text.reserve(bytes + 4);
-    while (text.size() < bytes)
-        text += "{},";
+    // The "{}," that take the text past `bytes`, doubled in place: a few dozen copies where
+    // eleven million appends, as unoptimised test code in the sanitizer build, took a second
+    // for each answer made.
+    const std::size_t items = (bytes + 1) / 3;
+    std::string text = "[{},";
+    text.reserve(3 * items + 4);
+    while (text.size() - 1 < 3 * items)
+        text.append(text, 1, std::min(text.size() - 1, 3 * items - (text.size() - 1)));
     text += "{}]";
     return text;
 }

@@ -12,6 +12,7 @@
 
 #include "core/test_service.h"
 #include "support/test_service_fixture.h"
+#include "util/json_text.h"
 
 namespace tstest {
 
@@ -33,13 +34,16 @@ inline httplib::Result postJson(httplib::Client& client, const std::string& path
     return client.Post(path.c_str(), headers, body.dump(), "application/json");
 }
 
-// The answer's body as JSON; fails the test when it is not JSON.
+// The answer's body as JSON; fails the test when it is not JSON. Read as the client reads
+// it: the client's reader is optimised in the sanitizer build, where nlohmann's own parser
+// would run as unoptimised test code, and the lists of hundreds of documents these tests
+// page through made that parse a quarter of their time.
 inline Json bodyOf(const httplib::Result& result)
 {
     EXPECT_TRUE(result) << "no answer: " << httplib::to_string(result.error());
     if (!result)
         return nullptr;
-    Json body = Json::parse(result->body, nullptr, false);
+    Json body = kv::parseJson(result->body);
     EXPECT_FALSE(body.is_discarded()) << result->body;
     return body;
 }

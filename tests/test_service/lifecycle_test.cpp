@@ -14,7 +14,22 @@
 
 using namespace tstest;
 
-TEST(TestServiceLifecycle, StartsOnAFreeLoopbackPortAndAnswersPing)
+// The cases that start, stop and question services start them from one seed image: what
+// they check is no seeding's, and the seeding of one service is most of what it costs. The
+// first case, the file database's and the image's own seed their services themselves.
+class TestServiceLifecycle : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { s_image = std::make_shared<const kvts::SeedImage>(); }
+    static void TearDownTestSuite() { s_image.reset(); }
+
+protected:
+    static kvts::TestService::Options fromImage() { return {.image = s_image}; }
+
+private:
+    static inline std::shared_ptr<const kvts::SeedImage> s_image;
+};
+
+TEST_F(TestServiceLifecycle, StartsOnAFreeLoopbackPortAndAnswersPing)
 {
     kvts::TestService service;
     EXPECT_FALSE(service.isRunning());
@@ -30,10 +45,10 @@ TEST(TestServiceLifecycle, StartsOnAFreeLoopbackPortAndAnswersPing)
     EXPECT_EQ(bodyOf(result), (Json{{"status", "ok"}}));
 }
 
-TEST(TestServiceLifecycle, RunsBesideAnotherAndRestartsWithItsData)
+TEST_F(TestServiceLifecycle, RunsBesideAnotherAndRestartsWithItsData)
 {
-    kvts::TestService first;
-    kvts::TestService second;
+    kvts::TestService first(fromImage());
+    kvts::TestService second(fromImage());
     first.start();
     second.start();
     EXPECT_NE(first.port(), second.port());
@@ -56,21 +71,21 @@ TEST(TestServiceLifecycle, RunsBesideAnotherAndRestartsWithItsData)
     EXPECT_EQ(ping->status, 200);
 }
 
-TEST(TestServiceLifecycle, RefusesATakenPortAndASecondStart)
+TEST_F(TestServiceLifecycle, RefusesATakenPortAndASecondStart)
 {
-    kvts::TestService first;
+    kvts::TestService first(fromImage());
     first.start();
     EXPECT_THROW(first.start(), std::logic_error);
 
-    kvts::TestService second;
+    kvts::TestService second(fromImage());
     EXPECT_THROW(second.start(first.port()), std::runtime_error);
     EXPECT_FALSE(second.isRunning());
     EXPECT_THROW(second.start(70000), std::invalid_argument);
 }
 
-TEST(TestServiceLifecycle, StopEndsARunningDelayAtOnce)
+TEST_F(TestServiceLifecycle, StopEndsARunningDelayAtOnce)
 {
-    kvts::TestService service;
+    kvts::TestService service(fromImage());
     service.start();
     service.addDelay("/v1/ping", std::chrono::minutes(5));
 
@@ -94,9 +109,9 @@ TEST(TestServiceLifecycle, StopEndsARunningDelayAtOnce)
     EXPECT_FALSE(service.isRunning());
 }
 
-TEST(TestServiceLifecycle, AnswersUnknownPathsAndMethodsWithJsonErrors)
+TEST_F(TestServiceLifecycle, AnswersUnknownPathsAndMethodsWithJsonErrors)
 {
-    kvtest::TestServiceRunner runner;
+    kvtest::TestServiceRunner runner(fromImage());
     auto client = clientFor(runner.service());
 
     const auto unknown = client->Get("/v1/nowhere");
@@ -136,9 +151,9 @@ TEST(TestServiceLifecycle, AnswersUnknownPathsAndMethodsWithJsonErrors)
 
 // Brotli at the library's setting costs a second of a core for a large list; a client that
 // accepts it as well gets gzip, and the log keeps the header as the client sent it.
-TEST(TestServiceLifecycle, AnswersInGzipWhenBrotliIsAcceptedToo)
+TEST_F(TestServiceLifecycle, AnswersInGzipWhenBrotliIsAcceptedToo)
 {
-    kvtest::TestServiceRunner runner;
+    kvtest::TestServiceRunner runner(fromImage());
     auto client = clientFor(runner.service());
     client->set_decompress(false);
     const std::string token = runner.service().issueToken(runner.seed().listUser.email);
@@ -153,7 +168,7 @@ TEST(TestServiceLifecycle, AnswersInGzipWhenBrotliIsAcceptedToo)
     EXPECT_EQ(logged.front().header("Accept-Encoding"), std::optional<std::string>("gzip, deflate, br"));
 }
 
-TEST(TestServiceLifecycle, FileDatabaseIsSeededAfreshAtEveryStart)
+TEST_F(TestServiceLifecycle, FileDatabaseIsSeededAfreshAtEveryStart)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -183,7 +198,7 @@ TEST(TestServiceLifecycle, FileDatabaseIsSeededAfreshAtEveryStart)
 
 // Services made from one seed image each hold a copy of their own: the seed's facts and
 // secrets, and none of what another made from it changed, before or after.
-TEST(TestServiceLifecycle, ServicesFromOneSeedImageEachHoldTheirOwnCopy)
+TEST_F(TestServiceLifecycle, ServicesFromOneSeedImageEachHoldTheirOwnCopy)
 {
     const auto image = std::make_shared<const kvts::SeedImage>(kvts::SeedOptions{.password = "from-the-image"});
     kvts::TestService seeded;
@@ -221,7 +236,7 @@ TEST(TestServiceLifecycle, ServicesFromOneSeedImageEachHoldTheirOwnCopy)
     EXPECT_THROW(kvts::TestService onFile(options), std::invalid_argument);
 }
 
-TEST(TestServiceLifecycle, RefusesToWipeSomeoneElsesDatabase)
+TEST_F(TestServiceLifecycle, RefusesToWipeSomeoneElsesDatabase)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -102,8 +102,17 @@ bool isWrite(const std::string& method)
 
 } // namespace
 
-Router::Router(httplib::Server& server, RequestLog& log, FaultTable& faults)
-    : m_server(server), m_log(log), m_faults(faults)
+const std::regex& RoutePatterns::compiled(const std::string& pattern)
+{
+    std::lock_guard lock(m_mutex);
+    std::unique_ptr<const std::regex>& slot = m_compiled[pattern];
+    if (!slot)
+        slot = std::make_unique<const std::regex>(pattern);
+    return *slot;
+}
+
+Router::Router(httplib::Server& server, RequestLog& log, FaultTable& faults, std::shared_ptr<RoutePatterns> patterns)
+    : m_server(server), m_log(log), m_faults(faults), m_patterns(std::move(patterns))
 {}
 
 Router::~Router() = default;
@@ -190,7 +199,7 @@ Router::InternalAnswer Router::dispatch(const std::string& method, const std::st
         std::lock_guard lock(m_routesMutex);
         for (Route& route : m_routes) {
             if (!route.compiled)
-                route.compiled = std::make_unique<std::regex>(route.pattern);
+                route.compiled = &m_patterns->compiled(route.pattern);
             if (!std::regex_match(req.path, req.matches, *route.compiled))
                 continue;
             if (route.method != method) {
@@ -264,12 +273,8 @@ bool Router::takenWithAnotherMethod(const std::string& path)
 {
     // Only called for a method no route of the path answers, so any pattern that matches
     // belongs to a route of another method.
-    std::call_once(m_compiled, [this] {
-        for (const auto& [pattern, methods] : m_methods)
-            m_patterns.emplace_back(pattern);
-    });
-    for (const std::regex& pattern : m_patterns)
-        if (std::regex_match(path, pattern))
+    for (const auto& [pattern, methods] : m_methods)
+        if (std::regex_match(path, m_patterns->compiled(pattern)))
             return true;
     return false;
 }

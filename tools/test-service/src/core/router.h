@@ -31,6 +31,20 @@ class FaultTable;
 class RequestLog;
 struct FaultPlan;
 
+// The routes' patterns, each compiled once for every router handed the same set: the services
+// a suite starts from one seed image share it (SeedImage::routePatterns), so a case's service
+// does not compile again the hundreds of patterns the cases before it compiled, which was a
+// fifth of what the offline crash tests' services cost. A compiled pattern is only read once
+// made, so services running side by side match with it at once.
+class RoutePatterns {
+public:
+    const std::regex& compiled(const std::string& pattern);
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::unique_ptr<const std::regex>> m_compiled;
+};
+
 class Router {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -50,7 +64,7 @@ public:
         bool succeeded() const { return status >= 200 && status < 300; }
     };
 
-    Router(httplib::Server& server, RequestLog& log, FaultTable& faults);
+    Router(httplib::Server& server, RequestLog& log, FaultTable& faults, std::shared_ptr<RoutePatterns> patterns);
     ~Router();
 
     void get(const std::string& pattern, Handler handler);
@@ -78,7 +92,7 @@ private:
         std::string method;
         std::string pattern;
         Handler handler;
-        std::unique_ptr<std::regex> compiled; // made at the first dispatch that looks at it
+        const std::regex* compiled = nullptr; // found at the first dispatch that looks at it
     };
 
     Handler wrap(Handler handler);
@@ -94,8 +108,7 @@ private:
     RequestLog& m_log;
     FaultTable& m_faults;
     std::map<std::string, std::set<std::string>> m_methods; // pattern -> methods it answers
-    std::once_flag m_compiled;
-    std::vector<std::regex> m_patterns;
+    std::shared_ptr<RoutePatterns> m_patterns;
     WriteHook m_writeHook;
     ReadHook m_readHook;
     std::mutex m_routesMutex;    // the lazily compiled patterns of m_routes

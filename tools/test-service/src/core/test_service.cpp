@@ -58,7 +58,8 @@ TestService::Options withImageSecrets(TestService::Options options)
 
 } // namespace
 
-SeedImage::SeedImage(SeedOptions options) : m_options(std::move(options))
+SeedImage::SeedImage(SeedOptions options)
+    : m_options(std::move(options)), m_patterns(std::make_shared<RoutePatterns>())
 {
     Database db("");
     prepareDatabase(db);
@@ -148,7 +149,7 @@ struct TestService::Impl {
                 listener();
         });
         registerUpdateControlRoutes(server, updates);
-        router = std::make_unique<Router>(server, log, faults);
+        router = std::make_unique<Router>(server, log, faults, patterns);
         // First, so that no broader dossier pattern of another family takes these paths.
         registerSyncRoutes(*router, sync);
         registerServiceRoutes(*router, context);
@@ -157,6 +158,9 @@ struct TestService::Impl {
     }
 
     Options options;
+    // The image's when there is one, else the service's own, kept over its restarts.
+    std::shared_ptr<RoutePatterns> patterns =
+        options.image ? options.image->routePatterns() : std::make_shared<RoutePatterns>();
     DataStore store;
     SignedFileHost signedFiles;
     UpdateFeed updates;

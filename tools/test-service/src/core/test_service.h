@@ -83,6 +83,7 @@
 
 namespace kvts {
 
+class RoutePatterns;
 class UpdateFeed;
 
 // The data of a fresh seed with one set of secrets, made once and copied into every service
@@ -98,11 +99,14 @@ public:
     const SeedFacts& facts() const { return m_facts; }
     // Replaces what the in-memory database `db` holds with a copy of the image.
     void copyInto(Database& db) const;
+    // The compiled route patterns every service made from the image shares (core/router.h).
+    const std::shared_ptr<RoutePatterns>& routePatterns() const { return m_patterns; }
 
 private:
     SeedOptions m_options;
     SeedFacts m_facts;
     std::string m_bytes; // the seeded database, as SQLite serialises it
+    std::shared_ptr<RoutePatterns> m_patterns;
 };
 
 class TestService {
