@@ -570,9 +570,8 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
             r.stored = dumpJson(data);
         return r;
     };
-    std::optional<Reading> reading;
-    if (text)
-        reading = readJsonText(*text, read);
+    // The body's own reading: the document its text was parsed into, not a parse of its own.
+    std::optional<Reading> reading = response.body.readText(read);
     if (!reading)
         reading = read(response.body.value());
 
