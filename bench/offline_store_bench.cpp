@@ -1,8 +1,8 @@
 // What sealing and the store's own machinery cost, in one run: the store on sealed pages and
 // files, the same store unsealed, and bare SQLite with the same statements and bytes (files
 // written, synced and renamed by hand). Phases: cache entries of 2, 20 and 100 KB written,
-// read warm and cold (a new connection) as trees and as texts read in place ("text"), prefix
-// scans, durable enqueues, 1 MiB files.
+// read warm and cold (a new connection) as trees and as texts taken to their records the way
+// the offline hook's answers are ("text"), prefix scans, durable enqueues, 1 MiB files.
 // Each store (plain, then sealed) runs twice, and each of its read phases takes a number of
 // passes (a cold pass on a connection of its own), each followed by a pass of the same read of
 // bare SQLite, whose one database is written once and read beside every store. The best pass
@@ -45,7 +45,10 @@
 #include <vector>
 
 #include "offline/local_store.h"
+#include "offline/offline_cache.h"
+#include "offline/offline_interceptor.h"
 #include "offline/sealing.h"
+#include "services/record_answers.h"
 #include "support/store_driver.h"
 #include "util/json_list_text.h"
 #include "util/json_reference_reader.h"
@@ -121,20 +124,20 @@ constexpr auto sumOfIds = [](const auto& root) {
     return ids;
 };
 
-// What the offline hook hands the records' readers: the cached body as its text, read in place.
-bool readInPlace(std::string_view text)
+// A body read from the store as the program takes it to its records: the offline hook makes
+// the answer's body of it (OfflineInterceptor::cachedBody, which the store's mark spares the
+// walk that asks whether it reads in place), and the records' reader reads that answer
+// (answers::readBody). Every parse the text gets on that way is timed.
+bool readAsAnswer(CacheText&& entry)
 {
-    const auto sum = readJsonText(text, sumOfIds);
-    return sum && *sum > 0;
-}
-
-// The same for a body read from the store, which the hook takes as it comes: one the store
-// marked as reading in place is not walked to ask again.
-bool readInPlace(const CacheText& entry)
-{
-    const auto sum =
-        entry.readsInPlace ? readAdmittedJsonText(entry.body, sumOfIds) : readJsonText(entry.body, sumOfIds);
-    return sum && *sum > 0;
+    CacheTextHit hit{std::move(entry.body), entry.storedAt, entry.readsInPlace};
+    std::optional<HttpBody> body = OfflineInterceptor::cachedBody(hit);
+    if (!body)
+        return false;
+    HttpResponse answer;
+    answer.status = 200;
+    answer.body = std::move(*body);
+    return answers::readBody(answer, sumOfIds) > 0;
 }
 
 // What coding the bodies costs, timed apart: the store codes JSON on its thread, bare SQLite
@@ -145,7 +148,10 @@ struct JsonCost {
     double parse = 0;                   // every entry once, as one read pass does
     double parseNlohmann = 0;
     double inPlace = 0; // the same read in place, as the cache patches and searches its lists
-    double records = 0; // the same read in place, as the offline hook's answers are read
+    // The same taken to its records as the offline hook's answers are (readAsAnswer), from the
+    // text as the store hands it back; the copy each reading takes of it is timed with it, a
+    // small part beside the parse.
+    double records = 0;
 };
 
 JsonCost measureJson(int entries)
@@ -184,9 +190,10 @@ JsonCost measureJson(int entries)
                         std::abort();
             });
         }
+        const bool readsInPlace = jsonReadsInPlace(text);
         cost.records += timed([&] {
             for (int i = 0; i < entries; ++i)
-                if (!readInPlace(text))
+                if (!readAsAnswer(CacheText{paddedJsonText(text), {}, {}, readsInPlace}))
                     std::abort();
         });
     }
@@ -448,8 +455,8 @@ Times runStore(bool plain, int entries, Bare& bare)
         const double seconds = timed([&] {
             for (int size : kSizes)
                 for (int i = 0; i < entries; ++i) {
-                    const std::optional<CacheText> entry = drive(store->readCacheText(keyOf(size, i)));
-                    if (!entry || !readInPlace(*entry))
+                    std::optional<CacheText> entry = drive(store->readCacheText(keyOf(size, i)));
+                    if (!entry || !readAsAnswer(std::move(*entry)))
                         std::abort();
                 }
         });
@@ -571,18 +578,19 @@ int main(int argc, char** argv)
                 double(fileBytes["sealed"]) / 1e6, double(fileBytes["plain"]) / 1e6, double(fileBytes["bare"]) / 1e6,
                 2 * repetitions, 4 * repetitions);
     // Cached reads whole, JSON included, against bare SQLite handing back the stored text: as
-    // the offline hook reads them (the text handed to the in-place reader), and as a tree.
+    // the offline hook's answers are read (its body of the text, read by the records' reader),
+    // and as a tree.
     for (const char* warmth : {"warm", "cold"}) {
         const std::string read = std::string("read ") + warmth;
         const std::string text = std::string("text ") + warmth;
         if (!sealed.count(text) || !sealed.count(read)) {
             if (sealed.count(text))
-                std::printf("%s, sealed store with its JSON read in place / bare SQLite's text: %.3f s / %.3f s = "
+                std::printf("%s, sealed store to its records / bare SQLite's text: %.3f s / %.3f s = "
                             "%.2f (goal <= 3)\n",
                             read.c_str(), sealed.at(text), bare.at(read), sealed.at(text) / bare.at(read));
             continue;
         }
-        std::printf("%s, sealed store with its JSON read in place / bare SQLite's text: %.3f s / %.3f s = %.2f (goal "
+        std::printf("%s, sealed store to its records / bare SQLite's text: %.3f s / %.3f s = %.2f (goal "
                     "<= 3); as a tree: %.3f s, %.2f\n",
                     read.c_str(), sealed.at(text), bare.at(read), sealed.at(text) / bare.at(read), sealed.at(read),
                     sealed.at(read) / bare.at(read));
@@ -596,7 +604,8 @@ int main(int argc, char** argv)
     if (json.parse > 0)
         std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
                     json.parseNlohmann, json.parseNlohmann / json.parse);
-    std::printf("reading every entry's items in place (readJsonText): %.3f s, %.2f times bare SQLite's warm read\n",
+    std::printf("reading every entry's items as the offline hook's answer: %.3f s, %.2f times bare SQLite's warm "
+                "read\n",
                 json.records, json.records / bare.at("read warm"));
     if (json.inPlace > 0)
         std::printf("reading every entry's list in place (readJsonList): %.3f s, %.2f times bare SQLite's warm read\n",

@@ -113,17 +113,21 @@ bool hookIsNullText(std::string_view text)
     return first != std::string_view::npos && text.substr(first, last - first + 1) == "null";
 }
 
-// A cached answer's text as the body of its answer: one the store found to read in place is
-// not walked again to ask, only parsed (a damaged one is still no answer). Only the text is
-// taken from the hit: its time goes on with the answer.
-JsonFault keepCachedText(HttpBody& body, CacheTextHit& hit)
-{
-    if (hit.readsInPlace)
-        return body.setAdmittedJsonText(std::move(hit.body));
-    return body.setJsonText(std::move(hit.body));
-}
-
 } // namespace
+
+// One the store found to read in place is not walked again to ask, only parsed (a damaged one
+// is still no answer). Only the text is taken from the hit: its time goes on with the answer.
+std::optional<HttpBody> OfflineInterceptor::cachedBody(CacheTextHit& hit)
+{
+    if (hookIsNullText(hit.body))
+        return std::nullopt;
+    HttpBody body;
+    const JsonFault fault =
+        hit.readsInPlace ? body.setAdmittedJsonText(std::move(hit.body)) : body.setJsonText(std::move(hit.body));
+    if (fault != JsonFault::None)
+        return std::nullopt;
+    return body;
+}
 
 OfflineInterceptor::OfflineInterceptor(OfflineHub& hub) : m_hub(hub) {}
 
@@ -264,9 +268,9 @@ QCoro::Task<std::optional<HttpResponse>> OfflineInterceptor::fromCache(HttpReque
         // in place. A stored body that is no JSON, or null, is no answer, as the tree's reading
         // has it: the lists may then give one.
         std::optional<CacheTextHit> hit = co_await m_hub.cache().exactText(path, query);
-        HttpBody stored;
-        if (hit && !hookIsNullText(hit->body) && keepCachedText(stored, *hit) == JsonFault::None)
-            co_return cached(request, std::move(stored), hit->storedAt, true);
+        std::optional<HttpBody> stored = hit ? cachedBody(*hit) : std::nullopt;
+        if (stored)
+            co_return cached(request, std::move(*stored), hit->storedAt, true);
         std::optional<CacheTextHit> derived = co_await m_hub.cache().derive(path, query);
         HttpBody made;
         if (!derived || made.setJsonText(std::move(derived->body)) != JsonFault::None)
@@ -444,9 +448,7 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
             if (hit && !hookIsNullText(hit->body)) {
                 storedAt = hit->storedAt;
                 if (!m_hub.outbox().laysOver(m_hub.userScope(), path)) {
-                    HttpBody text;
-                    if (keepCachedText(text, *hit) == JsonFault::None)
-                        body = std::move(text);
+                    body = cachedBody(*hit);
                 } else if (std::optional<std::string> shown =
                                m_hub.outbox().overlayText(m_hub.userScope(), path, query, hit->body)) {
                     HttpBody text;
@@ -568,9 +570,8 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
             r.stored = dumpJson(data);
         return r;
     };
-    std::optional<Reading> reading;
-    if (text)
-        reading = readJsonText(*text, read);
+    // The body's own reading: the document its text was parsed into, not a parse of its own.
+    std::optional<Reading> reading = response.body.readText(read);
     if (!reading)
         reading = read(response.body.value());
 

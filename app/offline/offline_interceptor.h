@@ -23,6 +23,7 @@ namespace kv {
 
 class OfflineException;
 class OfflineHub;
+struct CacheTextHit;
 
 class OfflineInterceptor : public HttpInterceptor {
 public:
@@ -43,6 +44,9 @@ public:
     static QString pathOf(const HttpRequest& request, const QString& baseUrl);
     // The request's query as texts (a null value as the empty text, a list joined by ",").
     static Query queryOf(const HttpRequest& request);
+    // The body of the answer a cached text makes, its text taken from the hit; none when it
+    // makes no answer (a text that is no JSON, or null), as the tree's reading has it.
+    static std::optional<HttpBody> cachedBody(CacheTextHit& hit);
 
 private:
     bool ownOrigin(const HttpRequest& request) const;

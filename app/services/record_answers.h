@@ -21,16 +21,14 @@
 namespace kv::answers {
 
 // Reads an answer's body with `read`, a reader of a tree's value and of a view alike: in place
-// from the answer's text when it came as one (the records' readers then make no tree), from its
-// value otherwise. What `read` throws passes through.
+// from the answer's text when it came as one (the records' readers then make no tree, and the
+// text is not parsed again: its body kept the document), from its value otherwise. What `read`
+// throws passes through.
 template <typename F>
 auto readBody(const HttpResponse& answer, F&& read) -> std::invoke_result_t<F&, const Json&>
 {
-    if (const std::string* text = answer.body.jsonText()) {
-        // The body keeps a text only when it reads in place: it reads again, unasked.
-        if (auto out = readAdmittedJsonText(*text, read))
-            return std::move(*out);
-    }
+    if (auto out = answer.body.readText(read))
+        return std::move(*out);
     return read(answer.body.value());
 }
 

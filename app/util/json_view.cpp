@@ -413,33 +413,127 @@ std::string paddedJsonText(std::string_view text)
     return out;
 }
 
+namespace {
+
+// This thread's parser, its buffers kept from one text to the next.
+Parser& threadParser()
+{
+    thread_local Parser shared;
+    return shared;
+}
+
+// A reading's hold on its parser: its text pool is the one the views' texts are shared
+// through, and it is busy meanwhile, so that a text a reader reads of its own meanwhile takes
+// a parser of its own.
+struct ReadingHold {
+    Parser& p;
+    TextPool* outer = currentPool;
+    explicit ReadingHold(Parser& parser) : p(parser)
+    {
+        p.busy = true;
+        currentPool = &p.pool;
+    }
+    ~ReadingHold()
+    {
+        p.pool.clear();
+        currentPool = outer;
+        p.busy = false;
+        if (p.parser.capacity() > kKeptCapacity)
+            p.reset();
+    }
+    ReadingHold(const ReadingHold&) = delete;
+    ReadingHold& operator=(const ReadingHold&) = delete;
+};
+
+// A kept document given back is taken by the next text kept on its thread, up to this
+// capacity (text bytes; its buffers take about ten times that): a page's document made anew
+// for every answer cost its allocation and the first touch of its pages each time.
+constexpr std::size_t kSpareCapacity = std::size_t(1) << 20;
+
+// The document given back last on this thread, for the next text kept. `spareGone` tells a
+// document given back while the thread ends, after its spare went, to go its own way.
+struct Spare {
+    simdjson::dom::document doc;
+    Spare() = default;
+    ~Spare();
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+};
+thread_local bool spareGone = false;
+thread_local Spare spareDocument;
+Spare::~Spare() { spareGone = true; }
+
+} // namespace
+
+// A document is only ever swapped, never moved from: simdjson's moved-from document keeps
+// the capacity its buffers had.
+class JsonDocument {
+public:
+    JsonDocument()
+    {
+        if (!spareGone)
+            std::swap(doc, spareDocument.doc);
+    }
+    ~JsonDocument()
+    {
+        if (!spareGone && doc.capacity() <= kSpareCapacity && doc.capacity() > spareDocument.doc.capacity())
+            std::swap(doc, spareDocument.doc);
+    }
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+
+    simdjson::dom::document doc;
+};
+
 namespace jsonview {
+
+void read(const JsonDocument& document, const Reading& reading)
+{
+    Parser& shared = threadParser();
+    std::optional<Parser> own;
+    ReadingHold hold(shared.busy ? own.emplace() : shared);
+    cursors.forget();
+    reading.inPlace(reading.reader, JsonDocumentAccess::root(document.doc));
+}
+
+Kept keep(std::string_view text, bool padded, bool admitted, std::size_t maxBytes)
+{
+    Kept kept;
+    if (maxBytes > 0 && text.size() > maxBytes) {
+        kept.fault = JsonFault::TooLarge;
+        return kept;
+    }
+    {
+        // The parser's buffers only serve the parse here, and no reader runs meanwhile; but a
+        // parser a reading holds is left as it is, not given back when it grew large.
+        Parser& shared = threadParser();
+        std::optional<Parser> own;
+        Parser& p = shared.busy ? own.emplace() : shared;
+        auto document = std::make_shared<JsonDocument>();
+        simdjson::dom::element root;
+        const bool parsed = !p.parser.parse_into_document(document->doc, text.data(), text.size(), !padded).get(root);
+        if (!shared.busy && p.parser.capacity() > kKeptCapacity)
+            p.reset();
+        if (parsed && (admitted || Admission(text).admits(JsonDocumentAccess::root(document->doc)))) {
+            kept.document = std::move(document);
+            return kept;
+        }
+    }
+    // The rare text read otherwise: its tree, as parseJson makes it.
+    Json tree = parseJson(text, &kept.fault);
+    if (!tree.is_discarded())
+        kept.tree = std::move(tree);
+    return kept;
+}
 
 JsonFault read(std::string_view text, bool padded, bool admitted, std::size_t maxBytes, const Reading& reading)
 {
     if (maxBytes > 0 && text.size() > maxBytes)
         return JsonFault::TooLarge;
-    // A reader may read a text of its own meanwhile: that reading takes a parser of its own.
-    thread_local Parser shared;
+    Parser& shared = threadParser();
     std::optional<Parser> own;
     Parser& p = shared.busy ? own.emplace() : shared;
-    struct Hold {
-        Parser& p;
-        TextPool* outer = currentPool;
-        explicit Hold(Parser& parser) : p(parser)
-        {
-            p.busy = true;
-            currentPool = &p.pool;
-        }
-        ~Hold()
-        {
-            p.pool.clear();
-            currentPool = outer;
-            p.busy = false;
-            if (p.parser.capacity() > kKeptCapacity)
-                p.reset();
-        }
-    } hold(p);
+    ReadingHold hold(p);
 
     cursors.forget();
     simdjson::dom::element root;

@@ -7,13 +7,14 @@
 // header) or for nothing: "absent". It answers the questions the readers ask of a Json value
 // with the same answers nlohmann's tree of the same text would give: a non-negative integer
 // is unsigned, 3 stays apart from 3.0, 64-bit integers are exact, members keep their order.
-// It lives only as long as the readJsonText call that handed it out.
+// It lives only as long as the readJsonText (or readJsonDocument) call that handed it out.
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <concepts>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -215,6 +216,11 @@ inline constexpr std::size_t kJsonPadding = 64;
 // read (a cached or received answer) is made as, so that no reading of it copies it again.
 std::string paddedJsonText(std::string_view text);
 
+// A text's parsed document, kept for the readings to come (keepJsonText): an answer's body
+// holds the one its text was parsed into when it was taken, so that the records' readers read
+// that document instead of parsing the text again. It goes with the last body that holds it.
+class JsonDocument;
+
 namespace jsonview {
 // The two ways a text reaches its reader: in place, or (the rare text simdjson reads
 // otherwise than nlohmann, or refuses) through the tree nlohmann makes of it.
@@ -226,6 +232,17 @@ struct Reading {
 // `padded`: the text's buffer runs kJsonPadding bytes past its end. `admitted`: the text is
 // known to read in place (readAdmittedJsonText), so it is not walked to ask.
 JsonFault read(std::string_view text, bool padded, bool admitted, std::size_t maxBytes, const Reading& reading);
+// Reads a kept document in place.
+void read(const JsonDocument& document, const Reading& reading);
+
+// What keeping a text gives: its document when it reads in place, else the tree nlohmann makes
+// of it, else neither and the fault as parseJson gives it.
+struct Kept {
+    std::shared_ptr<const JsonDocument> document;
+    std::optional<Json> tree;
+    JsonFault fault = JsonFault::None;
+};
+Kept keep(std::string_view text, bool padded, bool admitted, std::size_t maxBytes);
 
 template <typename F>
 auto readText(std::string_view text, bool padded, F& read, JsonFault* fault, std::size_t maxBytes,
@@ -280,5 +297,34 @@ auto readAdmittedJsonText(const S& text, F&& read, JsonFault* fault = nullptr)
     -> std::optional<std::invoke_result_t<F&, JsonView>>
 {
     return jsonview::readText(text, text.capacity() - text.size() >= kJsonPadding, read, fault, 0, true);
+}
+
+// Parses `text` once for readings to come: its document when it reads in place (each of
+// those readings then reads it as readJsonText would have read the text, without parsing it
+// again), else the tree of the rare text read otherwise, else the fault. `admitted`: the text
+// was found to read in place when it was kept (jsonReadsInPlace), so it is only parsed, not
+// walked again to ask; one simdjson refuses all the same is taken as any other text.
+template <typename S>
+    requires std::same_as<S, std::string>
+jsonview::Kept keepJsonText(const S& text, std::size_t maxBytes = 0, bool admitted = false)
+{
+    return jsonview::keep(text, text.capacity() - text.size() >= kJsonPadding, admitted, maxBytes);
+}
+
+// Reads a document keepJsonText kept: its root handed to `read` as a view, as readJsonText
+// hands it. What `read` throws passes through.
+template <typename F>
+auto readJsonDocument(const JsonDocument& document, F&& read) -> std::invoke_result_t<F&, JsonView>
+{
+    using Result = std::invoke_result_t<F&, JsonView>;
+    struct Context {
+        F& read;
+        std::optional<Result> out;
+    } context{read, std::nullopt};
+    const jsonview::Reading reading{
+        &context, [](void* c, JsonView root) { static_cast<Context*>(c)->out.emplace(static_cast<Context*>(c)->read(root)); },
+        [](void*, const Json&) {}};
+    jsonview::read(document, reading);
+    return std::move(*context.out);
 }
 } // namespace kv

@@ -4,8 +4,10 @@
 // nulls, wrong kinds).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "models/json_read.h"
@@ -566,6 +568,124 @@ TEST(JsonInPlace, TextsThatRepeatInAPageShareOneBlock)
         EXPECT_TRUE((*inPlace)[i].status.isSharedWith(first.status)) << i;
         EXPECT_TRUE((*inPlace)[i].party.isSharedWith(first.party)) << i;
     }
+}
+
+// What a reading hands its reader, written as text: whether it was a view, and the value.
+const auto keptDump = [](const auto& root) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>)
+        return std::pair(true, dumpJson(root.toJson()));
+    else
+        return std::pair(false, dumpJson(root));
+};
+
+// A text kept parsed reads as readJsonText reads it, every time it is read: its document where
+// that reads in place, its tree where that reads the tree, its fault where that fails; kept as
+// found to read in place before, as readAdmittedJsonText reads it (a text simdjson refuses all
+// the same, an integer past 64 bits, goes to the tree). Padded or not, the same.
+TEST(JsonKept, AKeptTextReadsAsItsTextReads)
+{
+    std::vector<std::string> texts = withHardValues({kDocument, kEntry, kQuality});
+    texts.insert(texts.end(), {"", "{", "nul", "1 2", "[1,]", "\"\xC3\"", R"({"id":1,"id":2})", R"({"id":-0})",
+                               "[123456789012345678901234567890]", std::string(300, '[') + std::string(300, ']')});
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        for (const std::string& taken : {paddedJsonText(text), std::string(text)}) {
+            for (const bool admitted : {false, true}) {
+                JsonFault fault = JsonFault::None;
+                const auto expected =
+                    admitted ? readAdmittedJsonText(taken, keptDump, &fault) : readJsonText(taken, keptDump, &fault);
+                const jsonview::Kept kept = keepJsonText(taken, 0, admitted);
+                if (!expected) {
+                    EXPECT_FALSE(kept.document || kept.tree);
+                    EXPECT_EQ(kept.fault, fault);
+                } else if (expected->first) {
+                    ASSERT_TRUE(kept.document);
+                    EXPECT_FALSE(kept.tree);
+                    EXPECT_EQ(readJsonDocument(*kept.document, keptDump), *expected);
+                    EXPECT_EQ(readJsonDocument(*kept.document, keptDump), *expected);
+                } else {
+                    ASSERT_TRUE(kept.tree);
+                    EXPECT_FALSE(kept.document);
+                    EXPECT_EQ(keptDump(*kept.tree), *expected);
+                }
+            }
+        }
+    }
+    const jsonview::Kept tooLarge = keepJsonText(std::string("[1,2,3]"), 6);
+    EXPECT_FALSE(tooLarge.document || tooLarge.tree);
+    EXPECT_EQ(tooLarge.fault, JsonFault::TooLarge);
+}
+
+// Documents kept one after another take over the buffers of those let go before them, side by
+// side each has its own: every one reads its own text, whatever was kept, read or let go
+// meanwhile, here or on another thread.
+TEST(JsonKept, EachKeptDocumentReadsItsOwnText)
+{
+    const auto page = [](int rows, const char* label) {
+        std::string text = "[";
+        for (int i = 0; i < rows; ++i)
+            text += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"label":")" + label + "\"}";
+        return text + "]";
+    };
+    const std::string small = page(3, "small");
+    const std::string large = page(2000, "large");
+    const std::string larger = page(6000, "larger");
+    const auto keep = [](const std::string& text) { return keepJsonText(paddedJsonText(text)).document; };
+    const auto readsAs = [](const std::shared_ptr<const JsonDocument>& document, const std::string& text) {
+        return document && readJsonDocument(*document, keptDump) == std::pair(true, dumpJson(parseJson(text)));
+    };
+    auto first = keep(large);
+    EXPECT_TRUE(readsAs(first, large));
+    first.reset();
+    auto second = keep(small);
+    auto third = keep(larger);
+    auto fourth = keep(large);
+    EXPECT_TRUE(readsAs(second, small));
+    EXPECT_TRUE(readsAs(third, larger));
+    EXPECT_TRUE(readsAs(fourth, large));
+    bool readThere = false;
+    std::thread([&readsAs, &readThere, &larger, document = std::move(third)]() mutable {
+        readThere = readsAs(document, larger);
+        document.reset();
+    }).join();
+    EXPECT_TRUE(readThere);
+    second.reset();
+    auto fifth = keep(larger);
+    EXPECT_TRUE(readsAs(fifth, larger));
+    EXPECT_TRUE(readsAs(fourth, large));
+}
+
+// A document kept in the buffers of one let go before it, at the same place, finds its keys in
+// itself: not where the key after the one found last stood in the other ("k" here stands
+// where "x" came after "n" there, as a value).
+TEST(JsonKept, AKeyIsLookedForInTheDocumentReadNotInTheOneBeforeIt)
+{
+    auto before = keepJsonText(paddedJsonText(R"({"n":1,"x":"v"})")).document;
+    ASSERT_TRUE(before);
+    EXPECT_EQ(readJsonDocument(*before, [](const auto& root) { return json::int_(json::at(root, "n")); }), 1);
+    before.reset();
+    const auto after = keepJsonText(paddedJsonText(R"({"a":"b","c":"k","k":"real"})")).document;
+    ASSERT_TRUE(after);
+    EXPECT_EQ(readJsonDocument(*after, [](const auto& root) { return json::textOr(root, "k"); }), QStringLiteral("real"));
+}
+
+// A reader of a kept document that reads other texts meanwhile, kept or not, and its own
+// document again, keeps its own reading: each inner one takes a parser of its own.
+TEST(JsonKept, AReadingInsideTheReadingOfAKeptDocumentKeepsBoth)
+{
+    const auto outer = keepJsonText(paddedJsonText(R"({"first":"outer","inner":"{\"first\":\"inner\"}","last":"kept"})"))
+                           .document;
+    const auto other = keepJsonText(paddedJsonText(R"({"first":"other"})")).document;
+    ASSERT_TRUE(outer && other);
+    const QString read = readJsonDocument(*outer, [&](const auto& root) {
+        const auto inner = readJsonText(json::textOr(root, "inner").toStdString(),
+                                        [](const auto& r) { return json::textOr(r, "first"); });
+        const QString kept = readJsonDocument(*other, [](const auto& r) { return json::textOr(r, "first"); });
+        const QString again = readJsonDocument(*outer, [](const auto& r) { return json::textOr(r, "last"); });
+        return QString(json::textOr(root, "first") + u'/' + inner.value_or(QString()) + u'/' + kept + u'/' + again
+                       + u'/' + json::textOr(root, "last"));
+    });
+    EXPECT_EQ(read, QStringLiteral("outer/inner/other/kept/kept"));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "services/api_exception.h"
 #include "services/endpoints/developer.h"
 #include "services/offline_access.h"
+#include "services/record_answers.h"
+#include "support/json_identical.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
@@ -299,6 +301,45 @@ TEST_F(OfflineHookTest, AnAnswerIsStoredAsTheTextOfItsTree)
         // What is stored is the tree's text, which reads in place whatever the answer held:
         // the entry says so, and its readings need not ask again.
         EXPECT_TRUE((*stored.value)->readsInPlace) << answer;
+    }
+}
+
+// An answer from the service and the one the cache then serves of it each read as the tree of
+// their text, read more than once: the texts read in place and those left to the tree alike.
+TEST_F(OfflineHookTest, AnAnswerAndItsCachedTextReadAsTheirTrees)
+{
+    const char* const answers[] = {
+        R"({"data": [{"id": 1, "label": "caf\u00e9", "n": 1.0}, {"id": 2, "label": "Bank"}], "total": 2})",
+        R"([{"id": 3, "label": "Kas", "parent": {"id": 1}}])",
+        R"({"data": [{"id": 2, "x": -0}], "total": 1})",
+        R"({"data": [{"id": 3, "a": 1, "a": 2}]})",
+        R"([{"id": 123456789012345678901234567890}])",
+    };
+    const auto dumped = [](const HttpResponse& answer) {
+        return kv::answers::readBody(answer, [](const auto& root) { return kv::dumpJson(root); });
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        kvts::ForcedAnswer forced;
+        forced.status = 200;
+        forced.body = Json(std::string(answer));
+        forced.contentType = "application/json";
+        service().forceAnswer(kAccountsOnWire, forced, 1);
+        HttpRequest request = requestOf(u"GET"_s, kAccounts);
+        request.extra.offlineRefresh = true;
+        auto arrived = fetch(request);
+        ASSERT_TRUE(arrived.value);
+        ASSERT_FALSE(arrived.value->extra.fromCache);
+        const std::string tree = kv::dumpJson(kv::parseJson(std::string_view(answer)));
+        EXPECT_EQ(dumped(*arrived.value), tree);
+        EXPECT_EQ(kv::answers::dataList(*arrived.value), kv::answers::dataList(kv::parseJson(std::string_view(answer))));
+        EXPECT_EQ(dumped(*arrived.value), tree);
+        auto kept = fetch(requestOf(u"GET"_s, kAccounts));
+        ASSERT_TRUE(kept.value);
+        ASSERT_TRUE(kept.value->extra.fromCache);
+        EXPECT_EQ(dumped(*kept.value), tree);
+        EXPECT_EQ(kv::dumpJson(kept.value->body.value()), tree);
+        EXPECT_EQ(dumped(*kept.value), tree);
     }
 }
 
@@ -733,6 +774,48 @@ TEST(OfflineHookRules, AGatewaysErrorIsToldFromTheServicesWhereItsTextLies)
         asTree.setJson(kv::parseJson(std::string_view(c.text)));
         EXPECT_EQ(OfflineInterceptor::isNetworkFailure(errorOf(asText)), c.network) << "text";
         EXPECT_EQ(OfflineInterceptor::isNetworkFailure(errorOf(asTree)), c.network) << "tree";
+    }
+}
+
+// A cached text makes the body its tree would: read, it gives the tree's values, the store's
+// mark or not; a text that is no JSON (one damaged since it was found to read in place) or is
+// null makes no answer.
+TEST(OfflineHookRules, ACachedTextMakesTheAnswerOfItsTreeOrNone)
+{
+    struct Case {
+        const char* text;
+        bool readsInPlace;
+        bool answers;
+    };
+    const Case cases[] = {
+        {R"({"data":[{"id":1,"label":"Bank"},{"id":2,"label":"caf\u00e9"}],"total":2})", true, true},
+        {R"({"data":[{"id":1,"label":"Bank"}],"total":1})", false, true},
+        {R"({"data":[{"id":1,"id":2}]})", false, true},
+        {R"({"data":[{"id":-0}]})", false, true},
+        {R"([{"id":123456789012345678901234567890}])", true, true},
+        {R"({"data":[{"id":1,"label":"Bank"}],"tot)", true, false},
+        {R"({"data":[{"id":1,"label":"Ba)" "\x01" R"(nk"}]})", true, false},
+        {R"({"data":[{"id":1}]]})", true, false},
+        {"\xff\xfe{}", true, false},
+        {"", true, false},
+        {"null", true, false},
+        {" null\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        kv::CacheTextHit hit{kv::paddedJsonText(c.text), QDateTime(), c.readsInPlace};
+        const std::optional<kv::HttpBody> body = OfflineInterceptor::cachedBody(hit);
+        ASSERT_EQ(body.has_value(), c.answers);
+        if (!body)
+            continue;
+        HttpResponse answer;
+        answer.status = 200;
+        answer.body = *body;
+        const Json tree = kv::parseJson(std::string_view(c.text));
+        EXPECT_EQ(kv::answers::readBody(answer, [](const auto& root) { return kv::dumpJson(root); }),
+                  kv::dumpJson(tree));
+        EXPECT_EQ(kv::answers::dataList(answer), kv::answers::dataList(tree));
+        EXPECT_TRUE(kvtest::identicalJson(answer.body.value(), tree));
     }
 }
 

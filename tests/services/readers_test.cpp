@@ -3,6 +3,8 @@
 // from an answer's text as from its tree.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "services/api_client.h"
 #include "services/client_access.h"
 #include "services/http/rate_limit_retry.h"
@@ -289,6 +291,47 @@ TEST(AnswerText, ReadsAsTheTreeOfTheSameText)
         kv::HttpBody admitted;
         EXPECT_NE(admitted.setAdmittedJsonText(refused), kv::JsonFault::None) << refused;
         EXPECT_EQ(admitted.kind, kv::HttpBody::Kind::None) << refused;
+    }
+}
+
+// A body's copies share its text and the document it was parsed into: each reads as the body
+// it was copied from, read again, once that one's value was taken or set anew, and once it went;
+// the value made from the document is the tree of the text.
+TEST(AnswerText, ACopiedBodyReadsAsTheOneItWasCopiedFrom)
+{
+    const char* const texts[] = {
+        R"({"data":[{"id":7,"type":"sales","total_amount":"12.50","created_at":"2024-03-01T10:00:00Z"},)"
+        R"({"id":8,"type":"purchase","total_amount":3.0}],"total":2,"current_page":1,"last_page":1})",
+        R"([{"id":3,"code":"VEN","name":"Ventes","type":"sales"},{"id":4}])",
+        R"({"id":400001,"number":1,"entry_date":"2024-03-31","label":"Stas - 1","lines":[{"id":1,"debit":"10"}]})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        kv::HttpResponse tree;
+        tree.body.setJson(kv::parseJson(std::string_view(text)));
+        const auto all = [](const kv::HttpResponse& answer) {
+            return std::vector<std::string>{
+                outcomeOf(answer, [](const auto& a) { return kv::answers::page<kv::ImportedDocument>(a); }),
+                outcomeOf(answer, [](const auto& a) { return kv::answers::record<kv::JournalEntry>(a); }),
+                outcomeOf(answer, [](const auto& a) { return kv::answers::array<kv::Journal>(a); }),
+            };
+        };
+        const std::vector<std::string> expected = all(tree);
+        auto first = std::make_unique<kv::HttpResponse>();
+        ASSERT_EQ(first->body.setJsonText(kv::paddedJsonText(text)), kv::JsonFault::None);
+        const kv::HttpResponse copy = *first;
+        kv::HttpResponse taken = *first;
+        EXPECT_EQ(all(*first), expected);
+        EXPECT_EQ(all(copy), expected);
+        EXPECT_TRUE(kvtest::identicalJson(taken.body.takeValue(), tree.body.value()));
+        EXPECT_EQ(taken.body.jsonText(), nullptr);
+        EXPECT_EQ(all(*first), expected);
+        first->body.setJson(kv::Json::object());
+        EXPECT_EQ(all(copy), expected);
+        first.reset();
+        EXPECT_EQ(all(copy), expected);
+        EXPECT_TRUE(kvtest::identicalJson(copy.body.value(), tree.body.value()));
+        EXPECT_EQ(all(copy), expected);
     }
 }
 

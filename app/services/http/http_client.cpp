@@ -109,9 +109,17 @@ const Json& HttpBody::value() const
     static const Json null;
     if (kind != Kind::Json)
         return null;
-    // Made once, on first asking; the text was read as JSON when it was taken.
-    if (json.is_null() && source)
-        json = parseJson(*source);
+    // Made once, on first asking, from the document the text was parsed into when it was
+    // taken (the tree parseJson makes of a text that reads in place holds the same); the tree
+    // then stands for it, and a reading of the text after it parses the text anew.
+    if (json.is_null() && source) {
+        if (m_document) {
+            json = readJsonDocument(*m_document, [](const auto& root) { return root.toJson(); });
+            m_document.reset();
+        } else {
+            json = parseJson(*source);
+        }
+    }
     return json;
 }
 
@@ -128,6 +136,7 @@ Json HttpBody::takeValue()
 {
     (void)value();
     source.reset();
+    m_document.reset();
     return std::move(json);
 }
 
@@ -136,40 +145,32 @@ void HttpBody::setJson(Json value)
     kind = Kind::Json;
     json = std::move(value);
     source.reset();
+    m_document.reset();
 }
 
 JsonFault HttpBody::setJsonText(std::string text, std::size_t maxBytes)
 {
-    return keepJsonText(std::move(text), maxBytes, false);
+    return keepText(std::move(text), maxBytes, false);
 }
 
-JsonFault HttpBody::setAdmittedJsonText(std::string text) { return keepJsonText(std::move(text), 0, true); }
+JsonFault HttpBody::setAdmittedJsonText(std::string text) { return keepText(std::move(text), 0, true); }
 
-JsonFault HttpBody::keepJsonText(std::string text, std::size_t maxBytes, bool admitted)
+JsonFault HttpBody::keepText(std::string text, std::size_t maxBytes, bool admitted)
 {
-    // Read once to know it is JSON, and whether it reads in place; the rare text that does
-    // not (a repeated key, -0, an integer past 64 bits) is kept as the tree made of it.
-    std::optional<Json> tree;
-    JsonFault fault = JsonFault::None;
-    const auto keep = [&](const auto& root) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>) {
-            return true;
-        } else {
-            tree = root;
-            return false;
-        }
-    };
-    const auto inPlace =
-        admitted ? readAdmittedJsonText(text, keep, &fault) : readJsonText(text, keep, &fault, maxBytes);
-    if (!inPlace)
-        return fault;
-    kind = Kind::Json;
-    if (*inPlace) {
-        json = Json();
-        source = std::make_shared<const std::string>(std::move(text));
-    } else {
-        setJson(std::move(*tree));
+    // Parsed once, to know it is JSON and whether it reads in place, into the document its
+    // readings then read; the rare text that does not read in place (a repeated key, -0, an
+    // integer past 64 bits) is kept as the tree made of it.
+    jsonview::Kept kept = keepJsonText(text, maxBytes, admitted);
+    if (kept.tree) {
+        setJson(std::move(*kept.tree));
+        return JsonFault::None;
     }
+    if (!kept.document)
+        return kept.fault;
+    kind = Kind::Json;
+    json = Json();
+    source = std::make_shared<const std::string>(std::move(text));
+    m_document = std::move(kept.document);
     return JsonFault::None;
 }
 

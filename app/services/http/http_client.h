@@ -26,6 +26,7 @@
 
 #include "models/json_read.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 class QNetworkAccessManager;
 
@@ -133,6 +134,8 @@ struct HttpRequest {
 // A JSON answer is kept as its text (`source`) when the records' readers can read it in place:
 // the tree is made from it only when value() is first asked, so an answer read into records
 // never becomes a tree. Making and freeing the trees of pages cost many times their parse.
+// The document its text was parsed into when it was taken is kept with it, so that the text
+// is parsed once on its way to its records, not once to be taken and again to be read.
 struct HttpBody {
     enum class Kind { None, Json, Text, Bytes };
     Kind kind = Kind::None;
@@ -154,10 +157,23 @@ struct HttpBody {
     // The JSON text to read in place, when the body came as one (a tree made from it since
     // holds the same value).
     const std::string* jsonText() const { return kind == Kind::Json && source ? source.get() : nullptr; }
+    // Reads the body's JSON text in place with `read`, a reader of a view: from the document it
+    // was parsed into when it was taken. None when the body has no such text, or (a body whose
+    // text was set by hand) when simdjson refuses it. What `read` throws passes through.
+    template <typename F>
+    auto readText(F&& read) const -> std::optional<std::invoke_result_t<F&, JsonView>>
+    {
+        const std::string* text = jsonText();
+        if (!text)
+            return std::nullopt;
+        if (m_document)
+            return readJsonDocument(*m_document, read);
+        return readAdmittedJsonText(*text, read);
+    }
     void setJson(Json value);
-    // Takes a JSON text as the body: kept as text when it reads in place, else made the tree
-    // parseJson makes. On a fault (as parseJson gives it; `maxBytes` 0: no bound) the body is
-    // left as it was.
+    // Takes a JSON text as the body: kept as text, with its parsed document, when it reads in
+    // place, else made the tree parseJson makes. On a fault (as parseJson gives it; `maxBytes`
+    // 0: no bound) the body is left as it was.
     JsonFault setJsonText(std::string text, std::size_t maxBytes = 0);
     // The same for a text found to read in place when it was kept (jsonReadsInPlace): it is
     // still parsed, so that a text that is no JSON after all is refused as setJsonText refuses
@@ -165,7 +181,11 @@ struct HttpBody {
     JsonFault setAdmittedJsonText(std::string text);
 
 private:
-    JsonFault keepJsonText(std::string text, std::size_t maxBytes, bool admitted);
+    JsonFault keepText(std::string text, std::size_t maxBytes, bool admitted);
+
+    // With `source`: the document it was parsed into, shared by the copies of the answer and
+    // gone with the last of them, or once the body's tree is made of it.
+    mutable std::shared_ptr<const JsonDocument> m_document;
 };
 
 struct HttpResponse {

@@ -56,9 +56,8 @@ public:
             return readJsonText(std::string_view(b.bytes.constData(), static_cast<std::size_t>(b.bytes.size())), read,
                                 nullptr, static_cast<std::size_t>(kJsonMaxAnswerBytes));
         case HttpBody::Kind::Json:
-            if (const std::string* text = b.jsonText())
-                if (auto out = readAdmittedJsonText(*text, read))
-                    return out;
+            if (auto out = b.readText(read))
+                return out;
             return read(b.value());
         case HttpBody::Kind::Text:
             return read(Json(b.text.toStdString()));
