@@ -37,6 +37,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
 #include "kit/navigation/tour_anchor.h"
@@ -99,9 +100,9 @@ QString entriesDate(const QDateTime& day)
     return QLocale(intlTagFor(language)).toString(day.date(), datePatternFor(language));
 }
 
-QLabel* entriesBadge(const QString& text, const QColor& colour)
+QLabel* entriesBadge(const QString& text, const QColor& colour, QWidget* parent)
 {
-    auto* badge = textLabel(text);
+    auto* badge = textLabel(text, {.parent = parent});
     QColor tint = colour;
     tint.setAlphaF(0.12);
     applyStyle(badge,
@@ -111,9 +112,9 @@ QLabel* entriesBadge(const QString& text, const QColor& colour)
 }
 
 QToolButton* entriesIconButton(const QString& objectName, QStringView icon, const QString& tooltip,
-                               const QColor& colour = {})
+                               const QColor& colour = {}, QWidget* parent = nullptr)
 {
-    auto* b = new QToolButton;
+    auto* b = new QToolButton(parent);
     b->setObjectName(objectName);
     b->setAutoRaise(true);
     b->setIcon(colour.isValid() ? makeIcon(icon, colour) : makeIcon(icon, PaletteRole::inkMuted));
@@ -126,7 +127,7 @@ QToolButton* entriesIconButton(const QString& objectName, QStringView icon, cons
 // A row of the list: a click anywhere outside its controls toggles its details.
 class EntriesRowFrame : public QFrame {
 public:
-    explicit EntriesRowFrame(std::function<void()> onClick) : m_onClick(std::move(onClick)) {}
+    EntriesRowFrame(std::function<void()> onClick, QWidget* parent) : QFrame(parent), m_onClick(std::move(onClick)) {}
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -163,20 +164,13 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
         [this] { return entriesFetchPage(&m_api, m_company.token(), m_year.id, m_state->pageRequest(1)); }, {}, this);
     // The register takes each accepted page 1 before the results redraw from it.
     connect(m_query, &LiveQueryBase::changed, this, [this] {
-        if (!m_query->loading() && m_query->value())
+        if (!m_query->loading() && m_query->value()) {
+            ++m_page;
             m_state->setFirstPage(*m_query->value());
+        }
     });
     connect(m_state, &EntriesRegister::reloadRequested, this, [this] { m_query->run(); });
-    connect(m_state, &EntriesRegister::changed, this, [this] {
-        if (m_refreshQueued)
-            return;
-        m_refreshQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_refreshQueued = false;
-            refreshFilterControls();
-            refreshBody();
-        });
-    });
+    connect(m_state, &EntriesRegister::changed, this, &EntriesView::queueRefresh);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -192,7 +186,10 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
             m_bodyHost = host;
             m_body = nullptr;
             m_grid = nullptr;
-            refreshBody();
+            m_list = nullptr;
+            // The body is made once the host is laid in the results (next turn of the loop),
+            // so that it is made in place and takes the style sheet once.
+            queueRefresh();
             return host;
         },
         [this] { m_state->reload(); }, this);
@@ -205,6 +202,7 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
         &ThemeHub::instance(), &ThemeHub::changed, this,
         [this] {
             m_grid = nullptr;
+            m_list = nullptr;
             refreshBody();
         },
         Qt::QueuedConnection);
@@ -232,6 +230,18 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
 }
 
 EntriesView::~EntriesView() { m_query->dispose(); }
+
+void EntriesView::queueRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refreshFilterControls();
+        refreshBody();
+    });
+}
 
 std::vector<const JournalEntry*> EntriesView::loadedEntries() const
 {
@@ -533,9 +543,9 @@ void EntriesView::refreshBody()
         m_grid->setFooter(buildFooter());
         return;
     }
-    // The list is built anew on every change (a tick, an unfolded entry): it keeps its place,
-    // and scrolls by what the selection bar takes or gives back, so that the row under the
-    // pointer stays under it.
+    // The list follows every change (a tick, an unfolded entry) in place, making again only the
+    // parts whose look changed: it keeps its place, and scrolls by what the selection bar takes or
+    // gives back, so that the row under the pointer stays under it.
     const auto listPlace = [](QWidget* body) -> std::pair<QScrollArea*, int> {
         if (!body)
             return {nullptr, 0};
@@ -546,11 +556,29 @@ void EntriesView::refreshBody()
     };
     const auto [keptScroll, keptBar] = listPlace(m_body);
     const int keptValue = keptScroll ? keptScroll->verticalScrollBar()->value() : 0;
-    if (m_body)
-        m_body->deleteLater();
-    m_grid = nullptr;
-    m_body = buildBody();
-    m_bodyHost->layout()->addWidget(m_body);
+    const bool inPlace = !m_state->gridMode() && m_list && m_body == m_list && !m_state->visibleRows().empty();
+    {
+        // The keyboard keeps its place among the rows, made again or kept.
+        std::optional<FocusKeep> keep;
+        if (m_results)
+            keep.emplace(m_results->focusHold(), m_bodyHost);
+        if (inPlace) {
+            updateList();
+        } else {
+            if (m_body) {
+                m_body->hide();
+                m_body->deleteLater();
+            }
+            m_grid = nullptr;
+            m_list = nullptr;
+            // Made inside the host from the first widget on: a tree made apart and then laid
+            // in takes the application's style sheet again at every level it is inserted at.
+            m_body = buildBody(m_bodyHost);
+            m_bodyHost->layout()->addWidget(m_body);
+            if (m_bodyHost->isVisible())
+                m_body->show();
+        }
+    }
     if (!keptScroll || !m_bodyHost->isVisible())
         return;
     m_body->show();
@@ -560,78 +588,193 @@ void EntriesView::refreshBody()
         return;
     if (auto* column = m_body->layout())
         column->activate();
+    if (auto* rows = scroll->widget(); rows && rows->layout())
+        rows->layout()->activate();
     const int wanted = keptValue + bar - keptBar;
     // Rows that fit the list cannot scroll by the bar's height: they get room below them.
     growForScroll(scroll, wanted);
     scroll->verticalScrollBar()->setValue(wanted);
 }
 
-QWidget* EntriesView::buildBody()
+QWidget* EntriesView::buildBody(QWidget* parent)
 {
-    if (m_state->gridMode())
-        return buildGrid();
+    if (m_state->gridMode()) {
+        QWidget* grid = buildGrid();
+        grid->setParent(parent);
+        return grid;
+    }
     if (m_state->visibleRows().empty()) {
-        auto* empty = textLabel(Strings::of(u"entries.empty"_s));
+        auto* empty = textLabel(Strings::of(u"entries.empty"_s), {.parent = parent});
         empty->setObjectName(u"entriesEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         return empty;
     }
-    return buildList();
+    return buildList(parent);
 }
 
-QWidget* EntriesView::buildList()
+QWidget* EntriesView::buildList(QWidget* parent)
 {
-    auto* outer = new QWidget;
+    auto* outer = new QWidget(parent);
     auto* column = new QVBoxLayout(outer);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const Palette& pal = Palette::current();
 
-    if (!m_state->selection().isEmpty()) {
-        auto* bar = new QFrame;
-        bar->setObjectName(u"entriesSelectionBar"_s);
-        QColor tint = pal.accent();
-        tint.setAlphaF(0.08);
-        QColor edge = pal.accent();
-        edge.setAlphaF(0.25);
-        applyStyle(bar, {StyleRule(u"QFrame#entriesSelectionBar"_s).background(tint).border(edge).radius(12)});
-        auto* row = new QHBoxLayout(bar);
-        auto* icon = new QLabel;
-        setIconPixmap(icon, u"check_circle", PaletteRole::accent, 18);
-        row->addWidget(icon);
-        auto* count = textLabel(Strings::plural(u"ent.sel_count"_s, m_state->selection().size(),
-                                                {{u"count"_s, QString::number(m_state->selection().size())}}));
-        count->setObjectName(u"entriesSelectionCount"_s);
-        QFont f = count->font();
-        f.setWeight(QFont::DemiBold);
-        count->setFont(f);
-        row->addWidget(count);
-        auto* all = new QPushButton(Strings::of(u"ent.select_all"_s));
-        setButtonVariant(all, ButtonVariant::Text);
-        connect(all, &QPushButton::clicked, this, [this] { m_state->selectAllVisible(); });
-        row->addWidget(all);
-        auto* clear = new QPushButton(Strings::of(u"ent.clear"_s));
-        clear->setObjectName(u"entriesSelectionClear"_s);
-        setButtonVariant(clear, ButtonVariant::Text);
-        connect(clear, &QPushButton::clicked, this, [this] { m_state->clearSelection(); });
-        row->addWidget(clear);
-        row->addStretch(1);
-        row->addWidget(exportMenuButton(true));
-        column->addWidget(bar);
-    }
-
-    auto* card = new QFrame;
+    auto* card = new QFrame(outer);
     card->setObjectName(u"entriesCard"_s);
     applyStyle(card, {StyleRule(u"QFrame#entriesCard"_s).background(pal.surface()).border(pal.border()).radius(12)});
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);
 
+    auto* scroll = new QScrollArea(card);
+    scroll->setObjectName(u"entriesScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* rows = new QWidget(scroll->viewport());
+    auto* rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    rowsColumn->addStretch(1);
+    scroll->setWidget(rows);
+    cardColumn->addWidget(scroll, 1);
+    column->addWidget(card, 1);
+
+    m_list = outer;
+    m_listCard = card;
+    m_listRows = rows;
+    m_listBar = nullptr;
+    m_listHeader = nullptr;
+    m_listBarCount = 0;
+    m_listHeaderLook = {};
+    m_listRowsShown.clear();
+    updateList();
+    return outer;
+}
+
+void EntriesView::updateList()
+{
+    const bool shown = m_list->isVisible();
+    const auto showNew = [shown](QWidget* made) {
+        if (shown)
+            made->show();
+    };
+    auto* column = static_cast<QVBoxLayout*>(m_list->layout());
+    const qsizetype selected = m_state->selection().size();
+    if (selected != m_listBarCount || (selected > 0 && !m_listBar)) {
+        delete m_listBar;
+        m_listBarCount = selected;
+        if (selected > 0) {
+            m_listBar = buildSelectionBar(m_list);
+            column->insertWidget(0, m_listBar);
+            showNew(m_listBar);
+        }
+    }
+    const HeaderLook header{int(m_state->headerCheck()), m_state->sort()};
+    if (!m_listHeader || header != m_listHeaderLook) {
+        delete m_listHeader;
+        m_listHeaderLook = header;
+        m_listHeader = buildListHeader(m_listCard);
+        static_cast<QVBoxLayout*>(m_listCard->layout())->insertWidget(0, m_listHeader);
+        showNew(m_listHeader);
+    }
+
+    // Rows whose look is unchanged stay; the others are made anew, in their place.
+    std::vector<std::pair<std::int64_t, ListRow>> old = std::move(m_listRowsShown);
+    m_listRowsShown.clear();
+    const auto& visible = m_state->visibleRows();
+    auto* rowsColumn = static_cast<QVBoxLayout*>(m_listRows->layout());
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const JournalEntry& entry = *visible[i];
+        const bool open = m_state->expanded() == entry.id;
+        const RowLook look{&entry,
+                           m_page,
+                           m_state->extraPages().size(),
+                           int(i) == m_state->cursor(),
+                           m_state->selection().contains(entry.id),
+                           open,
+                           open ? m_state->beingReversed() : std::nullopt};
+        ListRow kept;
+        const auto was = std::find_if(old.begin(), old.end(), [&](const auto& r) { return r.first == entry.id; });
+        if (was != old.end()) {
+            kept = std::move(was->second);
+            old.erase(was);
+            if (kept.look != look || !kept.row) {
+                delete kept.row;
+                kept.row = nullptr;
+            }
+        }
+        if (!kept.divider) {
+            auto* divider = new QFrame(m_listRows);
+            divider->setFixedHeight(1);
+            applyStyle(divider, {StyleRule().background(Palette::current().border())});
+            kept.divider = divider;
+        }
+        if (!kept.row)
+            kept.row = buildRow(entry, int(i), m_listRows);
+        kept.look = look;
+        m_listRowsShown.emplace_back(entry.id, std::move(kept));
+    }
+    for (auto& [id, gone] : old) {
+        delete gone.row;
+        delete gone.divider;
+    }
+    // Laid again in the order shown: the kept widgets keep their parent, so they take no style
+    // again; only the ones just made are shown for the first time.
+    while (QLayoutItem* item = rowsColumn->takeAt(0))
+        delete item;
+    for (auto& [id, r] : m_listRowsShown) {
+        rowsColumn->addWidget(r.divider);
+        rowsColumn->addWidget(r.row);
+        showNew(r.divider);
+        showNew(r.row);
+    }
+    rowsColumn->addStretch(1);
+}
+
+QWidget* EntriesView::buildSelectionBar(QWidget* parent)
+{
+    const Palette& pal = Palette::current();
+    auto* bar = new QFrame(parent);
+    bar->setObjectName(u"entriesSelectionBar"_s);
+    QColor tint = pal.accent();
+    tint.setAlphaF(0.08);
+    QColor edge = pal.accent();
+    edge.setAlphaF(0.25);
+    applyStyle(bar, {StyleRule(u"QFrame#entriesSelectionBar"_s).background(tint).border(edge).radius(12)});
+    auto* row = new QHBoxLayout(bar);
+    auto* icon = new QLabel(bar);
+    setIconPixmap(icon, u"check_circle", PaletteRole::accent, 18);
+    row->addWidget(icon);
+    auto* count = textLabel(Strings::plural(u"ent.sel_count"_s, m_state->selection().size(),
+                                            {{u"count"_s, QString::number(m_state->selection().size())}}),
+                            {.parent = bar});
+    count->setObjectName(u"entriesSelectionCount"_s);
+    QFont f = count->font();
+    f.setWeight(QFont::DemiBold);
+    count->setFont(f);
+    row->addWidget(count);
+    auto* all = new QPushButton(Strings::of(u"ent.select_all"_s), bar);
+    setButtonVariant(all, ButtonVariant::Text);
+    connect(all, &QPushButton::clicked, this, [this] { m_state->selectAllVisible(); });
+    row->addWidget(all);
+    auto* clear = new QPushButton(Strings::of(u"ent.clear"_s), bar);
+    clear->setObjectName(u"entriesSelectionClear"_s);
+    setButtonVariant(clear, ButtonVariant::Text);
+    connect(clear, &QPushButton::clicked, this, [this] { m_state->clearSelection(); });
+    row->addWidget(clear);
+    row->addStretch(1);
+    row->addWidget(exportMenuButton(true));
+    return bar;
+}
+
+QWidget* EntriesView::buildListHeader(QWidget* parent)
+{
     // Column header with the select-all box and the sort cells.
-    auto* header = new QWidget;
+    auto* header = new QWidget(parent);
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(12, 6, 12, 6);
-    auto* all = new QCheckBox;
+    auto* all = new QCheckBox(header);
     all->setObjectName(u"entriesSelectAll"_s);
     all->setTristate(true);
     const HeaderCheck check = m_state->headerCheck();
@@ -642,7 +785,7 @@ QWidget* EntriesView::buildList()
     connect(all, &QCheckBox::clicked, this, [this] { m_state->toggleAllVisible(); });
     h->addWidget(all);
     const auto sortCell = [&](const QString& key, const QString& labelKey, int width, int stretch, bool right) {
-        auto* b = new QToolButton;
+        auto* b = new QToolButton(header);
         b->setObjectName(u"sort_"_s + key);
         b->setAutoRaise(true);
         b->setText(Strings::of(labelKey).toUpper());
@@ -676,41 +819,20 @@ QWidget* EntriesView::buildList()
     sortCell(u"third_party"_s, u"grid.col.third_party"_s, 0, 3, false);
     sortCell(u"amount"_s, u"grid.col.amount"_s, kEntriesTotalWidth, 0, true);
     h->addSpacing(kEntriesActionsWidth);
-    cardColumn->addWidget(header);
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"entriesScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* rows = new QWidget;
-    auto* rowsColumn = new QVBoxLayout(rows);
-    rowsColumn->setContentsMargins(0, 0, 0, 0);
-    rowsColumn->setSpacing(0);
-    const auto& visible = m_state->visibleRows();
-    for (std::size_t i = 0; i < visible.size(); ++i) {
-        auto* divider = new QFrame;
-        divider->setFixedHeight(1);
-        applyStyle(divider, {StyleRule().background(pal.border())});
-        rowsColumn->addWidget(divider);
-        rowsColumn->addWidget(buildRow(*visible[i], int(i)));
-    }
-    rowsColumn->addStretch(1);
-    scroll->setWidget(rows);
-    cardColumn->addWidget(scroll, 1);
-    column->addWidget(card, 1);
-    return outer;
+    return header;
 }
 
-QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
+QWidget* EntriesView::buildRow(const JournalEntry& entry, int index, QWidget* parent)
 {
     const Palette& pal = Palette::current();
     const std::int64_t id = entry.id;
-    auto* wrap = new QWidget;
+    // Each widget is made in its parent: the row takes the style sheet once, as it is first shown.
+    auto* wrap = new QWidget(parent);
     wrap->setObjectName(u"entryRow_"_s + QString::number(id));
     auto* wrapColumn = new QVBoxLayout(wrap);
     wrapColumn->setContentsMargins(0, 0, 0, 0);
     wrapColumn->setSpacing(0);
-    auto* row = new EntriesRowFrame([this, id] { m_state->toggleExpanded(id); });
+    auto* row = new EntriesRowFrame([this, id] { m_state->toggleExpanded(id); }, wrap);
     row->setObjectName(u"entryLine"_s);
     if (index == m_state->cursor()) {
         QColor tint = pal.accent();
@@ -721,51 +843,51 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     h->setContentsMargins(12, 4, 12, 4);
     row->setMinimumHeight(40);
 
-    auto* check = new QCheckBox;
+    auto* check = new QCheckBox(row);
     check->setObjectName(u"entryCheck"_s);
     check->setChecked(m_state->selection().contains(id));
     check->setFixedWidth(kEntriesCheckWidth);
     connect(check, &QCheckBox::toggled, this, [this, id](bool on) { m_state->setSelected(id, on); });
     h->addWidget(check);
 
-    auto* date = new QWidget;
+    auto* date = new QWidget(row);
     date->setFixedWidth(kEntriesDateWidth);
     auto* dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->setSpacing(4);
     if (entries::periodLocked(m_year, entry.entryDate)) {
-        auto* lock = new QLabel;
+        auto* lock = new QLabel(date);
         lock->setObjectName(u"entryLock"_s);
         setIconPixmap(lock, u"lock", PaletteRole::inkMuted, 12);
         lock->setToolTip(Strings::of(u"imports.period_closed_tooltip"_s));
         dateRow->addWidget(lock);
     }
-    dateRow->addWidget(textLabel(entriesDate(entry.entryDate)));
+    dateRow->addWidget(textLabel(entriesDate(entry.entryDate), {.parent = date}));
     dateRow->addStretch(1);
     h->addWidget(date);
 
-    auto* chipBox = new QWidget;
+    auto* chipBox = new QWidget(row);
     chipBox->setFixedWidth(kEntriesJournalWidth);
     auto* chipRow = new QHBoxLayout(chipBox);
     chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->addWidget(new JournalChip(entry.journal.code, entry.journal.type));
+    chipRow->addWidget(new JournalChip(entry.journal.code, entry.journal.type, std::nullopt, std::nullopt, chipBox));
     chipRow->addStretch(1);
     h->addWidget(chipBox);
 
-    auto* number = textLabel(entry.formattedNumber());
+    auto* number = textLabel(entry.formattedNumber(), {.parent = row});
     number->setFixedWidth(kEntriesNumberWidth);
     number->setToolTip(entry.formattedNumber());
     h->addWidget(number);
 
     // Label column: the label without the party, else the reference, else the full label.
-    auto* labelBox = new QWidget;
+    auto* labelBox = new QWidget(row);
     auto* labelRow = new QHBoxLayout(labelBox);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(6);
     const auto stripped = entries::labelWithoutParty(entry.label, entry.thirdPartyName);
     const QString reference = entry.reference.value_or(QString()).trimmed();
     const QString shown = stripped ? *stripped : (!reference.isEmpty() ? reference : entry.label);
-    auto* label = textLabel(shown);
+    auto* label = textLabel(shown, {.parent = labelBox});
     label->setObjectName(u"entryLabel"_s);
     label->setToolTip(entry.label);
     QFont lf = label->font();
@@ -778,24 +900,25 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     labelRow->addWidget(label, 1);
     if (entry.pendingSync)
-        labelRow->addWidget(entriesBadge(Strings::of(u"grid.pending_sync"_s), pal.warning()));
+        labelRow->addWidget(entriesBadge(Strings::of(u"grid.pending_sync"_s), pal.warning(), labelBox));
     if (entry.isReversed())
-        labelRow->addWidget(entriesBadge(Strings::of(u"entries.reversed_badge"_s), kEntriesAmber));
+        labelRow->addWidget(entriesBadge(Strings::of(u"entries.reversed_badge"_s), kEntriesAmber, labelBox));
     if (entry.reversedEntryId)
-        labelRow->addWidget(entriesBadge(entries::reversalText(*entry.reversedEntryId, loadedEntries()), kEntriesBlue));
+        labelRow->addWidget(entriesBadge(entries::reversalText(*entry.reversedEntryId, loadedEntries()), kEntriesBlue, labelBox));
     h->addWidget(labelBox, 5);
     h->addSpacing(12);
 
-    auto* partyBox = new QWidget;
+    auto* partyBox = new QWidget(row);
     auto* partyRow = new QHBoxLayout(partyBox);
     partyRow->setContentsMargins(0, 0, 0, 0);
     partyRow->setSpacing(6);
     if (entry.thirdPartyName && !entry.thirdPartyName->isEmpty()) {
         const auto partyId = entries::entryPartyId(entry);
         partyRow->addWidget(new PartyAvatar(
-            *entry.thirdPartyName, partyId ? std::optional<QString>(QString::number(*partyId)) : std::nullopt, 20));
+            *entry.thirdPartyName, partyId ? std::optional<QString>(QString::number(*partyId)) : std::nullopt, 20,
+            partyBox));
         // A long name takes the room its column has, cut and named whole in its tooltip.
-        auto* name = new ElidedLabel(*entry.thirdPartyName);
+        auto* name = new ElidedLabel(*entry.thirdPartyName, partyBox);
         if (partyId) {
             const std::int64_t pid = *partyId;
             partyRow->addWidget(new QuickLink(
@@ -818,7 +941,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                         },
                         u"open third party"_s);
                 },
-                Strings::of(u"ent.open_party"_s)));
+                Strings::of(u"ent.open_party"_s), partyBox));
         } else {
             partyRow->addWidget(name);
         }
@@ -827,7 +950,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     partyBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(partyBox, 3);
 
-    auto* total = textLabel(entriesAmount(entry.total()));
+    auto* total = textLabel(entriesAmount(entry.total()), {.parent = row});
     total->setObjectName(u"entryTotal"_s);
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     total->setFixedWidth(kEntriesTotalWidth);
@@ -836,7 +959,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     total->setFont(tf);
     h->addWidget(total);
 
-    auto* actions = new QWidget;
+    auto* actions = new QWidget(row);
     actions->setFixedWidth(kEntriesActionsWidth);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -845,7 +968,8 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     if (entry.document && entry.document->pdfUrl) {
         auto* eye =
             entriesIconButton(u"entryPreview"_s, u"visibility",
-                              Strings::of(u"entries.document_preview"_s, {{u"ref"_s, entry.document->shortLabel()}}));
+                              Strings::of(u"entries.document_preview"_s, {{u"ref"_s, entry.document->shortLabel()}}), {},
+                              actions);
         connect(eye, &QToolButton::clicked, this, [this, id] {
             runAction(
                 [self = QPointer<EntriesView>(this), id]() -> QCoro::Task<void> {
@@ -855,13 +979,14 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                 u"entry document preview"_s);
         });
         actionRow->addWidget(eye);
-        auto* pdf = entriesIconButton(u"entryPdf"_s, u"picture_as_pdf", Strings::of(u"entries.document_pdf"_s));
+        auto* pdf = entriesIconButton(u"entryPdf"_s, u"picture_as_pdf", Strings::of(u"entries.document_pdf"_s), {},
+                                      actions);
         const QString url = *entry.document->pdfUrl;
         connect(pdf, &QToolButton::clicked, this, [this, url] { openFile(url); });
         actionRow->addWidget(pdf);
     }
     const bool open = m_state->expanded() == id;
-    auto* chevron = new QLabel;
+    auto* chevron = new QLabel(actions);
     setIconPixmap(chevron, open ? u"expand_less" : u"expand_more", PaletteRole::inkMuted, 18);
     actionRow->addWidget(chevron);
     h->addWidget(actions);
@@ -873,32 +998,32 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     }
     wrapColumn->addWidget(row);
     if (open)
-        wrapColumn->addWidget(buildDetails(entry));
+        wrapColumn->addWidget(buildDetails(entry, wrap));
     return wrap;
 }
 
-QWidget* EntriesView::buildDetails(const JournalEntry& entry)
+QWidget* EntriesView::buildDetails(const JournalEntry& entry, QWidget* parent)
 {
     const Palette& pal = Palette::current();
     const QColor muted = roleColour(pal, PaletteRole::inkMuted);
-    auto* details = new QWidget;
+    auto* details = new QWidget(parent);
     details->setObjectName(u"entryDetails"_s);
     auto* column = new QVBoxLayout(details);
     column->setContentsMargins(54, 4, 12, 10);
     column->setSpacing(2);
     for (const EntryLine& line : entry.lines) {
         auto* row = new QHBoxLayout;
-        auto* number = textLabel(line.account.number);
+        auto* number = textLabel(line.account.number, {.parent = details});
         number->setFixedWidth(70);
         QFont mono(AppPreferences::instance().state.value().monoFontFamily);
         number->setFont(mono);
         row->addWidget(number);
-        row->addWidget(textLabel(line.account.label), 2);
-        auto* lineLabel = textLabel(line.label.value_or(QString()));
+        row->addWidget(textLabel(line.account.label, {.parent = details}), 2);
+        auto* lineLabel = textLabel(line.label.value_or(QString()), {.parent = details});
         setTextColour(lineLabel, muted);
         row->addWidget(lineLabel, 2);
         for (const Decimal& amount : {line.debit.toDecimal(), line.credit.toDecimal()}) {
-            auto* cell = textLabel(entriesAmount(amount, true));
+            auto* cell = textLabel(entriesAmount(amount, true), {.parent = details});
             cell->setFixedWidth(110);
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(cell);
@@ -908,10 +1033,10 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
     auto* footer = new QHBoxLayout;
     if (entry.postedAt) {
         const QString when = dateTimeFormat(Session::zoneOf(m_session)).format(*entry.postedAt);
-        footer->addWidget(textLabel(Strings::of(u"entries.posted_at"_s, {{u"date"_s, when}})));
+        footer->addWidget(textLabel(Strings::of(u"entries.posted_at"_s, {{u"date"_s, when}}), {.parent = details}));
     }
     if (entry.createdBy) {
-        auto* author = textLabel(entries::authorText(*entry.createdBy, m_users));
+        auto* author = textLabel(entries::authorText(*entry.createdBy, m_users), {.parent = details});
         author->setObjectName(u"entryAuthor"_s);
         author->setProperty("userId", qint64(*entry.createdBy));
         footer->addWidget(author);
@@ -919,11 +1044,11 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
     }
     footer->addStretch(1);
     if (entry.reference && !entry.reference->isEmpty())
-        footer->addWidget(textLabel(Strings::of(u"entries.reference"_s, {{u"ref"_s, *entry.reference}})));
+        footer->addWidget(textLabel(Strings::of(u"entries.reference"_s, {{u"ref"_s, *entry.reference}}), {.parent = details}));
     const std::int64_t id = entry.id;
     if (entry.document && entry.document->pdfUrl) {
         auto* preview = new QPushButton(makeIcon(u"visibility", PaletteRole::accent),
-                                        Strings::of(u"entries.document_preview_short"_s));
+                                        Strings::of(u"entries.document_preview_short"_s), details);
         setButtonVariant(preview, ButtonVariant::Text);
         connect(preview, &QPushButton::clicked, this, [this, id] {
             runAction(
@@ -934,14 +1059,14 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
                 u"entry document preview"_s);
         });
         footer->addWidget(preview);
-        auto* pdf = new QPushButton(Strings::of(u"documents.pdf"_s));
+        auto* pdf = new QPushButton(Strings::of(u"documents.pdf"_s), details);
         setButtonVariant(pdf, ButtonVariant::Text);
         const QString url = *entry.document->pdfUrl;
         connect(pdf, &QPushButton::clicked, this, [this, url] { openFile(url); });
         footer->addWidget(pdf);
     }
     if (entry.document && entry.document->xmlUrl) {
-        auto* xml = new QPushButton(Strings::of(u"documents.xml"_s));
+        auto* xml = new QPushButton(Strings::of(u"documents.xml"_s), details);
         xml->setToolTip(Strings::of(u"entries.document_xml"_s));
         setButtonVariant(xml, ButtonVariant::Text);
         const QString url = *entry.document->xmlUrl;
@@ -949,16 +1074,16 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
         footer->addWidget(xml);
     }
     if (id > 0) {
-        auto* history = new QPushButton(makeIcon(u"history", PaletteRole::accent), Strings::of(u"history.shortcut"_s));
+        auto* history = new QPushButton(makeIcon(u"history", PaletteRole::accent), Strings::of(u"history.shortcut"_s), details);
         history->setObjectName(u"entryHistory"_s);
         setButtonVariant(history, ButtonVariant::Text);
         connect(history, &QPushButton::clicked, this, [this, id] {
             if (const JournalEntry* e = m_state->findEntry(id))
                 showHistory(*e);
         });
-        footer->addWidget(new RequiresConnection(history));
+        footer->addWidget(new RequiresConnection(history, details));
     }
-    auto* reverse = new QPushButton(makeIcon(u"undo", kEntriesAmber), Strings::of(u"entries.reverse"_s));
+    auto* reverse = new QPushButton(makeIcon(u"undo", kEntriesAmber), Strings::of(u"entries.reverse"_s), details);
     reverse->setObjectName(u"entryReverse"_s);
     setButtonVariant(reverse, ButtonVariant::Text);
     setTextColour(reverse, kEntriesAmber);
@@ -971,7 +1096,7 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
             },
             u"entry reversal"_s);
     });
-    footer->addWidget(new RequiresConnection(reverse));
+    footer->addWidget(new RequiresConnection(reverse, details));
     column->addLayout(footer);
     Q_UNUSED(muted);
     return details;

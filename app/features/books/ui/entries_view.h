@@ -9,7 +9,9 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "features/books/logic/entries_register.h"
@@ -60,11 +62,15 @@ private:
     void buildFilterBar(QVBoxLayout* column);
     void refreshFilterControls();
     void refreshBody();
-    QWidget* buildBody();
-    QWidget* buildList();
+    void queueRefresh();
+    QWidget* buildBody(QWidget* parent);
+    QWidget* buildList(QWidget* parent);
+    void updateList();
+    QWidget* buildSelectionBar(QWidget* parent);
+    QWidget* buildListHeader(QWidget* parent);
     QWidget* buildGrid();
-    QWidget* buildRow(const JournalEntry& entry, int index);
-    QWidget* buildDetails(const JournalEntry& entry);
+    QWidget* buildRow(const JournalEntry& entry, int index, QWidget* parent);
+    QWidget* buildDetails(const JournalEntry& entry, QWidget* parent);
     void loadUsers();
     std::vector<const JournalEntry*> loadedEntries() const;
     QWidget* buildFooter();
@@ -102,6 +108,38 @@ private:
     QPointer<DataGrid> m_grid;
     QList<QPointer<QToolButton>> m_exportButtons;
     bool m_refreshQueued = false;
+
+    // The list's parts, kept from one change to the next: each is made again only when what it
+    // shows changed, so that ticking a box makes one row, not the page.
+    struct RowLook {
+        const JournalEntry* entry = nullptr;
+        std::uint64_t page = 0; // the answer the entry came in
+        std::size_t extraPages = 0; // the reversal badges name entries of every page held
+        bool cursor = false;
+        bool selected = false;
+        bool open = false;
+        std::optional<std::int64_t> reversing; // what the open row's reversal offers
+        bool operator==(const RowLook&) const = default;
+    };
+    struct ListRow {
+        QPointer<QWidget> divider;
+        QPointer<QWidget> row;
+        RowLook look;
+    };
+    struct HeaderLook {
+        int check = -1;
+        entries::EntrySort sort;
+        bool operator==(const HeaderLook&) const = default;
+    };
+    QPointer<QWidget> m_list;
+    QPointer<QWidget> m_listBar;
+    QPointer<QWidget> m_listHeader;
+    QPointer<QWidget> m_listCard;
+    QPointer<QWidget> m_listRows;
+    qsizetype m_listBarCount = 0;
+    HeaderLook m_listHeaderLook;
+    std::vector<std::pair<std::int64_t, ListRow>> m_listRowsShown;
+    std::uint64_t m_page = 0;
 };
 
 } // namespace kv

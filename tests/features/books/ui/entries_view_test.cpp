@@ -507,3 +507,49 @@ TEST_F(EntriesViewTest, TheNextRowStaysUnderThePointerWhenARowIsTicked)
         kvtest::drainEvents();
     }
 }
+
+// Ticking a box or unfolding an entry makes again the one row whose look changed: the others
+// stay the same widgets and take the application's style sheet no second time (the whole list
+// was once made apart and laid in again at every change, styled anew at each level).
+TEST_F(EntriesViewTest, AChangeToOneRowLeavesTheOtherRowsAsTheyWere)
+{
+    struct StyleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::StyleChange || event->type() == QEvent::Polish;
+            return false;
+        }
+    };
+    kv::EntriesView* view = open();
+    const std::int64_t changed = facts.withDocument.front();
+    const std::int64_t neighbour = facts.withDocument.at(1);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases{
+        {"a box ticked", [&] { row(view, changed)->findChild<QCheckBox*>(u"entryCheck"_s)->click(); }},
+        {"an entry unfolded", [&] { clickRow(view, changed); }},
+        {"the entry folded again", [&] { clickRow(view, changed); }},
+        {"the box unticked", [&] { row(view, changed)->findChild<QCheckBox*>(u"entryCheck"_s)->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> before = row(view, changed);
+        QPointer<QWidget> other = row(view, neighbour);
+        StyleChanges styled;
+        for (QWidget* w : other->findChildren<QWidget*>())
+            w->installEventFilter(&styled);
+        other->installEventFilter(&styled);
+        c.act();
+        kvtest::drainEvents();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !before || before->isHidden(); })) << "the changed row was kept";
+        EXPECT_TRUE(other) << "an unchanged row was made again";
+        if (other)
+            EXPECT_EQ(other.data(), row(view, neighbour));
+        EXPECT_EQ(styled.count, 0) << "an unchanged row took the style sheet again";
+    }
+    ASSERT_TRUE(view->state().selection().isEmpty());
+    EXPECT_FALSE(view->state().expanded().has_value());
+}
