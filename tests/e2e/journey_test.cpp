@@ -174,7 +174,9 @@ TEST_F(ProgramTest, WithoutTheServiceTheDossierStillOpensAndCatchesUpWhenItComes
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+o"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace closed"), before));
-    EXPECT_GT(lastShownCount(*program, before), 0) << "the dossier list is gone without the service";
+    // The list says what it shows once it is made, after the workspace went: waited for.
+    EXPECT_TRUE(waitUntil([&] { return lastShownCount(*program, before) > 0; }))
+        << "the dossier list is gone without the service";
     EXPECT_EQ(openFirstMatch(*program, QStringLiteral("Boulangerie")), dossier);
     desktop.screenshot(QStringLiteral("offline-workspace"));
 
