@@ -15,7 +15,7 @@
 //
 // Each of ours and the floor runs twice on a fresh fixture, the better time counts. The
 // cached answers must come out byte for byte the same on every path; the program exits
-// with 1 when they do not. Goals: ours/floor at most 1.3, one-at-a-time/ours per change at
+// with 1 when they do not. Goals: ours/floor at most 1.1, one-at-a-time/ours per change at
 // least 10.
 //
 //   bench_offline_pull_bench [changes, default 100000] [entry pages, default 500]
@@ -915,7 +915,7 @@ int main(int argc, char** argv)
     if (single)
         std::printf("%-34s %12.3f %14.4f\n", "one change at a time (first 100)", *single, *single * 1e3 / singleCount);
     if (ours && floor)
-        std::printf("ours/floor:                 %7.2f   (goal <= 1.30)\n", *ours / *floor);
+        std::printf("ours/floor:                 %7.2f   (goal <= 1.10)\n", *ours / *floor);
     if (single && ours)
         std::printf("one at a time/ours per change: %7.1f   (goal >= 10)\n",
                     (*single / singleCount) / (*ours / changes));
