@@ -336,7 +336,7 @@ TEST_F(MessengerViewTest, TheKeyboardStaysOnTheActionsAndCrossesItUsed)
             ASSERT_NE(sendFiles(view, u"Les pièces"_s, c.sent), 0);
         std::vector<PickedFile> dropped;
         for (int i = 0; i < c.files; ++i) {
-            const QString name = u"piece-%1.pdf"_s.arg(i);
+            const QString name = u"annexe-%1.pdf"_s.arg(i);
             dropped.push_back({.name = name, .path = makeFile(name, "%PDF-1.4")});
         }
         if (!dropped.empty()) {
