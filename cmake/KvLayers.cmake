@@ -200,7 +200,7 @@ endfunction()
 
 # One test program per test folder; every suite is registered with CTest.
 #   kv_test_folder(FOLDER models LIBS kv_models LABELS headless [UNITY_EXCLUDE <files>]
-#                  [SKIP_FOLDERS <subfolders>])
+#                  [SKIP_FOLDERS <subfolders>] [PCH <set> PCH_HEADERS <headers>])
 function(kv_test_folder)
   cmake_parse_arguments(T "" "FOLDER;LOCK;PCH" "LIBS;LABELS;UNITY_EXCLUDE;SKIP_FOLDERS;PCH_HEADERS" ${ARGN})
   if("headless" IN_LIST T_LABELS AND NOT KV_HEADLESS_TESTS)
