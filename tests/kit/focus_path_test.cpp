@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/controls/layout_clearing.h"
 #include "kit/navigation/focus_path.h"
 
 using namespace kv;
@@ -134,6 +135,42 @@ TEST_F(FocusPathTest, NearTheKeyboardGoesToTheCardTakingThePlaceOfTheOneGone)
         } else {
             EXPECT_EQ(focused, nullptr);
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A card made again in the middle of the list, laid in the old one's place, is its parent's last
+// child: once stacked as laid out, the keyboard's place names it, not the card after it.
+TEST_F(FocusPathTest, ACardMadeAgainInTheMiddleTakesTheKeyboardOnceStackedAsLaidOut)
+{
+    for (const bool stacked : {false, true}) {
+        SCOPED_TRACE(stacked ? "stacked as laid out" : "left last");
+        build(3);
+        QPushButton* pressed = button(1, u"merge"_s);
+        pressed->setFocus();
+        const FocusPath path = FocusPath::capture(box);
+        ASSERT_FALSE(path.isEmpty());
+        QApplication::focusWidget()->clearFocus();
+        QWidget* old = pressed->parentWidget();
+        auto* card = new QWidget(box);
+        card->setObjectName(u"card"_s);
+        auto* row = new QVBoxLayout(card);
+        for (const QString& name : {u"keep"_s, u"merge"_s}) {
+            auto* b = new QPushButton(name, card);
+            b->setObjectName(name);
+            b->setProperty("card", 1);
+            row->addWidget(b);
+        }
+        auto* column = static_cast<QVBoxLayout*>(box->layout());
+        column->replaceWidget(old, card);
+        old->hide();
+        old->deleteLater();
+        card->show();
+        if (stacked)
+            stackAsLaidOut(column);
+        ASSERT_TRUE(path.restore(box));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->property("card").toInt() == 1, stacked);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -28,6 +28,22 @@ void clearLayout(QLayout* layout)
     }
 }
 
+void stackAsLaidOut(QLayout* layout)
+{
+    if (!layout || !layout->parentWidget())
+        return;
+    const QObjectList& siblings = layout->parentWidget()->children();
+    QWidget* after = nullptr;
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        QWidget* w = layout->itemAt(i)->widget();
+        if (!w || w->parentWidget() != layout->parentWidget())
+            continue;
+        if (after && siblings.indexOf(w) > siblings.indexOf(after))
+            w->stackUnder(after);
+        after = w;
+    }
+}
+
 namespace {
 
 void showItems(QLayout* layout)

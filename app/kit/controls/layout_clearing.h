@@ -26,6 +26,11 @@ void discardWidget(QWidget* widget);
 // Empties `layout`: its widgets are discarded, nested layouts emptied and deleted.
 void clearLayout(QLayout* layout);
 
+// Puts the widgets of `layout` in its order among their siblings, moving only those out of it.
+// A row made again in the middle of a list is its parent's last child: the keyboard's place
+// (`FocusPath`), which counts a row by its rank among its siblings, would name the row after it.
+void stackAsLaidOut(QLayout* layout);
+
 // Shows at once, laid out, what a view just put in `layout` in place of what it discarded. Qt
 // shows a widget added to a shown layout only once the event loop is back: until then the view
 // stands empty, and collapsed (a scrolling page above it jumps back to its top).

@@ -1,5 +1,6 @@
 #include "features/books/ui/recurring_entries_dialog.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/save_feedback.h"
@@ -62,9 +64,10 @@ QString recurringAmount(const Decimal& value, bool blankIfZero = false)
                         AppLocale::instance().code.value(), blankIfZero);
 }
 
-ToneLabel* recurringMuted(const QString& text, TextStyle style, int width = 0, Qt::Alignment align = Qt::AlignLeft)
+ToneLabel* recurringMuted(const QString& text, TextStyle style, int width = 0, Qt::Alignment align = Qt::AlignLeft,
+                          QWidget* parent = nullptr)
 {
-    auto* label = new ToneLabel([] { return recurringRole(PaletteRole::inkMuted); });
+    auto* label = new ToneLabel([] { return recurringRole(PaletteRole::inkMuted); }, parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(TextStyles::font(style));
@@ -77,7 +80,7 @@ ToneLabel* recurringMuted(const QString& text, TextStyle style, int width = 0, Q
 // The clickable header of a row: a click outside its controls expands or collapses the row.
 class RecurringRowHeader : public QWidget {
 public:
-    explicit RecurringRowHeader(std::function<void()> onClick) : m_onClick(std::move(onClick))
+    RecurringRowHeader(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -93,9 +96,9 @@ private:
     std::function<void()> m_onClick;
 };
 
-QToolButton* recurringIconButton(const QString& objectName, const QString& icon, const QString& tip)
+QToolButton* recurringIconButton(const QString& objectName, const QString& icon, const QString& tip, QWidget* parent)
 {
-    auto* button = new QToolButton;
+    auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIcon(makeIcon(icon, PaletteRole::ink));
     button->setToolTip(tip);
@@ -208,79 +211,160 @@ QCoro::Task<void> RecurringEntriesPanel::reload()
 
 void RecurringEntriesPanel::rebuild()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the layout but not yet deleted, an old row would still paint over the new ones.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    const bool listed = m_templates && !m_templates->empty();
     if (m_loading) {
-        m_stack->setCurrentWidget(m_spinnerPage);
-    } else if (!m_templates) {
-        const auto old = m_failurePage->findChildren<ErrorMessage*>(Qt::FindDirectChildrenOnly);
-        for (ErrorMessage* e : old)
-            e->deleteLater();
-        auto* error = new ErrorMessage(m_failure, [this] { launch(reload(), u"recurring retry"_s); });
-        error->setObjectName(u"recurringFailure"_s);
-        m_failurePage->layout()->addWidget(error);
-        m_stack->setCurrentWidget(m_failurePage);
-    } else if (m_templates->empty()) {
-        m_stack->setCurrentWidget(m_empty);
-    } else {
-        bool first = true;
-        for (const RecurringEntry& entry : *m_templates) {
-            if (!first) {
-                auto* divider = new QFrame;
-                divider->setFrameShape(QFrame::HLine);
-                divider->setFixedHeight(1);
-                m_rows->addWidget(divider);
-            }
-            first = false;
-            m_rows->addWidget(row(entry));
+        // The rows stay behind the spinner, so that the answer finds them (and the list's scroll
+        // place) as they were; the keyboard among them lets go rather than jump to the next
+        // control of the dialog, and comes back to its place with the answer.
+        if (m_stack->currentWidget() != m_spinnerPage) {
+            m_loadingFocus = m_focus.capture(m_listPage);
+            if (m_loadingFocus.stillOnIt())
+                QApplication::focusWidget()->clearFocus();
         }
-        m_rows->addStretch(1);
+        m_stack->setCurrentWidget(m_spinnerPage);
+    } else if (!listed) {
+        for (ShownRow& gone : m_shown) {
+            discardWidget(gone.divider);
+            discardWidget(gone.row);
+        }
+        m_shown.clear();
+        m_loadingFocus = {};
+        if (!m_templates) {
+            const auto old = m_failurePage->findChildren<ErrorMessage*>(Qt::FindDirectChildrenOnly);
+            for (ErrorMessage* e : old)
+                e->deleteLater();
+            auto* error = new ErrorMessage(
+                m_failure, [this] { launch(reload(), u"recurring retry"_s); }, m_failurePage);
+            error->setObjectName(u"recurringFailure"_s);
+            m_failurePage->layout()->addWidget(error);
+            m_stack->setCurrentWidget(m_failurePage);
+        } else {
+            m_stack->setCurrentWidget(m_empty);
+        }
+    } else {
         m_stack->setCurrentIndex(3);
+        const FocusPath place = m_loadingFocus.isEmpty() ? m_focus.capture(m_listPage) : m_loadingFocus;
+        m_loadingFocus = {};
+        // The control holding the keyboard lets go before its row may be put away: hidden with
+        // it, it would hand the keyboard to the next control of the dialog.
+        if (place.stillOnIt())
+            QApplication::focusWidget()->clearFocus();
+        updateRows();
+        m_focus.restore(place, m_listPage);
+        if (!QApplication::focusWidget())
+            place.restoreNear(m_listPage);
     }
     applyMarks();
 }
 
-QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
+void RecurringEntriesPanel::updateRows()
 {
+    // Rows whose look is unchanged stay; the others are made anew in the list, in their place.
+    // A row made again may hold the click that changed it (its header, its switch): it is put
+    // away now and deleted once that event is over.
+    std::vector<ShownRow> old = std::move(m_shown);
+    m_shown.clear();
+    for (const RecurringEntry& entry : *m_templates) {
+        ShownRow shown{.id = entry.id};
+        const auto was = std::find_if(old.begin(), old.end(), [&](const ShownRow& r) { return r.id == entry.id; });
+        if (was != old.end()) {
+            shown = std::move(*was);
+            old.erase(was);
+        }
+        QByteArray look = rowLook(entry);
+        if (!shown.row || shown.look != look) {
+            discardWidget(shown.row);
+            shown.row = row(entry, m_listPage);
+            shown.look = std::move(look);
+        }
+        if (!shown.divider) {
+            auto* divider = new QFrame(m_listPage);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFixedHeight(1);
+            shown.divider = divider;
+        }
+        m_shown.push_back(std::move(shown));
+    }
+    for (ShownRow& gone : old) {
+        discardWidget(gone.divider);
+        discardWidget(gone.row);
+    }
+    // Laid again in the order of the list: the kept widgets keep their parent and take no style
+    // again. The first row has no divider above it.
+    while (QLayoutItem* item = m_rows->takeAt(0))
+        delete item;
+    for (std::size_t i = 0; i < m_shown.size(); ++i) {
+        m_shown[i].divider->setVisible(i > 0);
+        m_rows->addWidget(m_shown[i].divider);
+        m_rows->addWidget(m_shown[i].row);
+    }
+    m_rows->addStretch(1);
+    stackAsLaidOut(m_rows);
+    showAddedNow(m_rows);
+}
+
+QByteArray RecurringEntriesPanel::rowLook(const RecurringEntry& entry) const
+{
+    ShownLook look;
+    const RecurringJournalLook journal = recurringJournalLook(entry, m_company.journals);
+    const bool expanded = m_state.expandedId() == entry.id;
+    look << journal.code << journal.type << entry.label << recurringSubtitle(entry)
+         << recurringFrequencyText(entry.frequency) << dateFormat().format(entry.nextDate)
+         << std::int64_t(recurringIsDue(entry, nowFrom(m_now))) << recurringAmount(entry.total())
+         << Strings::of(u"recurring.generated_count"_s, {{u"n"_s, QString::number(entry.generatedCount)}})
+         << std::int64_t(entry.isActive) << std::int64_t(expanded);
+    if (expanded) {
+        for (const RecurringLine& l : entry.lines)
+            look << recurringLineAccount(l) << l.accountLabel.value_or(QString()) << l.label.value_or(QString())
+                 << recurringAmount(l.debit.toDecimal(), true) << recurringAmount(l.credit.toDecimal(), true);
+        look << (entry.lastGeneratedOn ? dateFormat().format(*entry.lastGeneratedOn) : QString())
+             << (entry.endDate ? dateFormat().format(*entry.endDate) : QString());
+    }
+    QByteArray bytes;
+    look.isShownIn(bytes);
+    return bytes;
+}
+
+QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry, QWidget* parent)
+{
+    // Every part is made in its parent: a tree made apart and laid in afterwards takes the
+    // application's style sheet again at each level it is inserted at.
     const std::int64_t id = entry.id;
-    auto* box = new QWidget;
+    auto* box = new QWidget(parent);
     box->setObjectName(u"recurringRow"_s);
     box->setProperty("templateId", QVariant::fromValue<qlonglong>(id));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new RecurringRowHeader([this, id] {
-        m_state.toggleExpanded(id);
-        m_unfolding = m_state.expandedId() == id ? std::optional(id) : std::nullopt;
-        rebuild();
-    });
+    auto* header = new RecurringRowHeader(
+        [this, id] {
+            m_state.toggleExpanded(id);
+            m_unfolding = m_state.expandedId() == id ? std::optional(id) : std::nullopt;
+            rebuild();
+        },
+        box);
     header->setObjectName(u"recurringHeader"_s);
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(12, 8, 8, 8);
     line->setSpacing(10);
 
     const RecurringJournalLook look = recurringJournalLook(entry, m_company.journals);
-    auto* chip = new JournalChip(look.code, look.type);
+    auto* chip = new JournalChip(look.code, look.type, std::nullopt, std::nullopt, header);
     chip->setObjectName(u"recurringJournal"_s);
     line->addWidget(chip);
 
     auto* labels = new QVBoxLayout;
     labels->setSpacing(2);
-    auto* title = styledLabel(entry.label, TextStyle::titleSmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
+    auto* title =
+        styledLabel(entry.label, TextStyle::titleSmall, {.align = Qt::AlignLeft | Qt::AlignVCenter, .parent = header});
     title->setObjectName(u"recurringLabel"_s);
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     labels->addWidget(title);
     const QString subtitle = recurringSubtitle(entry);
     if (!subtitle.isEmpty()) {
-        auto* sub = recurringMuted(subtitle, TextStyle::bodySmall);
+        auto* sub = recurringMuted(subtitle, TextStyle::bodySmall, 0, Qt::AlignLeft, header);
         sub->setObjectName(u"recurringSubtitle"_s);
         sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         labels->addWidget(sub);
@@ -288,17 +372,18 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     line->addLayout(labels, 4);
 
     auto* frequency = styledLabel(recurringFrequencyText(entry.frequency), TextStyle::bodySmall,
-                                  {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = 90});
+                                  {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = 90, .parent = header});
     frequency->setObjectName(u"recurringFrequency"_s);
     line->addWidget(frequency);
 
     auto* next = new QVBoxLayout;
     next->setSpacing(0);
-    next->addWidget(recurringMuted(Strings::of(u"recurring.next_date"_s), TextStyle::labelSmall, 130));
+    next->addWidget(
+        recurringMuted(Strings::of(u"recurring.next_date"_s), TextStyle::labelSmall, 130, Qt::AlignLeft, header));
     const bool due = recurringIsDue(entry, nowFrom(m_now));
     // A due date is amber and bold; the tone label keeps its colour through theme changes,
     // which a plain palette would lose to the theme's own text colour.
-    auto* date = new ToneLabel([due] { return due ? kRecurringDueAmber : recurringRole(PaletteRole::ink); });
+    auto* date = new ToneLabel([due] { return due ? kRecurringDueAmber : recurringRole(PaletteRole::ink); }, header);
     date->setText(dateFormat().format(entry.nextDate));
     date->setTextFormat(Qt::PlainText);
     QFont dateFont = TextStyles::font(TextStyle::amount);
@@ -312,17 +397,17 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     line->addLayout(next);
 
     auto* total = styledLabel(recurringAmount(entry.total()), TextStyle::amount,
-                              {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100});
+                              {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100, .parent = header});
     total->setObjectName(u"recurringTotal"_s);
     line->addWidget(total);
 
     auto* count =
         styledLabel(Strings::of(u"recurring.generated_count"_s, {{u"n"_s, QString::number(entry.generatedCount)}}),
-                    TextStyle::bodySmall, {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 70});
+                    TextStyle::bodySmall, {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 70, .parent = header});
     count->setObjectName(u"recurringCount"_s);
     line->addWidget(count);
 
-    auto* toggle = new KvSwitch;
+    auto* toggle = new KvSwitch(header);
     toggle->setObjectName(u"recurringSwitch"_s);
     toggle->setValue(entry.isActive);
     connect(toggle, &KvSwitch::toggleRequested, this,
@@ -330,21 +415,21 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     line->addWidget(toggle);
 
     auto* generateOne =
-        recurringIconButton(u"recurringGenerate"_s, u"play_arrow"_s, Strings::of(u"recurring.generate_one"_s));
+        recurringIconButton(u"recurringGenerate"_s, u"play_arrow"_s, Strings::of(u"recurring.generate_one"_s), header);
     connect(generateOne, &QToolButton::clicked, this,
             [this, id] { launch(generate(id), u"recurring generate one"_s); });
     line->addWidget(generateOne);
-    auto* spinner = new Spinner(16);
+    auto* spinner = new Spinner(16, header);
     spinner->setObjectName(u"recurringRowSpinner"_s);
     spinner->hide();
     line->addWidget(spinner);
 
-    auto* del = recurringIconButton(u"recurringDelete"_s, u"delete_outline"_s, Strings::of(u"common.delete"_s));
+    auto* del = recurringIconButton(u"recurringDelete"_s, u"delete_outline"_s, Strings::of(u"common.delete"_s), header);
     connect(del, &QToolButton::clicked, this, [this, id] { launch(remove(id), u"recurring delete"_s); });
     line->addWidget(del);
 
     const bool expanded = m_state.expandedId() == id;
-    auto* mark = new QLabel;
+    auto* mark = new QLabel(header);
     mark->setObjectName(u"recurringExpand"_s);
     setIconPixmap(mark, expanded ? u"expand_less" : u"expand_more", PaletteRole::inkMuted, 20);
     line->addWidget(mark);
@@ -356,7 +441,7 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     }
     column->addWidget(header);
     if (expanded) {
-        QWidget* shown = details(entry);
+        QWidget* shown = details(entry, box);
         column->addWidget(shown);
         // Only the row the user just opened unfolds; a rebuild after a reload shows it at once.
         if (m_unfolding == id) {
@@ -367,9 +452,9 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     return box;
 }
 
-QWidget* RecurringEntriesPanel::details(const RecurringEntry& entry)
+QWidget* RecurringEntriesPanel::details(const RecurringEntry& entry, QWidget* parent)
 {
-    auto* box = new QWidget;
+    auto* box = new QWidget(parent);
     box->setObjectName(u"recurringDetails"_s);
     box->setAutoFillBackground(true);
     QPalette pal = box->palette();
@@ -382,18 +467,18 @@ QWidget* RecurringEntriesPanel::details(const RecurringEntry& entry)
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
         line->addWidget(styledLabel(recurringLineAccount(l), TextStyle::amount,
-                                    {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = 80}));
+                                    {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = 80, .parent = box}));
         auto* account = styledLabel(l.accountLabel.value_or(QString()), TextStyle::bodySmall,
-                                    {.align = Qt::AlignLeft | Qt::AlignVCenter});
+                                    {.align = Qt::AlignLeft | Qt::AlignVCenter, .parent = box});
         account->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(account, 3);
-        auto* label = recurringMuted(l.label.value_or(QString()), TextStyle::bodySmall);
+        auto* label = recurringMuted(l.label.value_or(QString()), TextStyle::bodySmall, 0, Qt::AlignLeft, box);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(label, 3);
         line->addWidget(styledLabel(recurringAmount(l.debit.toDecimal(), true), TextStyle::amount,
-                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100}));
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100, .parent = box}));
         line->addWidget(styledLabel(recurringAmount(l.credit.toDecimal(), true), TextStyle::amount,
-                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100}));
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100, .parent = box}));
         column->addLayout(line);
     }
     if (entry.lastGeneratedOn || entry.endDate) {
@@ -401,12 +486,12 @@ QWidget* RecurringEntriesPanel::details(const RecurringEntry& entry)
         if (entry.lastGeneratedOn)
             line->addWidget(recurringMuted(
                 Strings::of(u"recurring.last_generated"_s, {{u"date"_s, dateFormat().format(*entry.lastGeneratedOn)}}),
-                TextStyle::bodySmall));
+                TextStyle::bodySmall, 0, Qt::AlignLeft, box));
         line->addStretch(1);
         if (entry.endDate)
             line->addWidget(recurringMuted(
                 Strings::of(u"recurring.end_date_value"_s, {{u"date"_s, dateFormat().format(*entry.endDate)}}),
-                TextStyle::bodySmall));
+                TextStyle::bodySmall, 0, Qt::AlignLeft, box));
         column->addLayout(line);
     }
     return box;
@@ -414,8 +499,11 @@ QWidget* RecurringEntriesPanel::details(const RecurringEntry& entry)
 
 void RecurringEntriesPanel::applyMarks()
 {
+    // A row's switch is inert while its request runs: the keyboard on it waits for it rather
+    // than go to the next control, and comes back when the row answers again.
+    const FocusKeep keep(m_focus, m_listPage);
     const bool all = m_state.generatingAll();
-    m_generateAll->setEnabled(!all);
+    setEnabledKeepingFocus(m_generateAll, !all);
     m_generateAll->setIcon(all ? QIcon() : makeIcon(u"play_arrow", PaletteRole::ink));
     m_generateAllSpinner->setVisible(all);
     for (QWidget* box : m_listPage->findChildren<QWidget*>(u"recurringRow"_s)) {

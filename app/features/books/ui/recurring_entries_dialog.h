@@ -3,6 +3,7 @@
 // and off, deleted to the trash with an undo, generated all at once or one by one, and created
 // in the template editor. Templates live on the service only; the panel keeps its marks in a
 // RecurringEntriesState and rebuilds its rows from the latest list.
+#include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "features/books/logic/recurring_entries_state.h"
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 #include "models/recurring_entry.h"
 #include "util/clock.h"
@@ -57,8 +59,10 @@ Q_SIGNALS:
 private:
     const RecurringEntry* templateOf(std::int64_t id) const;
     void rebuild();
-    QWidget* row(const RecurringEntry& entry);
-    QWidget* details(const RecurringEntry& entry);
+    void updateRows();
+    QByteArray rowLook(const RecurringEntry& entry) const;
+    QWidget* row(const RecurringEntry& entry, QWidget* parent);
+    QWidget* details(const RecurringEntry& entry, QWidget* parent);
     void applyMarks();
     void snack(const QString& message, bool error);
     QCoro::Task<bool> confirmDelete(QString label);
@@ -85,6 +89,20 @@ private:
     QLabel* m_empty = nullptr;
     QWidget* m_listPage = nullptr;
     QVBoxLayout* m_rows = nullptr;
+
+    // The rows shown, each with the divider above it and what it shows: a change (a row
+    // unfolded, a template switched) makes again only the rows whose look changed, and a reload
+    // leaves the others as they are, the list's scroll place with them.
+    struct ShownRow {
+        std::int64_t id = 0;
+        QPointer<QWidget> divider;
+        QPointer<QWidget> row;
+        QByteArray look;
+    };
+    std::vector<ShownRow> m_shown;
+    // Where the keyboard was in the rows when a reload hid them behind the spinner.
+    FocusPath m_loadingFocus;
+    FocusHold m_focus;
 };
 
 // Shows the panel in a dismissible dialog; true when closed with "Fermer" after a generation

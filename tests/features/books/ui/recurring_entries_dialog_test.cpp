@@ -5,11 +5,14 @@
 // body and refusals, its account field, and, with KV_SHOT_DIR set, pictures in light and dark.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,6 +32,7 @@
 #include "services/endpoints/dossier_records.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/restyle_count.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
@@ -356,6 +360,65 @@ TEST_F(RecurringDialogTest, ToggleDeleteAndUndo)
     bar->actionButton()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return !panel->loading() && listed(902); }));
     EXPECT_EQ(countOf("POST", "/trash/recurring_entries/902/restore"), 1u);
+}
+
+// Unfolding a template, folding it and switching it off make again the one row whose look
+// changed, even across the reload the switch asks for: the other rows stay the same widgets and
+// take the style sheet no second time, the list keeps its scroll place and the keyboard stays
+// where the user put it (the whole list was once made apart and laid in again at every change).
+TEST_F(RecurringDialogTest, AChangeToOneRowLeavesTheOtherRowsAsTheyWere)
+{
+    std::vector<std::int64_t> added;
+    for (int i = 1; i <= 12; ++i)
+        added.push_back(addTemplate("Loyer " + std::to_string(i), "2025-06-01"));
+    open();
+    const std::int64_t changed = added.at(8);
+    const std::int64_t neighbour = added.at(9);
+    auto* scroll = panel->findChild<QScrollArea*>(u"recurringList"_s);
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list should scroll";
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    const auto switchOf = [&] { return inRow<KvSwitch>(changed, u"recurringSwitch"_s); };
+    const auto clickHeader = [&] {
+        auto* header = inRow<QWidget>(changed, u"recurringHeader"_s);
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(4, header->height() / 2));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        // Where the keyboard should be once the change is shown: a click on a row's header gives
+        // it to the list, Space on a switch keeps it there.
+        std::function<QWidget*()> keyboard;
+    };
+    const std::vector<Case> cases{
+        {"a template unfolded", clickHeader, [&]() -> QWidget* { return scroll; }},
+        {"the template folded again", clickHeader, [&]() -> QWidget* { return scroll; }},
+        {"the template switched off", [&] { QTest::keyClick(switchOf(), Qt::Key_Space); },
+         [&]() -> QWidget* { return switchOf(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        switchOf()->setFocus();
+        ASSERT_TRUE(kvtest::runUntil([&] { return switchOf()->hasFocus(); }));
+        QPointer<QWidget> other = rowOf(neighbour);
+        kvtest::RestyleCount styled(other);
+        c.act();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !panel->state().workingId() && !panel->loading(); }));
+        kvtest::drainEvents();
+        EXPECT_TRUE(other) << "an unchanged row was made again";
+        EXPECT_EQ(other.data(), rowOf(neighbour));
+        EXPECT_EQ(styled.count(), 0) << "an unchanged row took the style sheet again";
+        EXPECT_EQ(bar->value(), place) << "the list lost its scroll place";
+        QWidget* keyboard = c.keyboard();
+        ASSERT_NE(keyboard, nullptr);
+        const QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(keyboard->hasFocus())
+            << "the keyboard went to " << (focused ? focused->objectName().toStdString() : "nothing");
+    }
+    EXPECT_FALSE(switchOf()->value());
+    EXPECT_FALSE(panel->state().expandedId().has_value());
 }
 
 TEST_F(RecurringDialogTest, EditorRefusesThenCreates)
