@@ -70,16 +70,19 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToke
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* row = new QWidget;
+    // Every part is made in its parent: a tree made apart and laid in afterwards takes the
+    // application's style sheet again at each level it is inserted at.
+    auto* row = new QWidget(this);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 8, 8);
     line->setSpacing(10);
 
-    auto* badgeBox = new QWidget;
+    auto* badgeBox = new QWidget(row);
     badgeBox->setFixedWidth(HistoryWidths::actionBadge);
     auto* badgeLayout = new QHBoxLayout(badgeBox);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* badge = new StatusBadge(actionLabel(m_revision.action), actionRole(actionTone(m_revision.action)));
+    auto* badge =
+        new StatusBadge(actionLabel(m_revision.action), actionRole(actionTone(m_revision.action)), {}, false, badgeBox);
     badge->setObjectName(u"actionBadge"_s);
     badgeLayout->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(badgeBox);
@@ -88,9 +91,9 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToke
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(0);
-    auto* type = mutedLabel(resourceLabel(m_revision.subjectType) + u' ', u"subjectType"_s);
+    auto* type = mutedLabel(resourceLabel(m_revision.subjectType) + u' ', u"subjectType"_s, TextStyle::bodyMedium, row);
     titleRow->addWidget(type);
-    auto* subject = new ElidedLabel(revisionSubject(m_revision));
+    auto* subject = new ElidedLabel(revisionSubject(m_revision), row);
     subject->setObjectName(u"subjectLabel"_s);
     QFont bold = subject->font();
     bold.setBold(true);
@@ -98,10 +101,10 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToke
     titleRow->addWidget(subject, 1);
     texts->addLayout(titleRow);
     if (showMeta) {
-        auto* meta = mutedLabel(tileMetaLine(m_revision, zone), u"metaLine"_s, TextStyle::bodySmall);
+        auto* meta = mutedLabel(tileMetaLine(m_revision, zone), u"metaLine"_s, TextStyle::bodySmall, row);
         texts->addWidget(meta);
     } else if (expandable()) {
-        auto* fields = new ElidedLabel(tileChangedFields(m_revision));
+        auto* fields = new ElidedLabel(tileChangedFields(m_revision), row);
         fields->setObjectName(u"changedFields"_s);
         fields->setFont(TextStyles::font(TextStyle::bodySmall));
         setTextColour(fields, mutedInk());
@@ -111,24 +114,24 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToke
     line->addLayout(texts, 1);
 
     if (expandable()) {
-        m_chevron = new QLabel;
+        m_chevron = new QLabel(row);
         m_chevron->setObjectName(u"chevron"_s);
         setIconPixmap(m_chevron, icon::expandMore, PaletteRole::inkMuted, 18);
         line->addWidget(m_chevron);
         setCursor(Qt::PointingHandCursor);
     }
 
-    m_revert = makeButton(u"revertRevision"_s, ButtonVariant::Text);
+    m_revert = makeButton(u"revertRevision"_s, ButtonVariant::Text, row);
     m_revert->setText(Strings::of(u"history.revert"_s));
     m_revert->setIcon(makeIcon(icon::undo, PaletteRole::warning));
     m_revert->setEnabled(m_revision.canRevert);
     if (!m_revision.canRevert)
         m_revert->setToolTip(m_revision.revertBlockedReason.value_or(Strings::of(u"history.revert_unavailable"_s)));
     connect(m_revert, &QPushButton::clicked, this, [this] { launch(revert(), u"history revert"_s); });
-    line->addWidget(new RequiresConnection(m_revert));
+    line->addWidget(new RequiresConnection(m_revert, row));
     outer->addWidget(row);
 
-    m_area = new QWidget;
+    m_area = new QWidget(this);
     m_area->setObjectName(u"changesArea"_s);
     m_area->setMaximumHeight(0);
     m_area->setVisible(false);
@@ -139,7 +142,7 @@ RevisionTile::RevisionTile(HistoryRevision revision, ApiClient& api, DossierToke
 
 QWidget* RevisionTile::buildChanges()
 {
-    auto* box = new QWidget;
+    auto* box = new QWidget(m_area);
     box->setObjectName(u"changes"_s);
     box->setAutoFillBackground(true);
     QPalette pal = box->palette();
@@ -151,20 +154,20 @@ QWidget* RevisionTile::buildChanges()
     grid->setVerticalSpacing(4);
     int rowIndex = 0;
     for (const HistoryChange& change : m_revision.changes) {
-        auto* label = mutedLabel(change.label, u"changeLabel"_s, TextStyle::bodySmall);
+        auto* label = mutedLabel(change.label, u"changeLabel"_s, TextStyle::bodySmall, box);
         label->setFixedWidth(HistoryWidths::changeLabel);
         grid->addWidget(label, rowIndex, 0);
-        auto* before = mutedLabel(historyValueText(change.oldValue), u"oldValue"_s, TextStyle::bodySmall);
+        auto* before = mutedLabel(historyValueText(change.oldValue), u"oldValue"_s, TextStyle::bodySmall, box);
         if (change.oldValue.has_value()) {
             QFont struck = before->font();
             struck.setStrikeOut(true);
             before->setFont(struck);
         }
         grid->addWidget(before, rowIndex, 1);
-        auto* arrow = new QLabel;
+        auto* arrow = new QLabel(box);
         setIconPixmap(arrow, icon::arrowForward, PaletteRole::inkMuted, 14);
         grid->addWidget(arrow, rowIndex, 2);
-        auto* after = textLabel(historyValueText(change.newValue), {.name = u"newValue"_s});
+        auto* after = textLabel(historyValueText(change.newValue), {.name = u"newValue"_s, .parent = box});
         QFont strong = TextStyles::font(TextStyle::bodySmall);
         strong.setBold(true);
         after->setFont(strong);
@@ -174,7 +177,7 @@ QWidget* RevisionTile::buildChanges()
     grid->setColumnStretch(3, 1);
     if (m_revision.version) {
         auto* version = mutedLabel(Strings::of(u"history.version"_s, {{u"n"_s, QString::number(*m_revision.version)}}),
-                                   u"version"_s, TextStyle::bodySmall);
+                                   u"version"_s, TextStyle::bodySmall, box);
         grid->addWidget(version, rowIndex, 0, 1, 4, Qt::AlignRight);
     }
     return box;

@@ -21,6 +21,7 @@
 #include "features/books/ui/history_widgets.h"
 #include "features/books/ui/trash_tab.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
@@ -30,6 +31,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "session/session.h"
@@ -45,9 +47,9 @@ namespace kv {
 namespace {
 
 // A small icon as a label.
-QLabel* historyIconLabel(QStringView name, PaletteRole role, int size = 16)
+QLabel* historyIconLabel(QStringView name, PaletteRole role, QWidget* parent, int size = 16)
 {
-    auto* label = new QLabel;
+    auto* label = new QLabel(parent);
     label->setPixmap(makeIcon(name, role).pixmap(size, size));
     return label;
 }
@@ -164,22 +166,20 @@ void HistoryTab::syncControls()
     m_exportRing->setVisible(exporting);
     if (exporting)
         m_exportRing->move(12, (m_export->height() - m_exportRing->height()) / 2);
-    // The later pages changed without a new answer of page 1: the list is laid out again.
-    if (m_scroll && m_scroll->widget()) {
-        QWidget* host = m_scroll->widget();
-        if (host->property("revisionCount").toInt() != static_cast<int>(m_state->revisions().size())
-            || host->property("hasMore").toBool() != m_state->hasMore()
-            || host->property("loadingMore").toBool() != m_state->loadingMore()) {
-            const int at = m_scroll->verticalScrollBar()->value();
-            m_scroll->takeWidget()->deleteLater();
-            m_scroll->setWidget(buildHost());
-            m_scroll->verticalScrollBar()->setValue(at);
-        }
-    }
+    // The later pages changed without a new answer of page 1: the list takes what they add.
+    if (m_host
+        && (m_host->property("revisionCount").toInt() != static_cast<int>(m_state->revisions().size())
+            || m_host->property("hasMore").toBool() != m_state->hasMore()
+            || m_host->property("loadingMore").toBool() != m_state->loadingMore()))
+        updateHost();
 }
 
 QWidget* HistoryTab::buildList()
 {
+    // A new answer of page 1: the results view shows these in place of the list before.
+    m_host = nullptr;
+    m_parts.clear();
+    m_more = nullptr;
     if (m_state->revisions().empty()) {
         auto* empty = mutedLabel(Strings::of(u"history.empty"_s), u"historyEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
@@ -189,76 +189,140 @@ QWidget* HistoryTab::buildList()
     scroll->setObjectName(u"historyScroll"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(buildHost());
-    m_scroll = scroll;
-    return scroll;
-}
-
-QWidget* HistoryTab::buildHost()
-{
-    const std::vector<HistoryRevision> revisions = m_state->revisions();
-    auto* host = new QWidget;
+    auto* host = new QWidget(scroll->viewport());
     host->setObjectName(u"historyList"_s);
-    host->setProperty("revisionCount", static_cast<int>(revisions.size()));
-    host->setProperty("hasMore", m_state->hasMore());
-    host->setProperty("loadingMore", m_state->loadingMore());
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 8, 8);
     column->setSpacing(8);
-    const QString language = AppLocale::instance().code.value();
-    for (const HistoryDay& day : groupHistory(revisions, Session::zoneOf(m_session))) {
-        auto* header = new QWidget;
-        header->setObjectName(u"historyDay"_s);
-        auto* headerRow = new QHBoxLayout(header);
-        headerRow->setContentsMargins(0, 8, 0, 0);
-        auto* title = mutedLabel(historyDayTitle(day.date, language), u"historyDayTitle"_s);
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        headerRow->addWidget(title);
-        auto* rule = new Hairline;
-        rule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        headerRow->addWidget(rule, 1, Qt::AlignVCenter);
-        column->addWidget(header);
-        for (const HistoryOperation& operation : day.operations)
-            column->addWidget(operationCard(operation));
-    }
-    if (m_state->hasMore()) {
-        auto* more = makeButton(u"historyLoadMore"_s, ButtonVariant::Outlined);
-        more->setText(Strings::of(u"history.load_more"_s));
-        more->setIcon(makeIcon(icon::expandMore, PaletteRole::accent));
-        more->setEnabled(!m_state->loadingMore());
-        if (m_state->loadingMore()) {
-            more->setIcon(QIcon());
-            auto* ring = new ProgressRing(14, more);
-            ring->move(12, 10);
-        }
-        connect(more, &QPushButton::clicked, this, [this] { launch(loadMore(), u"history more"_s); });
-        column->addWidget(more, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    return host;
+    scroll->setWidget(host);
+    m_scroll = scroll;
+    m_host = host;
+    updateHost();
+    return scroll;
 }
 
-QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
+void HistoryTab::updateHost()
 {
-    auto* card = new HistoryCard;
+    const std::vector<HistoryRevision> revisions = m_state->revisions();
+    m_host->setProperty("revisionCount", static_cast<int>(revisions.size()));
+    m_host->setProperty("hasMore", m_state->hasMore());
+    m_host->setProperty("loadingMore", m_state->loadingMore());
+    auto* column = static_cast<QVBoxLayout*>(m_host->layout());
+
+    // A part whose look is unchanged stays; the others are made anew in the list, in their place
+    // (an operation that a later page goes on with is made again whole).
+    std::vector<ShownPart> old = std::move(m_parts);
+    m_parts.clear();
+    const auto place = [&](QString key, QByteArray look, const std::function<QWidget*()>& make) {
+        ShownPart part{.key = std::move(key)};
+        const auto was = std::find_if(old.begin(), old.end(), [&](const ShownPart& p) { return p.key == part.key; });
+        if (was != old.end()) {
+            part = std::move(*was);
+            old.erase(was);
+        }
+        if (!part.widget || part.look != look) {
+            discardWidget(part.widget);
+            part.widget = make();
+            part.look = std::move(look);
+        }
+        m_parts.push_back(std::move(part));
+    };
+    const QString language = AppLocale::instance().code.value();
+    for (const HistoryDay& day : groupHistory(revisions, Session::zoneOf(m_session))) {
+        const QString title = historyDayTitle(day.date, language);
+        ShownLook dayLook;
+        dayLook << title;
+        QByteArray dayBytes;
+        dayLook.isShownIn(dayBytes);
+        place(u"day "_s + title, std::move(dayBytes), [&] { return dayHeader(title, m_host); });
+        for (const HistoryOperation& operation : day.operations) {
+            ShownLook look;
+            for (const HistoryRevision& revision : operation.revisions)
+                look << revision.id;
+            look << std::int64_t(operation.offersRevert());
+            QByteArray bytes;
+            look.isShownIn(bytes);
+            place(u"operation "_s + QString::number(operation.first().id), std::move(bytes),
+                  [&] { return operationCard(operation, m_host); });
+        }
+    }
+    for (ShownPart& gone : old)
+        discardWidget(gone.widget);
+
+    while (QLayoutItem* item = column->takeAt(0))
+        delete item;
+    for (const ShownPart& part : m_parts)
+        column->addWidget(part.widget);
+    syncMore(column);
+    column->addStretch(1);
+    stackAsLaidOut(column);
+    showAddedNow(column);
+}
+
+void HistoryTab::syncMore(QVBoxLayout* column)
+{
+    if (!m_state->hasMore()) {
+        discardWidget(m_more);
+        m_more = nullptr;
+        return;
+    }
+    if (!m_more) {
+        m_more = makeButton(u"historyLoadMore"_s, ButtonVariant::Outlined, m_host);
+        m_more->setText(Strings::of(u"history.load_more"_s));
+        auto* ring = new ProgressRing(14, m_more);
+        ring->setObjectName(u"historyLoadMoreRing"_s);
+        ring->move(12, 10);
+        ring->hide();
+        connect(m_more, &QPushButton::clicked, this, [this] { launch(loadMore(), u"history more"_s); });
+    }
+    // The button stays while its page loads: the keyboard on it waits there for the page.
+    const bool loading = m_state->loadingMore();
+    setEnabledKeepingFocus(m_more, !loading);
+    m_more->setIcon(loading ? QIcon() : makeIcon(icon::expandMore, PaletteRole::accent));
+    if (auto* ring = m_more->findChild<ProgressRing*>(u"historyLoadMoreRing"_s))
+        ring->setVisible(loading);
+    column->addWidget(m_more, 0, Qt::AlignHCenter);
+}
+
+QWidget* HistoryTab::dayHeader(const QString& title, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(u"historyDay"_s);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 8, 0, 0);
+    auto* label = mutedLabel(title, u"historyDayTitle"_s, TextStyle::bodyMedium, header);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    headerRow->addWidget(label);
+    auto* rule = new Hairline(header);
+    rule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    headerRow->addWidget(rule, 1, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* HistoryTab::operationCard(const HistoryOperation& operation, QWidget* parent)
+{
+    // Every part is made in its parent: a tree made apart and laid in afterwards takes the
+    // application's style sheet again at each level it is inserted at.
+    auto* card = new HistoryCard(parent);
     card->setObjectName(u"operationCard"_s);
     const HistoryRevision& first = operation.first();
 
-    auto* header = new QWidget;
+    auto* header = new QWidget(card);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(8);
     if (const auto at = revisionTime(first)) {
         QFont font = TextStyles::font(TextStyle::amount);
         font.setPixelSize(12);
-        auto* time = mutedLabel(timeFormat(Session::zoneOf(m_session)).format(*at), u"operationTime"_s);
+        auto* time = mutedLabel(timeFormat(Session::zoneOf(m_session)).format(*at), u"operationTime"_s,
+                                TextStyle::bodyMedium, header);
         time->setFont(font);
         row->addWidget(time);
     }
-    row->addWidget(historyIconLabel(icon::person, PaletteRole::inkMuted));
-    auto* actor = new ElidedLabel(revisionActor(first));
+    row->addWidget(historyIconLabel(icon::person, PaletteRole::inkMuted, header));
+    auto* actor = new ElidedLabel(revisionActor(first), header);
     actor->setObjectName(u"operationActor"_s);
     QFont bold = TextStyles::font(TextStyle::bodySmall);
     bold.setBold(true);
@@ -266,26 +330,26 @@ QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
     actor->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(actor);
     if (first.deviceName) {
-        row->addWidget(historyIconLabel(icon::devices, PaletteRole::inkMuted));
-        row->addWidget(mutedLabel(*first.deviceName, u"operationDevice"_s, TextStyle::bodySmall));
+        row->addWidget(historyIconLabel(icon::devices, PaletteRole::inkMuted, header));
+        row->addWidget(mutedLabel(*first.deviceName, u"operationDevice"_s, TextStyle::bodySmall, header));
     }
     if (const QString origin = originLabel(first.origin); !origin.isEmpty()) {
         const bool offline = first.origin == u"offline_sync";
         auto* badge = new StatusBadge(origin, offline ? BadgeInk(kit::warningTone()) : BadgeInk(PaletteRole::inkMuted),
-                                      offline ? makeIcon(icon::cloudSync, kit::warningTone()) : QIcon());
+                                      offline ? makeIcon(icon::cloudSync, kit::warningTone()) : QIcon(), false, header);
         badge->setObjectName(u"originBadge"_s);
         row->addWidget(badge);
     }
     row->addStretch(1);
     if (operation.offersRevert()) {
-        auto* revert = makeButton(u"revertOperation"_s, ButtonVariant::Text);
+        auto* revert = makeButton(u"revertOperation"_s, ButtonVariant::Text, header);
         revert->setText(Strings::of(u"history.revert_operation"_s));
         revert->setIcon(makeIcon(icon::undo, PaletteRole::warning));
         const QString id = *first.operationId;
         const int size = static_cast<int>(operation.revisions.size());
         connect(revert, &QPushButton::clicked, this,
                 [this, id, size] { launch(revertOperation(id, size), u"history operation revert"_s); });
-        row->addWidget(new RequiresConnection(revert));
+        row->addWidget(new RequiresConnection(revert, header));
     }
     card->addRow(header);
     const auto rerun = [state = QPointer(m_state)] {
@@ -293,7 +357,8 @@ QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
             state->refresh();
     };
     for (const HistoryRevision& revision : operation.revisions)
-        card->addRow(new RevisionTile(revision, m_api, m_company.token(), rerun, false, Session::zoneOf(m_session)));
+        card->addRow(
+            new RevisionTile(revision, m_api, m_company.token(), rerun, false, Session::zoneOf(m_session), card));
     return card;
 }
 

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <vector>
 
 #include "models/company.h"
 
@@ -51,8 +52,10 @@ public:
 
 private:
     QWidget* buildList();
-    QWidget* buildHost();
-    QWidget* operationCard(const HistoryOperation& operation);
+    void updateHost();
+    QWidget* dayHeader(const QString& title, QWidget* parent);
+    QWidget* operationCard(const HistoryOperation& operation, QWidget* parent);
+    void syncMore(QVBoxLayout* column);
     void syncControls();
     QCoro::Task<void> exportCsv();
     QCoro::Task<void> loadMore();
@@ -71,6 +74,18 @@ private:
     ProgressRing* m_exportRing = nullptr;
     QPointer<QScrollArea> m_scroll;
     SaveFile m_saveFile;
+
+    // The list's parts (day headers and operation cards), kept from one page to the next: a page
+    // loaded below the others makes only what it adds, so the cards above keep their widgets,
+    // their unfolded changes and the list's scroll place.
+    struct ShownPart {
+        QString key;
+        QByteArray look;
+        QPointer<QWidget> widget;
+    };
+    QPointer<QWidget> m_host;
+    std::vector<ShownPart> m_parts;
+    QPointer<QPushButton> m_more;
 };
 
 class HistoryView : public QWidget {

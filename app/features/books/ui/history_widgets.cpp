@@ -37,9 +37,9 @@ QToolButton* refreshButton(const QString& objectName)
 
 QColor mutedInk() { return roleColour(ThemeHub::instance().palette(), PaletteRole::inkMuted); }
 
-ToneLabel* mutedLabel(const QString& text, const QString& objectName, TextStyle style)
+ToneLabel* mutedLabel(const QString& text, const QString& objectName, TextStyle style, QWidget* parent)
 {
-    auto* label = new ToneLabel(mutedInk);
+    auto* label = new ToneLabel(mutedInk, parent);
     label->setWordWrap(false);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TextStyles::font(style));
@@ -77,7 +77,7 @@ HistoryCard::HistoryCard(QWidget* parent) : QWidget(parent), m_layout(new QVBoxL
 void HistoryCard::addRow(QWidget* row)
 {
     if (m_rows > 0)
-        m_layout->addWidget(new Hairline);
+        m_layout->addWidget(new Hairline(this));
     m_layout->addWidget(row);
     ++m_rows;
 }

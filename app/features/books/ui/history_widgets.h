@@ -53,12 +53,14 @@ struct HistoryWidths {
 // The toolbar's refresh button of the history, trash and activity tabs.
 QToolButton* refreshButton(const QString& objectName);
 // A plain-text label in the muted ink, in `style`.
-ToneLabel* mutedLabel(const QString& text, const QString& objectName = {}, TextStyle style = TextStyle::bodyMedium);
+ToneLabel* mutedLabel(const QString& text, const QString& objectName = {}, TextStyle style = TextStyle::bodyMedium,
+                      QWidget* parent = nullptr);
 // The palette role of an action badge.
 PaletteRole actionRole(ActionTone tone);
 QColor mutedInk();
 
-// The rounded surface card that holds a list's rows, each row followed by a thin rule.
+// The rounded surface card that holds a list's rows, each row followed by a thin rule. A row made
+// in the card is laid in without taking the style sheet again.
 class HistoryCard : public QWidget {
     Q_OBJECT
 public:

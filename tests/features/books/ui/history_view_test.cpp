@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,7 @@
 #include "shell/feature_registry.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/restyle_count.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
@@ -184,6 +187,53 @@ TEST_F(HistoryViewTest, TheGroupedHistoryFollowsItsFilters)
         const auto last = service().requestsTo(path("/history")).back();
         return !last.hasQueryKey("subject_type");
     }));
+}
+
+// A page loaded below the others adds its cards: those above stay the same widgets, take the
+// style sheet no second time and keep their unfolded changes, the list keeps its scroll place and
+// the keyboard stays on the button that loads the next page (the whole list was once made again,
+// twice per page: when the page was asked for and when it came).
+TEST_F(HistoryViewTest, ALoadedPageLeavesTheCardsAboveAsTheyWere)
+{
+    HistoryView* view = openView();
+    HistoryTab* tab = view->historyTab();
+    const QList<QWidget*> before = cards(view);
+    ASSERT_TRUE(tab->state().hasMore()) << "the dossier's history should take more than one page";
+    auto* scroll = tab->findChild<QScrollArea*>(u"historyScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    RevisionTile* unfolded = nullptr;
+    for (RevisionTile* tile : before.front()->findChildren<RevisionTile*>())
+        if (tile->expandable() && !unfolded)
+            unfolded = tile;
+    ASSERT_NE(unfolded, nullptr);
+    unfolded->setExpanded(true);
+    QPointer<QWidget> first = before.front();
+    QPointer<RevisionTile> tile = unfolded;
+    for (int page = 2; page <= 3 && tab->state().hasMore(); ++page) {
+        SCOPED_TRACE(page);
+        auto* more = tab->findChild<QPushButton*>(u"historyLoadMore"_s);
+        ASSERT_NE(more, nullptr);
+        scroll->ensureWidgetVisible(more);
+        kvtest::drainEvents();
+        const int place = scroll->verticalScrollBar()->value();
+        const std::size_t shown = tab->state().revisions().size();
+        more->setFocus();
+        ASSERT_TRUE(runUntil([&] { return more->hasFocus(); }));
+        kvtest::RestyleCount styled(first);
+        QTest::keyClick(more, Qt::Key_Space);
+        ASSERT_TRUE(runUntil([&] { return !tab->state().loadingMore() && tab->state().revisions().size() > shown; }));
+        kvtest::drainEvents();
+        EXPECT_TRUE(first) << "a card above was made again";
+        EXPECT_TRUE(tile && tile->expanded()) << "the unfolded changes folded";
+        EXPECT_EQ(styled.count(), 0) << "a card above took the style sheet again";
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), place) << "the list lost its scroll place";
+        if (tab->state().hasMore()) {
+            const QWidget* focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, tab->findChild<QPushButton*>(u"historyLoadMore"_s))
+                << "the keyboard went to " << (focused ? focused->objectName().toStdString() : "nothing");
+        }
+    }
+    EXPECT_GT(cards(view).size(), before.size());
 }
 
 TEST_F(HistoryViewTest, RevertingAnOperationSendsABlankReasonAsNothing)
