@@ -410,7 +410,7 @@ HistoryView::HistoryView(ApiClient& api, Company company, Session* session, QWid
     auto* title = textLabel(Strings::of(u"history.title"_s), {.name = u"historyTitle"_s});
     title->setFont(TextStyles::font(TextStyle::titleLarge));
     header->addWidget(title);
-    m_tabs = new QTabBar;
+    m_tabs = new QTabBar(this);
     m_tabs->setObjectName(u"historyTabs"_s);
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
@@ -421,10 +421,12 @@ HistoryView::HistoryView(ApiClient& api, Company company, Session* session, QWid
     header->addWidget(m_tabs, 1, Qt::AlignLeft);
     column->addLayout(header);
 
-    m_stack = new QStackedWidget;
-    m_history = new HistoryTab(api, company, session);
-    m_trash = new TrashTab(api, company, session);
-    m_activity = new ActivityTab(api, company, session);
+    // The tabs are made in the stack that shows them, so that none takes the style sheet again
+    // when laid in.
+    m_stack = new QStackedWidget(this);
+    m_history = new HistoryTab(api, company, session, m_stack);
+    m_trash = new TrashTab(api, company, session, m_stack);
+    m_activity = new ActivityTab(api, company, session, m_stack);
     m_stack->addWidget(m_history);
     m_stack->addWidget(m_trash);
     m_stack->addWidget(m_activity);

@@ -11,6 +11,7 @@
 #include "features/books/logic/trash_state.h"
 #include "features/books/ui/history_widgets.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
@@ -94,15 +95,15 @@ TrashTab::TrashTab(ApiClient& api, Company company, Session* session, QWidget* p
     column->setSpacing(Spacing::gap());
 
     // The toolbar stays while answers come and go, so typing in its search is never cut.
-    m_toolbar = new QWidget;
+    m_toolbar = new QWidget(this);
     auto* bar = new ActionsWrapLayout(m_toolbar, 8);
     bar->setLineAlignment(Qt::AlignLeft);
-    m_chips = new QWidget;
+    m_chips = new QWidget(m_toolbar);
     m_chips->setObjectName(u"trashChips"_s);
     m_chipLayout = new ActionsWrapLayout(m_chips, 6);
     m_chipLayout->setLineAlignment(Qt::AlignLeft);
     bar->addWidget(m_chips);
-    m_search = new QLineEdit;
+    m_search = new QLineEdit(m_toolbar);
     m_search->setObjectName(u"trashSearch"_s);
     m_search->setPlaceholderText(Strings::of(u"trash.search_hint"_s));
     m_search->addAction(makeIcon(icon::search, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
@@ -112,20 +113,21 @@ TrashTab::TrashTab(ApiClient& api, Company company, Session* session, QWidget* p
     auto* refresh = refreshButton(u"trashRefresh"_s);
     connect(refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
     bar->addWidget(refresh);
-    m_restoreAll = makeButton(u"trashRestoreAll"_s, ButtonVariant::Outlined);
+    m_restoreAll = makeButton(u"trashRestoreAll"_s, ButtonVariant::Outlined, m_toolbar);
     m_restoreAll->setText(Strings::of(u"trash.restore_all"_s));
     m_restoreAll->setIcon(makeIcon(icon::restore, PaletteRole::accent));
     connect(m_restoreAll, &QPushButton::clicked, this, [this] { launch(restoreAll(), u"trash restore all"_s); });
-    bar->addWidget(new RequiresConnection(m_restoreAll));
+    bar->addWidget(new RequiresConnection(m_restoreAll, m_toolbar));
     column->addWidget(m_toolbar);
-    auto* hint = mutedLabel(Strings::of(u"trash.hint"_s), u"trashHint"_s, TextStyle::bodySmall);
+    auto* hint = mutedLabel(Strings::of(u"trash.hint"_s), u"trashHint"_s, TextStyle::bodySmall, this);
     hint->setWordWrap(true);
     column->addWidget(hint);
     m_toolbar->setVisible(false);
     hint->setVisible(false);
 
     auto* results = new LiveResults<TrashList>(
-        &m_state->query(), [this](const TrashList& list) { return buildList(list); }, [this] { m_state->refresh(); });
+        &m_state->query(), [this](const TrashList& list) { return buildList(list); }, [this] { m_state->refresh(); },
+        this);
     column->addWidget(results, 1);
     connect(m_state, &TrashTabState::changed, this, [this, hint] {
         const bool shown = m_state->query().value().has_value();
@@ -136,24 +138,36 @@ TrashTab::TrashTab(ApiClient& api, Company company, Session* session, QWidget* p
     m_state->refresh();
 }
 
+void TrashTab::syncChips()
+{
+    std::vector<TrashChip> chips;
+    if (const auto& list = m_state->query().value())
+        chips = trashChips(*list, m_state->typeFilter());
+    ShownLook look;
+    for (const TrashChip& chip : chips)
+        look << chip.type << chip.label << std::int64_t(chip.selected);
+    if (look.isShownIn(m_chipsShown))
+        return;
+    // The chip the keyboard is on (the one just chosen with Space) may be made again: the
+    // keyboard goes to the chip in its place, not on to the search field.
+    const FocusKeep keep(m_chipFocus, m_chips);
+    clearLayout(m_chipLayout);
+    for (const TrashChip& chip : chips) {
+        auto* button =
+            makeButton(u"trashChip"_s, chip.selected ? ButtonVariant::Filled : ButtonVariant::Outlined, m_chips);
+        button->setText(chip.label);
+        button->setProperty("chipType", chip.type.value_or(QString()));
+        button->setCheckable(false);
+        const std::optional<QString> type = chip.type;
+        connect(button, &QPushButton::clicked, this, [this, type] { m_state->chooseType(type); });
+        m_chipLayout->addWidget(button);
+    }
+    showAddedNow(m_chipLayout);
+}
+
 void TrashTab::syncToolbar()
 {
-    while (QLayoutItem* item = m_chipLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    if (const auto& list = m_state->query().value()) {
-        for (const TrashChip& chip : trashChips(*list, m_state->typeFilter())) {
-            auto* button = makeButton(u"trashChip"_s, chip.selected ? ButtonVariant::Filled : ButtonVariant::Outlined);
-            button->setText(chip.label);
-            button->setProperty("chipType", chip.type.value_or(QString()));
-            button->setCheckable(false);
-            const std::optional<QString> type = chip.type;
-            connect(button, &QPushButton::clicked, this, [this, type] { m_state->chooseType(type); });
-            m_chipLayout->addWidget(button);
-        }
-    }
+    syncChips();
     const bool running = m_state->restoringAll();
     m_restoreAll->setEnabled(!running && !m_state->restorableItems().empty());
     m_restoreAll->setIcon(running ? QIcon() : makeIcon(icon::restore, PaletteRole::accent));
@@ -177,10 +191,10 @@ QWidget* TrashTab::buildList(const TrashList& list)
         empty->setObjectName(u"trashEmpty"_s);
         auto* column = new QVBoxLayout(empty);
         column->addStretch(1);
-        auto* bin = new QLabel;
+        auto* bin = new QLabel(empty);
         setIconPixmap(bin, icon::deleteOutline, PaletteRole::inkMuted, 56);
         column->addWidget(bin, 0, Qt::AlignHCenter);
-        auto* text = mutedLabel(Strings::of(u"trash.empty"_s), u"trashEmptyText"_s);
+        auto* text = mutedLabel(Strings::of(u"trash.empty"_s), u"trashEmptyText"_s, TextStyle::bodyMedium, empty);
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(2);
         return empty;
@@ -188,13 +202,15 @@ QWidget* TrashTab::buildList(const TrashList& list)
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto* host = new QWidget;
+    // The rows are made in their parents: a tree made apart and laid in afterwards takes the
+    // application's style sheet again at each level it is inserted at.
+    auto* host = new QWidget(scroll->viewport());
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 8, 8);
-    auto* card = new HistoryCard;
+    auto* card = new HistoryCard(host);
     card->setObjectName(u"trashCard"_s);
     for (const TrashItem& item : list.data)
-        card->addRow(row(item));
+        card->addRow(row(item, card));
     column->addWidget(card);
     column->addStretch(1);
     scroll->setWidget(host);
@@ -208,9 +224,9 @@ QWidget* TrashTab::buildList(const TrashList& list)
     return scroll;
 }
 
-QWidget* TrashTab::row(const TrashItem& item)
+QWidget* TrashTab::row(const TrashItem& item, QWidget* parent)
 {
-    auto* row = new QWidget;
+    auto* row = new QWidget(parent);
     row->setObjectName(u"trashRow"_s);
     row->setProperty("itemKey", trashItemKey(item));
     row->setProperty("restorable", item.restorable);
@@ -218,18 +234,18 @@ QWidget* TrashTab::row(const TrashItem& item)
     line->setContentsMargins(12, 8, 8, 8);
     line->setSpacing(10);
 
-    auto* typeBox = new QWidget;
+    auto* typeBox = new QWidget(row);
     typeBox->setFixedWidth(HistoryWidths::trashType);
     auto* typeLayout = new QHBoxLayout(typeBox);
     typeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* badge = new StatusBadge(resourceLabel(item.type), PaletteRole::inkMuted);
+    auto* badge = new StatusBadge(resourceLabel(item.type), PaletteRole::inkMuted, {}, false, typeBox);
     badge->setObjectName(u"trashType"_s);
     typeLayout->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(typeBox);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* label = new ElidedLabel(item.label);
+    auto* label = new ElidedLabel(item.label, row);
     label->setObjectName(u"trashLabel"_s);
     QFont bold = label->font();
     bold.setBold(true);
@@ -237,9 +253,9 @@ QWidget* TrashTab::row(const TrashItem& item)
     texts->addWidget(label);
     const QString zone = Session::zoneOf(m_session);
     if (const QString details = trashItemDetails(item, zone, AppLocale::instance().code.value()); !details.isEmpty())
-        texts->addWidget(mutedLabel(details, u"trashDetails"_s, TextStyle::bodySmall));
+        texts->addWidget(mutedLabel(details, u"trashDetails"_s, TextStyle::bodySmall, row));
     if (!item.restorable && item.blockedReason) {
-        auto* reason = new ToneLabel(kit::warningTone);
+        auto* reason = new ToneLabel(kit::warningTone, row);
         reason->setObjectName(u"trashBlocked"_s);
         reason->setTextFormat(Qt::PlainText);
         reason->setFont(TextStyles::font(TextStyle::bodySmall));
@@ -248,27 +264,27 @@ QWidget* TrashTab::row(const TrashItem& item)
     }
     line->addLayout(texts, 1);
 
-    auto* ring = new ProgressRing(14);
+    auto* ring = new ProgressRing(14, row);
     ring->setObjectName(u"trashBusy"_s);
     ring->setVisible(m_state->busyKey() == trashItemKey(item));
     line->addWidget(ring);
 
-    auto* restore = makeButton(u"trashRestore"_s, ButtonVariant::Outlined);
+    auto* restore = makeButton(u"trashRestore"_s, ButtonVariant::Outlined, row);
     restore->setText(Strings::of(u"trash.restore"_s));
     restore->setIcon(makeIcon(icon::restore, PaletteRole::accent));
     restore->setToolTip(trashRestoreTooltip(item));
     restore->setEnabled(item.restorable && m_state->busyKey() != trashItemKey(item) && !m_state->restoringAll());
     connect(restore, &QPushButton::clicked, this, [this, item] { launch(this->restore(item), u"trash restore"_s); });
-    line->addWidget(new RequiresConnection(restore));
+    line->addWidget(new RequiresConnection(restore, row));
 
     if (m_canPurge) {
-        auto* purge = new QToolButton;
+        auto* purge = new QToolButton(row);
         purge->setObjectName(u"trashPurge"_s);
         purge->setAutoRaise(true);
         purge->setIcon(makeIcon(icon::deleteForever, PaletteRole::error));
         purge->setToolTip(Strings::of(u"trash.purge"_s));
         connect(purge, &QToolButton::clicked, this, [this, item] { launch(this->purge(item), u"trash purge"_s); });
-        line->addWidget(new RequiresConnection(purge));
+        line->addWidget(new RequiresConnection(purge, row));
     }
     return row;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The dossier's trash: the deleted records by type and text, their restore one by one or all at
 // once, and, for those who manage the dossier's firm, their permanent deletion.
+#include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 #include "models/history.h"
 
@@ -33,8 +35,9 @@ public:
 
 private:
     QWidget* buildList(const TrashList& list);
-    QWidget* row(const TrashItem& item);
+    QWidget* row(const TrashItem& item, QWidget* parent);
     void syncToolbar();
+    void syncChips();
     QCoro::Task<void> restore(TrashItem item);
     QCoro::Task<void> purge(TrashItem item);
     QCoro::Task<void> restoreAll();
@@ -49,6 +52,10 @@ private:
     ActionsWrapLayout* m_chipLayout = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_restoreAll = nullptr;
+    // What the chips show: every change of the tab (a run starting, a row busy) syncs the
+    // toolbar, and the chips are made again only when their types, counts or choice changed.
+    QByteArray m_chipsShown;
+    FocusHold m_chipFocus;
 };
 
 } // namespace kv

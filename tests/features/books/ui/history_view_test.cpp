@@ -394,6 +394,69 @@ TEST_F(HistoryViewTest, TheTrashRestoresAndPurges)
     }));
 }
 
+// The trash's chips are made again only when what they show changes: a row's restore running
+// leaves them the same widgets, unstyled again, and a chip chosen with Space keeps the keyboard in
+// its place, made once for its answer (they were made again at every change of the tab, and twice
+// per answer, the keyboard sent on to the search field).
+TEST_F(HistoryViewTest, TheTrashChipsStayAsTheyWereUntilWhatTheyShowChanges)
+{
+    HistoryView* view = openView();
+    view->showTab(1);
+    TrashTab* trash = view->trashTab();
+    ASSERT_TRUE(runUntil([&] { return trash->findChildren<QWidget*>(u"trashRow"_s).size() == 5; }));
+    kvtest::drainEvents();
+    const auto chipOf = [&](const QString& type) -> QPushButton* {
+        for (QPushButton* chip : trash->findChildren<QPushButton*>(u"trashChip"_s))
+            if (chip->property("chipType").toString() == type)
+                return chip;
+        return nullptr;
+    };
+    QList<QPointer<QPushButton>> chips;
+    for (QPushButton* chip : trash->findChildren<QPushButton*>(u"trashChip"_s))
+        chips << chip;
+    ASSERT_GT(chips.size(), 2);
+    {
+        SCOPED_TRACE("a row's restore running");
+        QWidget* row = trash->findChild<QWidget*>(u"trashChips"_s);
+        ASSERT_NE(row, nullptr);
+        kvtest::RestyleCount styled(row);
+        service().addDelay(path("/trash/journals/9001/restore"), std::chrono::minutes(5), 1);
+        QPushButton* restore = nullptr;
+        for (QWidget* row : trash->findChildren<QWidget*>(u"trashRow"_s))
+            if (row->property("itemKey") == u"journals-9001"_s)
+                restore = row->findChild<QPushButton*>(u"trashRestore"_s);
+        ASSERT_NE(restore, nullptr);
+        restore->click();
+        ASSERT_TRUE(runUntil([&] { return trash->state().busyKey() == u"journals-9001"_s; }));
+        kvtest::drainEvents();
+        for (const QPointer<QPushButton>& chip : chips)
+            EXPECT_TRUE(chip && row->layout()->indexOf(chip) >= 0) << "a chip was made again";
+        EXPECT_EQ(styled.count(), 0) << "the chips took the style sheet again";
+        service().releaseDelays();
+        ASSERT_TRUE(runUntil([&] { return !trash->state().busyKey() && !trash->state().query().loading(); }));
+        MessageBar::hideCurrent(window.get());
+    }
+    {
+        SCOPED_TRACE("a chip chosen with Space");
+        const QPointer<QPushButton> chip = chipOf(u"documents"_s);
+        ASSERT_TRUE(chip);
+        chip->setFocus();
+        ASSERT_TRUE(runUntil([&] { return chip && chip->hasFocus(); })) << "the chip was made again";
+        QTest::keyClick(chip, Qt::Key_Space);
+        ASSERT_TRUE(runUntil(
+            [&] { return trash->state().typeFilter() == u"documents"_s && !trash->state().query().loading(); }));
+        kvtest::drainEvents();
+        const QPointer<QPushButton> shown = chipOf(u"documents"_s);
+        ASSERT_TRUE(shown);
+        const QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, shown.data()) << "the keyboard went to "
+                                         << (focused ? focused->objectName().toStdString() : "nothing");
+        kvtest::drainEvents();
+        EXPECT_TRUE(shown && shown->parentWidget()->layout()->indexOf(shown) >= 0)
+            << "the chips were made twice for one answer";
+    }
+}
+
 TEST_F(HistoryViewTest, APurgeIsRefusedToWhoDoesNotManageTheFirm)
 {
     // The collaborator sees no purge button; the service refuses him anyway.
