@@ -67,9 +67,9 @@ std::optional<AccountRef> miscRef(const std::optional<Account>& account)
     return AccountRef{account->id, account->number, account->label};
 }
 
-QLineEdit* miscAmountEdit(const QString& name)
+QLineEdit* miscAmountEdit(const QString& name, QWidget* parent)
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setFixedWidth(kMiscAmountWidth);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -372,10 +372,12 @@ void MiscEntryView::buildForm()
     refresh();
 }
 
-MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
+MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line, QWidget* parent)
 {
+    // Every part is made in its parent: a row made apart and laid in afterwards takes the
+    // application's style sheet again at each level it is inserted at.
     const std::uint64_t key = line.key;
-    auto* row = new MiscEntryRow(key);
+    auto* row = new MiscEntryRow(key, parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     row->account = new AccountPicker(
@@ -384,11 +386,11 @@ MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
             m_model->setAccount(rowIndex(key), account);
             refresh();
         },
-        miscRef(line.account), Strings::of(u"misc.account_hint"_s));
+        miscRef(line.account), Strings::of(u"misc.account_hint"_s), 420, row);
     row->account->setObjectName(u"miscAccount"_s);
     layout->addWidget(row->account, 5);
 
-    row->party = new SelectField;
+    row->party = new SelectField(row);
     row->party->setObjectName(u"miscParty"_s);
     row->party->setSearchThreshold(6);
     QList<SelectItem> parties{{QVariant::fromValue<qlonglong>(0), Strings::of(u"common.none_option"_s), {}}};
@@ -405,7 +407,7 @@ MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
     });
     layout->addWidget(row->party, 3);
 
-    row->label = new QLineEdit(line.label);
+    row->label = new QLineEdit(line.label, row);
     row->label->setObjectName(u"miscLineLabel"_s);
     row->label->setPlaceholderText(Strings::of(u"misc.label"_s));
     connect(row->label, &QLineEdit::textChanged, this, [this, key](const QString& text) {
@@ -414,7 +416,7 @@ MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
     });
     layout->addWidget(row->label, 4);
 
-    row->debit = miscAmountEdit(u"miscDebit"_s);
+    row->debit = miscAmountEdit(u"miscDebit"_s, row);
     row->debit->setText(line.debit.text);
     connect(row->debit, &QLineEdit::textEdited, this, [this, key, row](const QString& text) {
         const int index = rowIndex(key);
@@ -423,7 +425,7 @@ MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
         refresh();
     });
     layout->addWidget(row->debit);
-    row->credit = miscAmountEdit(u"miscCredit"_s);
+    row->credit = miscAmountEdit(u"miscCredit"_s, row);
     row->credit->setText(line.credit.text);
     connect(row->credit, &QLineEdit::textEdited, this, [this, key, row](const QString& text) {
         const int index = rowIndex(key);
@@ -433,7 +435,7 @@ MiscEntryRow* MiscEntryView::makeRow(const misc::MiscLine& line)
     });
     layout->addWidget(row->credit);
 
-    row->remove = new QToolButton;
+    row->remove = new QToolButton(row);
     row->remove->setObjectName(u"miscRemove"_s);
     row->remove->setAutoRaise(true);
     row->remove->setIcon(makeIcon(u"close", PaletteRole::inkMuted));
@@ -486,7 +488,7 @@ void MiscEntryView::rebuildRows()
             next.push_back(*found);
             *found = nullptr;
         } else {
-            next.push_back(makeRow(line));
+            next.push_back(makeRow(line, m_rowsLayout->parentWidget()));
         }
     }
     // A removed row may be the sender of the click that removed it: it goes at the next turn,
@@ -512,7 +514,12 @@ void MiscEntryView::addLine()
 
 void MiscEntryView::removeLine(std::uint64_t key)
 {
-    m_model->removeLine(rowIndex(key));
+    // The keyboard on the row going (its remove button) goes to the same place of the row that
+    // takes its place, or of the row now last, rather than on to whatever follows in the form.
+    const int index = rowIndex(key);
+    QWidget* going = index >= 0 && index < int(m_rows.size()) ? m_rows[size_t(index)] : nullptr;
+    const FocusKeep keep(m_rowFocus, m_rowsLayout->parentWidget(), {going});
+    m_model->removeLine(index);
     rebuildRows();
     refresh();
 }

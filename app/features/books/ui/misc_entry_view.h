@@ -20,6 +20,7 @@
 
 #include "features/books/logic/misc_entry_model.h"
 #include "kit/dock/minimizable_editor.h"
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 
 class QLabel;
@@ -93,7 +94,7 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> runSave(Json body);
     void buildForm();
-    MiscEntryRow* makeRow(const misc::MiscLine& line);
+    MiscEntryRow* makeRow(const misc::MiscLine& line, QWidget* parent);
     void syncRowTexts(MiscEntryRow* row, const misc::MiscLine& line);
     void rebuildRows();
     int rowIndex(std::uint64_t key) const;
@@ -119,6 +120,8 @@ private:
     QLineEdit* m_reference = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     std::vector<MiscEntryRow*> m_rows;
+    // The keyboard's place among the rows when one goes (its remove button pressed with Space).
+    FocusHold m_rowFocus;
     QLabel* m_totalDebit = nullptr;
     QLabel* m_totalCredit = nullptr;
     BalanceLine* m_balance = nullptr;

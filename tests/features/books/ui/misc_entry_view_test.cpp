@@ -4,13 +4,18 @@
 // pictures of a form balanced by its last line in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <vector>
 
 #include "features/books/ui/balance_line.h"
 #include "features/books/ui/misc_entry_view.h"
@@ -29,6 +34,7 @@
 #include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/restyle_count.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
@@ -197,6 +203,50 @@ TEST_F(MiscEntryViewTest, RecordsWhatItShowsAndKeepsItsRows)
     ASSERT_NE(MessageBar::current(view), nullptr);
     EXPECT_TRUE(MessageBar::current(view)->text().startsWith(u"Écriture "_s));
     EXPECT_FALSE(docked());
+}
+
+// A line added or removed makes or drops its own row: the others stay the same widgets and take
+// the style sheet no second time, and the keyboard on a removed line's button goes to the remove
+// button of the line taking its place, not on to the next field of the form.
+TEST_F(MiscEntryViewTest, ALineAddedOrRemovedLeavesTheOtherRowsAsTheyWere)
+{
+    MiscEntryView* view = open();
+    view->addLine();
+    view->addLine();
+    kvtest::drainEvents();
+    const QPointer<MiscEntryRow> first = view->rows()[0];
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::size_t rows;
+        bool keyboardOnRemove;
+    };
+    const std::vector<Case> cases{
+        {"a line added", [&] { view->findChild<QPushButton*>(u"miscAddLine"_s)->click(); }, 5, false},
+        {"a line removed with Space",
+         [&] {
+             QToolButton* remove = view->rows()[1]->remove;
+             remove->setFocus();
+             ASSERT_TRUE(kvtest::runUntil([&] { return remove->hasFocus(); }));
+             QTest::keyClick(remove, Qt::Key_Space);
+         },
+         4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::RestyleCount styled(first);
+        c.act();
+        kvtest::drainEvents();
+        ASSERT_EQ(view->rows().size(), c.rows);
+        EXPECT_TRUE(first) << "the first row was made again";
+        EXPECT_EQ(first.data(), view->rows()[0]);
+        EXPECT_EQ(styled.count(), 0) << "the first row took the style sheet again";
+        if (c.keyboardOnRemove) {
+            const QWidget* focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, view->rows()[1]->remove)
+                << "the keyboard went to " << (focused ? focused->objectName().toStdString() : "nothing");
+        }
+    }
 }
 
 TEST_F(MiscEntryViewTest, ThirdsThatShowUnbalancedCannotBeSaved)
