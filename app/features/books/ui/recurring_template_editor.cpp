@@ -14,6 +14,7 @@
 #include "features/books/ui/date_field.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
@@ -306,7 +307,7 @@ void RecurringTemplateEditor::buildForm()
     setButtonVariant(add, ButtonVariant::Text);
     connect(add, &QPushButton::clicked, this, [this] {
         m_form.addLine();
-        rebuildLines();
+        addLineRow();
         refresh();
     });
     totals->addWidget(add);
@@ -316,7 +317,7 @@ void RecurringTemplateEditor::buildForm()
     setButtonVariant(balance, ButtonVariant::Text);
     connect(balance, &QPushButton::clicked, this, [this] {
         m_form.balanceLastLine();
-        rebuildLines();
+        syncLastLine();
         refresh();
     });
     totals->addWidget(balance);
@@ -366,21 +367,67 @@ void RecurringTemplateEditor::buildForm()
 
 void RecurringTemplateEditor::rebuildLines()
 {
-    while (QLayoutItem* item = m_lines->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_lines);
     for (std::size_t i = 0; i < m_form.lines.size(); ++i)
-        m_lines->addWidget(lineWidget(i));
+        m_lines->addWidget(lineWidget(i, m_lines->parentWidget()));
 }
 
-QWidget* RecurringTemplateEditor::lineWidget(std::size_t index)
+// A line added, removed or balanced changes its own row: the other rows stay as they are, with
+// what is being typed in them and the keyboard.
+void RecurringTemplateEditor::addLineRow()
 {
+    m_lines->addWidget(lineWidget(m_form.lines.size() - 1, m_lines->parentWidget()));
+    syncLineRows();
+    showAddedNow(m_lines);
+}
+
+void RecurringTemplateEditor::removeLineRow(QWidget* row)
+{
+    if (!m_form.canRemoveLines())
+        return;
+    // The keyboard on the line going (its remove button) goes to the same place of the line that
+    // takes its place, or of the line now last, rather than on to whatever follows in the form.
+    const FocusKeep keep(m_lineFocus, m_lines->parentWidget(), {row});
+    m_form.removeLine(indexOf(row));
+    m_lines->removeWidget(row);
+    discardWidget(row);
+    syncLineRows();
+}
+
+void RecurringTemplateEditor::syncLastLine()
+{
+    if (m_lines->count() == 0 || m_form.lines.empty())
+        return;
+    QWidget* last = m_lines->itemAt(m_lines->count() - 1)->widget();
+    const RecurringLineDraft& draft = m_form.lines.back();
+    for (auto [name, text] :
+         {std::pair{u"recurringEditorDebit"_s, draft.debit}, std::pair{u"recurringEditorCredit"_s, draft.credit}})
+        if (auto* edit = last->findChild<QLineEdit*>(name); edit && edit->text() != text)
+            edit->setText(text);
+}
+
+void RecurringTemplateEditor::syncLineRows()
+{
+    const bool removable = m_form.canRemoveLines();
+    for (int i = 0; i < m_lines->count(); ++i) {
+        QWidget* row = m_lines->itemAt(i)->widget();
+        row->setProperty("lineIndex", i);
+        if (auto* remove = row->findChild<QToolButton*>(u"recurringEditorRemoveLine"_s))
+            setEnabledKeepingFocus(remove, removable);
+    }
+}
+
+std::size_t RecurringTemplateEditor::indexOf(const QWidget* row)
+{
+    return std::size_t(row->property("lineIndex").toInt());
+}
+
+QWidget* RecurringTemplateEditor::lineWidget(std::size_t index, QWidget* parent)
+{
+    // Every part is made in its parent: a row made apart and laid in afterwards takes the
+    // application's style sheet again at each level it is inserted at.
     const RecurringLineDraft& draft = m_form.lines[index];
-    auto* row = new QWidget;
+    auto* row = new QWidget(parent);
     row->setObjectName(u"recurringEditorLine"_s);
     row->setProperty("lineIndex", int(index));
     auto* line = new QHBoxLayout(row);
@@ -392,34 +439,35 @@ QWidget* RecurringTemplateEditor::lineWidget(std::size_t index)
         current = AccountRef{draft.account->id, draft.account->number, draft.account->label};
     auto* account = new AccountPicker(
         m_accounts,
-        [this, index](const Account& chosen) {
-            if (index < m_form.lines.size())
+        [this, row](const Account& chosen) {
+            if (const std::size_t index = indexOf(row); index < m_form.lines.size())
                 m_form.lines[index].account = chosen;
             refresh();
         },
-        current, Strings::of(u"misc.account_hint"_s));
+        current, Strings::of(u"misc.account_hint"_s), 420, row);
     account->setObjectName(u"recurringEditorAccount"_s);
     line->addWidget(account, 5);
 
-    auto* label = new QLineEdit(draft.label);
+    auto* label = new QLineEdit(draft.label, row);
     label->setObjectName(u"recurringEditorLineLabel"_s);
     label->setPlaceholderText(Strings::of(u"misc.label"_s));
-    connect(label, &QLineEdit::textChanged, this, [this, index](const QString& text) {
-        if (index < m_form.lines.size())
+    connect(label, &QLineEdit::textChanged, this, [this, row](const QString& text) {
+        if (const std::size_t index = indexOf(row); index < m_form.lines.size())
             m_form.lines[index].label = text;
     });
     line->addWidget(label, 4);
 
     const QString zero = rteAmount(Decimal());
     auto amountEdit = [&](const QString& name, const QString& text, bool debit) {
-        auto* edit = new QLineEdit(text);
+        auto* edit = new QLineEdit(text, row);
         edit->setObjectName(name);
         edit->setAlignment(Qt::AlignRight);
         edit->setFont(TextStyles::font(TextStyle::amount));
         edit->setPlaceholderText(zero);
         edit->setFixedWidth(kRteAmountWidth);
         rteMarkError(edit, debit ? draft.debitUnreadable() : draft.creditUnreadable());
-        connect(edit, &QLineEdit::textChanged, this, [this, index, edit, debit](const QString& typed) {
+        connect(edit, &QLineEdit::textChanged, this, [this, row, edit, debit](const QString& typed) {
+            const std::size_t index = indexOf(row);
             if (index >= m_form.lines.size())
                 return;
             RecurringLineDraft& target = m_form.lines[index];
@@ -432,16 +480,15 @@ QWidget* RecurringTemplateEditor::lineWidget(std::size_t index)
     line->addWidget(amountEdit(u"recurringEditorDebit"_s, draft.debit, true));
     line->addWidget(amountEdit(u"recurringEditorCredit"_s, draft.credit, false));
 
-    auto* remove = new QToolButton;
+    auto* remove = new QToolButton(row);
     remove->setObjectName(u"recurringEditorRemoveLine"_s);
     remove->setIcon(makeIcon(u"close", PaletteRole::inkMuted));
     remove->setToolTip(Strings::of(u"misc.remove_line"_s));
     remove->setAutoRaise(true);
     remove->setFixedSize(kRteRemoveWidth, kRteRemoveWidth);
     remove->setEnabled(m_form.canRemoveLines());
-    connect(remove, &QToolButton::clicked, this, [this, index] {
-        m_form.removeLine(index);
-        rebuildLines();
+    connect(remove, &QToolButton::clicked, this, [this, row] {
+        removeLineRow(row);
         refresh();
     });
     line->addWidget(remove);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "features/books/logic/recurring_template_form.h"
+#include "kit/navigation/focus_path.h"
 #include "models/account_chart.h"
 #include "models/company.h"
 #include "util/clock.h"
@@ -53,7 +54,13 @@ Q_SIGNALS:
 private:
     void buildForm();
     void rebuildLines();
-    QWidget* lineWidget(std::size_t index);
+    QWidget* lineWidget(std::size_t index, QWidget* parent);
+    // The line a row shows now: rows are kept as lines come and go, and renumbered.
+    static std::size_t indexOf(const QWidget* row);
+    void addLineRow();
+    void removeLineRow(QWidget* row);
+    void syncLastLine();
+    void syncLineRows();
     void refresh();
     void setError(const QString& text);
 
@@ -72,6 +79,8 @@ private:
     QWidget* m_failurePage = nullptr;
     QWidget* m_formPage = nullptr;
     QVBoxLayout* m_lines = nullptr;
+    // The keyboard's place among the lines when one goes (its remove button pressed with Space).
+    FocusHold m_lineFocus;
     QLabel* m_totalDebit = nullptr;
     QLabel* m_totalCredit = nullptr;
     QLabel* m_badge = nullptr;

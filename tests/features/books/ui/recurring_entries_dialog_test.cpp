@@ -482,6 +482,71 @@ TEST_F(RecurringDialogTest, EditorRefusesThenCreates)
     }));
 }
 
+// A line added, balanced or removed changes its own row in the template editor: the others stay
+// the same widgets, with what is typed in them, and take the style sheet no second time; the
+// keyboard on a line's remove button goes to the remove button of the line taking its place (the
+// editor made all its lines again at each of these).
+TEST_F(RecurringDialogTest, TheEditorsOtherLinesStayAsTheyWereWhenOneChanges)
+{
+    open();
+    RecurringTemplateEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* add = editor->findChild<QPushButton*>(u"recurringEditorAddLine"_s);
+    auto* balance = editor->findChild<QPushButton*>(u"recurringEditorBalance"_s);
+    ASSERT_TRUE(add && balance);
+    add->click();
+    kvtest::drainEvents();
+    fillLine(editor, 0, u"61"_s, u"100"_s, QString());
+    const QPointer<QWidget> first = editorLine(editor, 0);
+    ASSERT_TRUE(first);
+    const auto removeOf = [&](int index) {
+        QWidget* line = editorLine(editor, index);
+        return line ? line->findChild<QToolButton*>(u"recurringEditorRemoveLine"_s) : nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int lines;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases{
+        {"a line added", [&] { add->click(); }, 4, [] {}},
+        {"the last line balanced", [&] { balance->click(); }, 4,
+         [&] {
+             EXPECT_EQ(editorLine(editor, 3)->findChild<QLineEdit*>(u"recurringEditorCredit"_s)->text(), u"100.00"_s);
+         }},
+        {"a line removed with Space",
+         [&] {
+             removeOf(1)->setFocus();
+             ASSERT_TRUE(kvtest::runUntil([&] { return removeOf(1)->hasFocus(); }));
+             QTest::keyClick(removeOf(1), Qt::Key_Space);
+         },
+         3,
+         [&] {
+             const QWidget* focused = QApplication::focusWidget();
+             EXPECT_EQ(focused, removeOf(1))
+                 << "the keyboard went to " << (focused ? focused->objectName().toStdString() : "nothing");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::RestyleCount styled(first);
+        c.act();
+        kvtest::drainEvents();
+        int shown = 0;
+        for (QWidget* line : editor->findChildren<QWidget*>(u"recurringEditorLine"_s))
+            shown += line->isVisibleTo(editor);
+        EXPECT_EQ(shown, c.lines);
+        EXPECT_TRUE(first) << "the first line was made again";
+        EXPECT_EQ(first.data(), editorLine(editor, 0));
+        EXPECT_EQ(styled.count(), 0) << "the first line took the style sheet again";
+        if (first)
+            EXPECT_EQ(first->findChild<QLineEdit*>(u"recurringEditorDebit"_s)->text(), u"100"_s);
+        c.check();
+    }
+    editor->cancelButton()->click();
+}
+
 TEST_F(RecurringDialogTest, Pictures)
 {
     const QString dir = shotDir();
