@@ -35,10 +35,17 @@ void applyStyle(QWidget* widget, std::initializer_list<StyleRule> rules)
             sheet += u' ';
         sheet += rule.text();
     }
-    widget->setStyleSheet(sheet);
+    // The same sheet set again styles the widget and everything inside it anew: views that
+    // follow every keystroke set the sheets of what they show each time.
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
-void clearStyle(QWidget* widget) { widget->setStyleSheet(QString()); }
+void clearStyle(QWidget* widget)
+{
+    if (!widget->styleSheet().isEmpty())
+        widget->setStyleSheet(QString());
+}
 
 void setTextColour(QWidget* widget, const QColor& colour) { applyStyle(widget, {StyleRule().color(colour)}); }
 

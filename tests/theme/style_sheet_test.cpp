@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <functional>
+
+#include "support/restyle_count.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
 
@@ -52,6 +55,32 @@ TEST(StyleHelpers, SetTheWidgetsSheetAndGiveItBack)
     QToolButton button;
     hideMenuIndicator(&button);
     EXPECT_EQ(button.styleSheet(), u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+}
+
+// A sheet set again as it stands leaves the widget as it is; another one, or none, styles it anew
+// (a view following every keystroke set the same sheets again, each time styling the widget).
+TEST(StyleHelpers, TheSameSheetSetAgainLeavesTheWidgetAsItIs)
+{
+    QLineEdit field;
+    field.ensurePolished();
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        bool restyles;
+    } cases[] = {
+        {"a sheet", [&] { setTextColour(&field, toneColour(Tone::amber)); }, true},
+        {"the same sheet", [&] { setTextColour(&field, toneColour(Tone::amber)); }, false},
+        {"another sheet", [&] { markInvalid(&field, true); }, true},
+        {"the field marked again", [&] { markInvalid(&field, true); }, false},
+        {"the mark taken away", [&] { markInvalid(&field, false); }, true},
+        {"taken away again", [&] { clearStyle(&field); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::RestyleCount styled(&field);
+        c.set();
+        EXPECT_EQ(styled.count() > 0, c.restyles);
+    }
 }
 
 // The tones are opaque and stay what the screens showed before they had names.
