@@ -20,6 +20,7 @@
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/reachability.h"
 #include "kit/controls/save_feedback.h"
@@ -757,13 +758,14 @@ void InvoiceEntryView::refreshMinimise()
     refreshShortcuts();
 }
 
+QString InvoiceEntryView::summaryCodeText(const InvoiceVatGroup& group) const
+{
+    return group.vatCode ? group.vatCode->code + u" \u00B7 "_s + invRateText(*group.vatCode) + u" %"_s
+                         : invTr(u"invoice.no_vat"_s);
+}
+
 void InvoiceEntryView::refreshSummary()
 {
-    while (QLayoutItem* item = m_summaryRows->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        delete item;
-    }
     const auto groups = m_model.vatSummary();
     QStringList codes;
     for (const InvoiceVatGroup& group : groups)
@@ -773,20 +775,41 @@ void InvoiceEntryView::refreshSummary()
     traceSummary(codes.isEmpty() ? u"-"_s : codes.join(u','), !left            ? u"-"_s
                                                               : left->isZero() ? invTr(u"invoice.balanced"_s)
                                                                                : u"open"_s);
+    ShownLook look;
+    look << AppLocale::instance().code.value();
+    for (const InvoiceVatGroup& group : groups)
+        look << summaryCodeText(group) << amountText(group.base) << amountText(group.vat);
+    if (!groups.empty())
+        look << amountText(m_model.totalBase()) << amountText(m_model.totalVat())
+             << amountText(m_model.totalInclusive())
+             << (!left            ? u"-"_s
+                 : left->isZero() ? u"="_s
+                                  : amountText(*left));
+    if (look.isShownIn(m_summaryShown))
+        return;
+    while (QLayoutItem* item = m_summaryRows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            delete w;
+        delete item;
+    }
+    // Made in the card: a tree made apart and laid in afterwards takes the application's style
+    // sheet again at each level it is inserted at.
+    QWidget* card = m_summaryRows->parentWidget();
     if (groups.empty()) {
-        auto* empty = styledLabel(invTr(u"invoice.vat_summary_empty"_s), TextStyle::bodySmall);
+        auto* empty = styledLabel(invTr(u"invoice.vat_summary_empty"_s), TextStyle::bodySmall, {.parent = card});
         empty->setWordWrap(true);
         setTextTone(empty, TextTone::muted);
         m_summaryRows->addWidget(empty);
+        showAddedNow(m_summaryRows);
         return;
     }
-    auto* grid = new QWidget;
+    auto* grid = new QWidget(card);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 8, 0, 0);
     int r = 0;
     const auto cell = [&](const QString& text, int col, TextStyle style, bool bold = false,
                           std::optional<QColor> colour = std::nullopt) {
-        auto* label = styledLabel(text, style);
+        auto* label = styledLabel(text, style, {.parent = grid});
         if (bold) {
             QFont f = label->font();
             f.setBold(true);
@@ -804,9 +827,7 @@ void InvoiceEntryView::refreshSummary()
     cell(invTr(u"invoice.vat"_s), 2, TextStyle::labelSmall);
     ++r;
     for (const InvoiceVatGroup& group : groups) {
-        cell(group.vatCode ? group.vatCode->code + u" \u00B7 "_s + invRateText(*group.vatCode) + u" %"_s
-                           : invTr(u"invoice.no_vat"_s),
-             0, TextStyle::bodySmall);
+        cell(summaryCodeText(group), 0, TextStyle::bodySmall);
         cell(amountText(group.base), 1, TextStyle::amount);
         cell(amountText(group.vat), 2, TextStyle::amount);
         ++r;
@@ -818,7 +839,7 @@ void InvoiceEntryView::refreshSummary()
     cell(invTr(u"invoice.total_incl"_s), 0, TextStyle::titleSmall, true);
     cell(amountText(m_model.totalInclusive()), 2, TextStyle::titleSmall, true);
     ++r;
-    if (const auto remaining = m_model.remaining()) {
+    if (const auto& remaining = left) {
         cell(invTr(u"invoice.to_allocate"_s), 0, TextStyle::bodySmall);
         if (remaining->isZero())
             cell(invTr(u"invoice.balanced"_s), 2, TextStyle::bodySmall, true, kInvGreen)
@@ -827,6 +848,7 @@ void InvoiceEntryView::refreshSummary()
             cell(amountText(*remaining), 2, TextStyle::amount, true, kInvRed);
     }
     m_summaryRows->addWidget(grid);
+    showAddedNow(m_summaryRows);
 }
 
 void InvoiceEntryView::traceSummary(const QString& codes, const QString& remaining)

@@ -3,6 +3,7 @@
 // live in InvoiceEntryModel; this view shows them and keeps its row widgets alive, so a
 // keystroke updates texts and totals in place. It takes its dossier's draft out of the sheet
 // dock once loaded, and docks its unsaved content when it goes.
+#include <QByteArray>
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
@@ -133,6 +134,7 @@ private:
     void refresh();
     void refreshPartyField();
     void refreshSummary();
+    QString summaryCodeText(const InvoiceVatGroup& group) const;
     void refreshShortcuts();
     void refreshMinimise();
     void applyDirection();
@@ -184,6 +186,9 @@ private:
     MinimizeButton* m_minimize = nullptr;
     ShortcutScope* m_shortcuts = nullptr;
     QString m_summaryTrace;
+    // What the VAT summary shows: each keystroke refreshes the form, and the summary is made
+    // again only when a figure of it changed.
+    QByteArray m_summaryShown;
     QPoint m_addLineTrace;
 };
 

@@ -31,6 +31,7 @@
 #include "shell/session_parts.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/restyle_count.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
@@ -323,6 +324,45 @@ TEST_F(InvoiceEntryViewTest, TypingUpdatesTheRowsInPlace)
     ASSERT_EQ(view->rows().size(), 2u);
     EXPECT_EQ(view->rows()[0]->amount, second);
     EXPECT_TRUE(view->rows()[1]->account->field()->hasFocus());
+}
+
+// A keystroke in an amount refreshes the whole form: the VAT summary is made again only when one
+// of its figures changed, and the other line takes the style sheet no second time (the summary
+// was made anew and every line's side chip styled again at each keystroke).
+TEST_F(InvoiceEntryViewTest, AKeystrokeRestylesOnlyWhatItChanged)
+{
+    InvoiceEntryView* view = open();
+    fillLine(view, 0, u"6"_s, u"10"_s, purchaseCode(*view, 21));
+    fillLine(view, 1, u"6"_s, u"20,5"_s, std::nullopt);
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+        QString typed;
+        bool summaryChanges;
+    };
+    const std::vector<Case> cases{
+        {"a zero after an amount's decimals", view->rows()[1]->amount, u"0"_s, false},
+        {"a digit of an amount", view->rows()[1]->amount, u"5"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QLabel*> figures = view->summaryCard()->findChildren<QLabel*>();
+        ASSERT_FALSE(figures.isEmpty());
+        const QPointer<QLabel> figure = figures.back();
+        const QString before = view->summaryText();
+        kvtest::RestyleCount summary(view->summaryCard());
+        kvtest::RestyleCount other(view->rows()[0]);
+        c.field->setFocus();
+        QTest::keyClicks(c.field, c.typed);
+        kvtest::drainEvents();
+        EXPECT_EQ(other.count(), 0) << "the other line took the style sheet again";
+        EXPECT_EQ(view->summaryText() != before, c.summaryChanges);
+        if (!c.summaryChanges) {
+            EXPECT_TRUE(figure) << "the summary was made again";
+            EXPECT_EQ(summary.count(), 0) << "the summary took the style sheet again";
+        }
+        EXPECT_TRUE(c.field->hasFocus());
+    }
 }
 
 TEST_F(InvoiceEntryViewTest, MinimisingDocksTheDraftAndTheNextFormTakesItBack)
