@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "documents/routes_documents.h"
@@ -281,6 +282,48 @@ TEST_F(SalesScreens, InvoiceIssuesItsBodyAndDocksWithItsCustomersName)
     EXPECT_EQ(body["lines"][0]["vat_rate"].dump(), "21.0");
     EXPECT_FALSE(body.contains("subject"));
     EXPECT_TRUE(dock.sheets().empty());
+}
+
+// The invoice's lines are made again as one is added or removed, while the keyboard is on a
+// field of another line: it stays on that line's field, and a Tab goes on to the next one.
+TEST_F(SalesScreens, InvoiceLinesMadeAgainKeepTheKeyboardAtItsPlace)
+{
+    launch(showCustomerInvoice(page, *api, scope.company, &dock), u"test invoice"_s);
+    CustomerInvoiceDialog* invoice = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        invoice = top<CustomerInvoiceDialog>("customerInvoice");
+        return invoice && !invoice->loading();
+    }));
+    nav->finishAnimations();
+    const auto shown = [&](const QString& name) {
+        std::vector<QWidget*> out;
+        for (QWidget* w : invoice->findChildren<QWidget*>(name))
+            if (w->isVisibleTo(invoice))
+                out.push_back(w);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::size_t lines;
+    };
+    const std::vector<Case> cases{
+        {"a line added", [&] { invoice->findChild<QPushButton*>(u"invoice-add-line"_s)->click(); }, 2},
+        {"the other line removed", [&] { static_cast<QToolButton*>(shown(u"invoice-remove-line"_s).back())->click(); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown(u"invoice-description"_s).front()->setFocus();
+        c.act();
+        kvtest::drainEvents();
+        ASSERT_EQ(shown(u"invoice-description"_s).size(), c.lines);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now) << "the keyboard went nowhere";
+        EXPECT_EQ(now, shown(u"invoice-description"_s).front()) << now->objectName().toStdString();
+        QTest::keyClick(now, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), shown(u"invoice-amount"_s).front());
+    }
 }
 
 TEST_F(SalesScreens, InvoiceWithoutNumberAndAFailurePicture)
