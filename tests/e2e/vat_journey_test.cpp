@@ -212,6 +212,13 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
     if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xmlFile}), 0);
     }
+    // The file is written before its step ends, and the year read again after the step makes the
+    // detail again. The next action waits for both: the step's end line coming after its mark
+    // would pass for that action's own, and a press on a button made again is lost.
+    done = stepDone(*program, 1, before);
+    ASSERT_GE(done, 0) << "the XML step did not end well";
+    ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 1=draft.* selected 1 detail \\d+ busy none"), done))
+        << "the year was not read again after the XML; log in " << program->logFile().toStdString();
 
     // Its PDF, saved (the service's, or the copy the program makes of it on the device when the
     // service is slow to answer, named after the dossier); qpdf reads it.
@@ -219,6 +226,7 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
     const QSet<QString> pdfsBefore = filesNamed(pdfName);
     done = runAction(*program, QStringLiteral("vatPdf"), 1);
     ASSERT_GE(done, 0) << "no PDF; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 1=draft.* selected 1 detail \\d+ busy none"), done));
     QString pdfFile;
     ASSERT_TRUE(waitUntil([&] {
         const QSet<QString> added = filesNamed(pdfName) - pdfsBefore;

@@ -373,6 +373,43 @@ TEST_F(NavigatorTest, FocusMovesIntoTheDialogAndBack)
     EXPECT_TRUE(rootEdit->hasFocus());
 }
 
+// A dialog whose content is made again may delete the control that had the keyboard: the
+// keyboard is then nowhere, and a Tab reaches the window. It goes into the topmost dialog, not
+// to the page under the veil nor into a dialog that one covers.
+TEST_F(NavigatorTest, ATabWithTheKeyboardNowhereGoesIntoTheTopmostDialog)
+{
+    if (!window->isActiveWindow())
+        GTEST_SKIP() << "the platform gives no active window";
+    for (const int dialogs : {1, 2}) {
+        SCOPED_TRACE(dialogs == 1 ? "one dialog" : "a dialog over another");
+        rootEdit->setFocus();
+        ASSERT_TRUE(kvtest::runUntil([&] { return rootEdit->hasFocus(); }));
+        std::vector<Route*> opened;
+        QLineEdit* doomed = nullptr;
+        QLineEdit* kept = nullptr;
+        for (int i = 0; i < dialogs; ++i) {
+            auto* content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            doomed = new QLineEdit(content);
+            kept = new QLineEdit(content);
+            column->addWidget(doomed);
+            column->addWidget(kept);
+            opened.push_back(nav->open(RouteKind::dialog, content));
+            nav->finishAnimations();
+        }
+        ASSERT_TRUE(doomed->hasFocus());
+        delete doomed;
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), kept);
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+            (*it)->close();
+            nav->finishAnimations();
+        }
+        flushDeletes();
+    }
+}
+
 // A dialog opened while the keyboard waits for a control busy with its work (a result shown as
 // the work ends) gives the keyboard back to that control when it closes: at once when the
 // control is on again by then, else once it is, rather than to the page's first control.

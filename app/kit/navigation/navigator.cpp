@@ -743,6 +743,15 @@ Route* Navigator::push(RouteKind kind, QWidget* content, const QString& name, bo
             blur = modalBlurAllowed(nested);
             BlurPolicy::instance().install();
         }
+        // The keyboard may be nowhere while the route is up (the control it was on deleted by a
+        // content made again): a Tab then reaches the window, whose own tab order would walk the
+        // page under the veil. The window's presses are watched from the first modal route on.
+        if (QWidget* host = window(); host && host != m_keyWindow) {
+            if (m_keyWindow)
+                m_keyWindow->removeEventFilter(this);
+            m_keyWindow = host;
+            host->installEventFilter(this);
+        }
         auto* layer = new RouteLayer(this, route, nested, blur, scrollControlled);
         route->m_layer = layer;
         layer->refreshBackdrop();
@@ -1162,7 +1171,20 @@ void Navigator::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-bool Navigator::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // A Tab with the keyboard nowhere goes into the topmost modal route, as the route's own
+    // first control takes it when the route opens; never to the page or a route it covers.
+    if (watched == m_keyWindow && event->type() == QEvent::KeyPress && !QApplication::focusWidget()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        Route* top = topmost();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && top && top->m_layer && !top->isDone()) {
+            moveFocusInto(top);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QWidget* firstTabStop(QWidget* root)
 {

@@ -180,6 +180,8 @@ private:
     void animate(int ms, std::function<void(double)> step, std::function<void()> done);
 
     std::vector<Route*> m_routes;
+    // The window whose Tab presses with the keyboard nowhere go into the topmost modal route.
+    QPointer<QWidget> m_keyWindow;
     std::function<void()> m_popGuard;
     std::vector<QPointer<QVariantAnimation>> m_animations;
     bool m_destroying = false;

@@ -12,6 +12,7 @@
 #include "features/sales/ui/sales_metrics.h"
 #include "features/sales/ui/sales_texts.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
@@ -231,11 +232,10 @@ void CustomerInvoiceDialog::buildContent()
 
 void CustomerInvoiceDialog::rebuildLines()
 {
-    while (QLayoutItem* item = m_lines->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    // The old rows leave the dialog at once: left standing until their deletion, a Tab could
+    // still reach them, and their going would take the keyboard along. It stays at its place.
+    const FocusKeep keep(m_linesFocus, this);
+    clearLayout(m_lines);
     for (int i = 0; i < static_cast<int>(m_form.lines.size()); ++i) {
         const invoice::InvoiceLine& line = m_form.lines[static_cast<size_t>(i)];
         auto* row = new QWidget;
@@ -293,6 +293,7 @@ void CustomerInvoiceDialog::rebuildLines()
         layout->addWidget(remove);
         m_lines->addWidget(row);
     }
+    showAddedNow(m_lines);
 }
 
 void CustomerInvoiceDialog::refresh()

@@ -19,6 +19,7 @@
 #include "features/sales/logic/customer_invoice_form.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/dock/minimizable_editor.h"
+#include "kit/navigation/focus_path.h"
 #include "models/company.h"
 
 class QLabel;
@@ -91,6 +92,8 @@ private:
     QLineEdit* m_subject = nullptr;
     QLineEdit* m_communication = nullptr;
     QVBoxLayout* m_lines = nullptr;
+    // The keyboard's place across the lines made again (a line added or removed).
+    FocusHold m_linesFocus;
     QPushButton* m_addLine = nullptr;
     QLabel* m_totals = nullptr;
     QLabel* m_errorLabel = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kit/controls/layout_clearing.h"
 #include "theme/metrics.h"
 
 namespace kv {
@@ -26,20 +27,23 @@ QSize DraftCardDialog::sizeHint() const
     return size;
 }
 
-QVBoxLayout* DraftCardDialog::freshContent()
+void DraftCardDialog::remake(const std::function<void(QVBoxLayout*)>& fill)
 {
+    // The old widgets must leave the card at once: left standing until their deletion, a Tab
+    // could still reach them, and their going would then drop the keyboard out of the card,
+    // onto the page under it.
+    const FocusKeep keep(m_focus, this, {m_content});
     QLayout* column = m_content->layout();
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(column);
     auto* box = new QWidget;
     auto* inner = new QVBoxLayout(box);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(Spacing::tight * 2);
     column->addWidget(box);
-    return inner;
+    fill(inner);
+    // Shown now, so that the keyboard finds its place in it before this returns.
+    showAddedNow(column);
+    placeLater();
 }
 
 void DraftCardDialog::placeLater()

@@ -4,7 +4,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
+
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/navigation/focus_path.h"
 
 namespace kv {
 
@@ -15,15 +18,19 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    // The middle part emptied (its old widgets go once the event that asked is over) and a new
-    // column in it, to fill.
-    QVBoxLayout* freshContent();
+    // Makes the middle part afresh: the old widgets leave the card at once (their deletion waits
+    // for the event that asked to be over), `fill` puts what the card now shows in a new column,
+    // and the card is placed again. The keyboard stays at its place in the card: on the control
+    // now standing where the one it was on stood.
+    void remake(const std::function<void(QVBoxLayout*)>& fill);
+
+private:
     // Places the card now and again once what it shows is laid out.
     void placeLater();
 
-private:
     int m_width;
     QWidget* m_content = nullptr;
+    FocusHold m_focus;
 };
 
 } // namespace kv

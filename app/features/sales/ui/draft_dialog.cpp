@@ -194,13 +194,16 @@ public:
 private:
     void rebuild()
     {
+        remake([this](QVBoxLayout* inner) { fill(inner); });
+    }
+
+    void fill(QVBoxLayout* inner)
+    {
         const Palette& palette = Palette::current();
-        QVBoxLayout* inner = freshContent();
         if (m_error) {
             auto* error = new ErrorMessage(*m_error, [this] { launch(load(), u"draft retry"_s); });
             error->setObjectName(u"draft-error"_s);
             inner->addWidget(error);
-            placeLater();
             return;
         }
         if (!m_draft) {
@@ -209,7 +212,6 @@ private:
             auto* centre = new QVBoxLayout(ring);
             centre->addWidget(new Spinner, 0, Qt::AlignCenter);
             inner->addWidget(ring);
-            placeLater();
             return;
         }
         const Json& draft = *m_draft;
@@ -335,7 +337,6 @@ private:
             buttons->addWidget(sendButton);
         }
         inner->addLayout(buttons);
-        placeLater();
     }
 
     ApiClient& m_api;

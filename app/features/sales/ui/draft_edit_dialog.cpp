@@ -194,8 +194,12 @@ private:
 
     void rebuild()
     {
+        remake([this](QVBoxLayout* inner) { fill(inner); });
+    }
+
+    void fill(QVBoxLayout* inner)
+    {
         const bool open = m_lock->held();
-        QVBoxLayout* inner = freshContent();
         m_errorLabel = textLabel(QString());
         m_errorLabel->setObjectName(u"draft-edit-error"_s);
         m_errorLabel->setWordWrap(true);
@@ -249,7 +253,6 @@ private:
         });
         inner->addWidget(add, 0, Qt::AlignLeft);
         refresh();
-        placeLater();
     }
 
     QWidget* lineEditor(int index, bool open)

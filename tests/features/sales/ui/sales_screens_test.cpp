@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "documents/routes_documents.h"
@@ -283,6 +284,48 @@ TEST_F(SalesScreens, InvoiceIssuesItsBodyAndDocksWithItsCustomersName)
     EXPECT_TRUE(dock.sheets().empty());
 }
 
+// The invoice's lines are made again as one is added or removed, while the keyboard is on a
+// field of another line: it stays on that line's field, and a Tab goes on to the next one.
+TEST_F(SalesScreens, InvoiceLinesMadeAgainKeepTheKeyboardAtItsPlace)
+{
+    launch(showCustomerInvoice(page, *api, scope.company, &dock), u"test invoice"_s);
+    CustomerInvoiceDialog* invoice = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        invoice = top<CustomerInvoiceDialog>("customerInvoice");
+        return invoice && !invoice->loading();
+    }));
+    nav->finishAnimations();
+    const auto shown = [&](const QString& name) {
+        std::vector<QWidget*> out;
+        for (QWidget* w : invoice->findChildren<QWidget*>(name))
+            if (w->isVisibleTo(invoice))
+                out.push_back(w);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::size_t lines;
+    };
+    const std::vector<Case> cases{
+        {"a line added", [&] { invoice->findChild<QPushButton*>(u"invoice-add-line"_s)->click(); }, 2},
+        {"the other line removed", [&] { static_cast<QToolButton*>(shown(u"invoice-remove-line"_s).back())->click(); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown(u"invoice-description"_s).front()->setFocus();
+        c.act();
+        kvtest::drainEvents();
+        ASSERT_EQ(shown(u"invoice-description"_s).size(), c.lines);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now) << "the keyboard went nowhere";
+        EXPECT_EQ(now, shown(u"invoice-description"_s).front()) << now->objectName().toStdString();
+        QTest::keyClick(now, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), shown(u"invoice-amount"_s).front());
+    }
+}
+
 TEST_F(SalesScreens, InvoiceWithoutNumberAndAFailurePicture)
 {
     switches(Json::parse(R"({"invoice_number": null})"));
@@ -383,6 +426,103 @@ TEST_F(SalesScreens, DraftsListSelectsOpensEditsUnderTheLockAndSends)
     sendConfirmed(view, token);
     ASSERT_TRUE(kvtest::runUntil([&] { return sent("POST", draftTail + "/send").size() == 1u; }));
     EXPECT_EQ(jsonBody(sent("POST", draftTail + "/send").front())["confirmed"], true);
+}
+
+// Both draft dialogs make their card again as answers come (the draft read again once its edit
+// closes, the customers in once the lock is held), often while the keyboard is on one of its
+// controls. The keyboard stays at its place, in the card: a Tab then goes to the next control
+// and a Space there acts, rather than walking the page under the dialog.
+TEST_F(SalesScreens, ADraftCardMadeAgainKeepsTheKeyboardAtItsPlace)
+{
+    auto* view = new DraftsView(*api, scope, {});
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->loading() && !view->drafts().empty(); }));
+    const QString token = QString::fromStdString(json::toUtf8(json::textOr(view->drafts().front(), "token")));
+    const std::string options = companyPath() + "/drafts/options";
+    struct Case {
+        const char* what;
+        const char* route;
+        // Opens the dialog up to the moment before its card is made again.
+        std::function<void()> open;
+        QString focused;
+        // Brings the answer that makes the card again; true once it came.
+        std::function<bool()> remade;
+        QString next;
+        // The route the Space on `next` opens.
+        const char* opened;
+    };
+    const std::vector<Case> cases{
+        {"the draft read again as its edit closes", "draftDialog",
+         [&] {
+             launch(showDraftDialog(view, *api, scope, token), u"test draft"_s);
+             ASSERT_TRUE(kvtest::runUntil([&] { return onTop<QPushButton>("draftDialog", u"draft-edit"_s); }));
+             nav->finishAnimations();
+             onTop<QPushButton>("draftDialog", u"draft-edit"_s)->click();
+             ASSERT_TRUE(kvtest::runUntil([&] {
+                 QPushButton* cancel = onTop<QPushButton>("draftEdit", u"draft-edit-cancel"_s);
+                 return cancel && cancel->isEnabled();
+             }));
+             nav->finishAnimations();
+             service().holdAnswers(companyPath() + "/drafts/" + token.toStdString(), std::chrono::minutes(1), 1);
+             // Cancelled: the keyboard goes back to Edit, and the draft is read again.
+             onTop<QPushButton>("draftEdit", u"draft-edit-cancel"_s)->click();
+             nav->finishAnimations();
+             ASSERT_TRUE(kvtest::runUntil(
+                 [&] { return service().requestsTo(companyPath() + "/drafts/" + token.toStdString()).size() == 2u; }));
+         },
+         u"draft-edit"_s,
+         [&] {
+             const auto before = onTop<QPushButton>("draftDialog", u"draft-edit"_s);
+             service().releaseDelays();
+             return kvtest::runUntil([&] { return onTop<QPushButton>("draftDialog", u"draft-edit"_s) != before; });
+         },
+         u"draft-send"_s, "draftSendConfirm"},
+        {"the customers in once the lock is held", "draftEdit",
+         [&] {
+             service().holdAnswers(options, std::chrono::minutes(1), 1);
+             launch(showDraftEditDialog(view, *api, scope, view->drafts().front()), u"test edit"_s);
+             ASSERT_TRUE(kvtest::runUntil([&] {
+                 QLineEdit* quantity = onTop<QLineEdit>("draftEdit", u"draft-edit-quantity"_s);
+                 return quantity && quantity->isEnabled() && service().requestsTo(options).size() == 1u;
+             }));
+             nav->finishAnimations();
+         },
+         u"draft-edit-date"_s,
+         [&] {
+             service().releaseDelays();
+             return kvtest::runUntil([&] {
+                 auto* customer = onTop<SelectField>("draftEdit", u"draft-edit-customer"_s);
+                 return customer && !customer->items().isEmpty();
+             });
+         },
+         u"draft-edit-due-date"_s, "date_picker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        QPointer<QWidget> focused = onTop<QWidget>(c.route, c.focused);
+        ASSERT_TRUE(focused);
+        focused->setFocus();
+        ASSERT_TRUE(c.remade());
+        kvtest::drainEvents();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now) << "the keyboard went nowhere";
+        EXPECT_EQ(now, onTop<QWidget>(c.route, c.focused)) << now->objectName().toStdString();
+        QTest::keyClick(now, Qt::Key_Tab);
+        now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        ASSERT_EQ(now, onTop<QWidget>(c.route, c.next)) << now->objectName().toStdString();
+        QTest::keyClick(now, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return nav->topmost() && nav->topmost()->name() == QString::fromLatin1(c.opened);
+        })) << "the Space did nothing";
+        while (nav->depth() > 1 && nav->topmost()->content() != view) {
+            nav->topmost()->close();
+            nav->finishAnimations();
+            kvtest::drainEvents();
+        }
+    }
 }
 
 TEST_F(SalesScreens, ManyDraftsShowTheFirstHundredAndABlockedOneSaysWhy)

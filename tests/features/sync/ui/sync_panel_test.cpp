@@ -35,6 +35,7 @@
 #include "offline/pending_mutation.h"
 #include "offline/prefetch.h"
 #include "services/http/http_client.h"
+#include "support/fault_vfs.h"
 #include "support/kept_colours.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
@@ -107,6 +108,7 @@ protected:
         options.folder = dir.filePath(u"kestravon_offline"_s);
         options.secrets = &secrets;
         options.now = time.clock();
+        options.baseVfs = disk.name();
         auto store = kvtest::run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
         hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts(),
@@ -118,6 +120,7 @@ protected:
 
     void TearDown() override
     {
+        disk.releaseSyncs();
         window.reset();
         kvtest::drainEvents();
         if (hub) {
@@ -178,6 +181,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Under the store, so that a test can hold a write half done while it looks at the screen.
+    kvtest::FaultVfs disk;
     kvtest::MemorySecretStore secrets;
     kvtest::ManualTime time;
     kv::Preferences prefs;
@@ -387,14 +392,20 @@ TEST_F(SyncPanelTest, OnlyOneRetryRunsAtATime)
     ASSERT_NE(panel, nullptr);
     auto retries = visible(panel, u"retry"_s);
     ASSERT_EQ(retries.size(), 2u);
+    // The change's save is held on the disk, so the running state lasts until we have looked at
+    // it: an idle store thread would otherwise finish the save before the click returns.
+    ASSERT_FALSE(kvtest::run(hub->store().flush()).error);
+    disk.holdSyncs();
     QTest::mouseClick(static_cast<QToolButton*>(retries[0]), Qt::LeftButton);
-    // While its change is being saved (the rows were just laid out again, not shown yet): one
-    // spinner, the other retry disabled.
-    EXPECT_TRUE(panel->runningRetry().has_value());
+    ASSERT_TRUE(kvtest::runUntil([&] { return disk.heldSyncs() > 0; }));
+    kvtest::drainEvents();
+    // While its change is being saved: one spinner, the other retry disabled.
+    ASSERT_TRUE(panel->runningRetry().has_value());
     EXPECT_EQ(panel->findChildren<kv::Spinner*>(u"retrySpinner"_s).size(), 1);
     const auto others = panel->findChildren<QToolButton*>(u"retry"_s);
     ASSERT_EQ(others.size(), 1);
     EXPECT_FALSE(others[0]->isEnabled());
+    disk.releaseSyncs();
     ASSERT_TRUE(kvtest::runUntil([&] { return !panel->runningRetry().has_value(); }));
     kvtest::drainEvents();
     retries = visible(panel, u"retry"_s);
