@@ -38,6 +38,11 @@ constexpr sqlite3_int64 kFrame = kFrameHeader + kPage;
 
 enum class FileKind : unsigned char { Database = 1, Wal = 2, Memory = 3 };
 
+// How much of a database file the base file system maps for reading its pages (the rest is
+// read as a file): the pages read stay mapped, counted in the program's resident size though
+// they are the same pages of the system's file cache that reading them as a file goes through.
+constexpr sqlite3_int64 kMapLimit = sqlite3_int64(1) << 30;
+
 // AES-256-GCM under one key, with a context per direction keyed once: pages are the hot
 // path, and a file is only ever used by the one connection that opened it.
 class PageCipher {
@@ -145,6 +150,12 @@ struct SealedFile {
     PageCipher* cipher;                 // database and log
     std::vector<unsigned char>* memory; // temporary files, never on disk
     ReadAhead* ahead;                   // database
+    // Database: the base file system maps the file for us (its xFetch: mappedPage); the
+    // file's end as this connection wrote or cut it, and how far of it the base has mapped
+    // (none yet: -1), so that a page past the mapping is mapped afresh only once the file grew.
+    bool mapped;
+    sqlite3_int64 fileEnd;
+    sqlite3_int64 mappedEnd;
 };
 // The base file system's file follows ours in the block SQLite allocates.
 constexpr size_t kBaseOffset = (sizeof(SealedFile) + 15) & ~size_t(15);
@@ -229,6 +240,35 @@ int fetchUnit(SealedFile* f, sqlite3_file* base, unsigned char* scratch, sqlite3
     return readUnit(base, scratch, offset);
 }
 
+// Copies the sealed page at `offset` into `unit` from where the base file system maps it;
+// false when the page lies past the mapping (the file's last page, which the base keeps back,
+// or one past the limit), and then it is read as a file. A mapped page costs no call into
+// the system nor a search of its file cache, which reading it does: a warm cached read of a
+// page of records took a tenth less time so. It is copied rather than opened where it lies,
+// since the cipher reads its text twice (for the tag and for the plain text), and a byte
+// changed on the disk in between must not reach SQLite unauthenticated.
+bool mappedPage(SealedFile* f, sqlite3_file* base, sqlite3_int64 offset, unsigned char* unit)
+{
+    void* mapped = nullptr;
+    // The base maps the file as long as it is when first asked, and keeps that mapping.
+    if (f->mappedEnd < 0)
+        f->mappedEnd = f->fileEnd;
+    if (base->pMethods->xFetch(base, offset, kPage, &mapped) != SQLITE_OK)
+        return false;
+    if (!mapped && f->fileEnd > f->mappedEnd) {
+        // Mapped again, as long as the file has grown (no page of the mapping is held now).
+        f->mappedEnd = f->fileEnd;
+        base->pMethods->xUnfetch(base, 0, nullptr);
+        if (base->pMethods->xFetch(base, offset, kPage, &mapped) != SQLITE_OK)
+            return false;
+    }
+    if (!mapped)
+        return false;
+    std::memcpy(unit, mapped, kPage);
+    base->pMethods->xUnfetch(base, offset, mapped);
+    return true;
+}
+
 int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 offset)
 {
     SealedFile* f = sealedOf(file);
@@ -243,7 +283,11 @@ int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int
         const sqlite3_int64 to = std::min(end, start + kPage);
         unsigned char* dest = out + (from - offset);
         const unsigned char* unit = nullptr;
-        int rc = fetchUnit(f, base, sealed, start, unit);
+        int rc = SQLITE_OK;
+        if (f->mapped && mappedPage(f, base, start, sealed))
+            unit = sealed;
+        else
+            rc = fetchUnit(f, base, sealed, start, unit);
         if (rc == SQLITE_DONE) {
             std::memset(dest, 0, size_t(to - from));
             beyondEnd = true;
@@ -388,6 +432,7 @@ int sealedWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int6
             return SQLITE_IOERR_WRITE;
         if (f->ahead)
             f->ahead->drop();
+        f->fileEnd = std::max(f->fileEnd, offset + amount);
         return writeSealedPage(file, in, offset, offset / kPage + 1);
     }
     if (offset == 0 && amount == kWalHeader)
@@ -407,6 +452,10 @@ int sealedTruncate(sqlite3_file* file, sqlite3_int64 size)
     sqlite3_file* base = baseOf(file);
     if (ReadAhead* ahead = sealedOf(file)->ahead)
         ahead->drop();
+    // The base's mapping ends at the cut too: pages past it are mapped again once written.
+    SealedFile* f = sealedOf(file);
+    f->fileEnd = size;
+    f->mappedEnd = std::min(f->mappedEnd, size);
     return base->pMethods->xTruncate(base, size);
 }
 int sealedSync(sqlite3_file* file, int flags)
@@ -437,6 +486,18 @@ int sealedCheckReservedLock(sqlite3_file* file, int* result)
 int sealedFileControl(sqlite3_file* file, int op, void* arg)
 {
     sqlite3_file* base = baseOf(file);
+    if (sealedOf(file)->mapped) {
+        // SQLite never maps this file (its methods have no xFetch); the base's mapping is ours,
+        // set when the file was opened, and a connection's mmap_size does not reach it. Nor
+        // does the hint of the size a checkpoint will write: with a mapping, the base would
+        // grow the file ahead of the pages, where without one it writes them only.
+        if (op == SQLITE_FCNTL_MMAP_SIZE) {
+            *static_cast<sqlite3_int64*>(arg) = 0;
+            return SQLITE_OK;
+        }
+        if (op == SQLITE_FCNTL_SIZE_HINT)
+            return SQLITE_OK;
+    }
     return base->pMethods->xFileControl(base, op, arg);
 }
 int sealedSectorSize(sqlite3_file* file)
@@ -723,6 +784,9 @@ struct SealedVfs::Impl {
         f->cipher = nullptr;
         f->memory = nullptr;
         f->ahead = nullptr;
+        f->mapped = false;
+        f->fileEnd = 0;
+        f->mappedEnd = -1;
         if (flags
             & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB)) {
             // Sorts, statement journals and the like: in memory, so nothing reaches the disk
@@ -760,8 +824,14 @@ struct SealedVfs::Impl {
             return SQLITE_CANTOPEN;
         }
         // Without it (no memory for it) pages are only read one at a time.
-        if (f->kind == FileKind::Database)
+        if (f->kind == FileKind::Database) {
             f->ahead = new (std::nothrow) ReadAhead();
+            const sqlite3_io_methods* methods = base->pMethods;
+            sqlite3_int64 limit = kMapLimit;
+            f->mapped = methods->iVersion >= 3 && methods->xFetch && methods->xUnfetch
+                        && methods->xFileSize(base, &f->fileEnd) == SQLITE_OK
+                        && methods->xFileControl(base, SQLITE_FCNTL_MMAP_SIZE, &limit) == SQLITE_OK;
+        }
         f->head.pMethods = &kSealedMethods;
         return SQLITE_OK;
     }
