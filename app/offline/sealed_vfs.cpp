@@ -9,6 +9,8 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -156,6 +158,7 @@ struct SealedFile {
     bool mapped;
     sqlite3_int64 fileEnd;
     sqlite3_int64 mappedEnd;
+    std::vector<bool>* entered; // the stretches of the mapping entered yet (mappedPage)
 };
 // The base file system's file follows ours in the block SQLite allocates.
 constexpr size_t kBaseOffset = (sizeof(SealedFile) + 15) & ~size_t(15);
@@ -182,6 +185,8 @@ int sealedClose(sqlite3_file* file)
     f->cipher = nullptr;
     delete f->ahead;
     f->ahead = nullptr;
+    delete f->entered;
+    f->entered = nullptr;
     return rc;
 }
 
@@ -240,11 +245,33 @@ int fetchUnit(SealedFile* f, sqlite3_file* base, unsigned char* scratch, sqlite3
     return readUnit(base, scratch, offset);
 }
 
+// The stretch of a mapping a page lies in is entered whole the first time one of its pages is
+// read, in one call: a page touched first costs a fault, which enters only a few pages around
+// it, and a new connection's reads made fault by fault took a twelfth longer than the whole
+// stretches entered so (and no less than reading the pages as a file).
+constexpr sqlite3_int64 kStretch = sqlite3_int64(256) << 10;
+
+void enterStretch(SealedFile* f, unsigned char* region, sqlite3_int64 offset)
+{
+    const auto stretch = std::size_t(offset / kStretch);
+    std::vector<bool>& entered = *f->entered;
+    if (stretch < entered.size() && entered[stretch])
+        return;
+    if (stretch >= entered.size())
+        entered.resize(stretch + 1);
+    entered[stretch] = true;
+    const sqlite3_int64 from = sqlite3_int64(stretch) * kStretch;
+    const sqlite3_int64 to = std::min({from + kStretch, f->mappedEnd / kPage * kPage, kMapLimit});
+    // Only a help: a system without it leaves the pages to their faults.
+    if (to > from)
+        (void)madvise(region + from, std::size_t(to - from), MADV_POPULATE_READ);
+}
+
 // Copies the sealed page at `offset` into `unit` from where the base file system maps it;
 // false when the page lies past the mapping (the file's last page, which the base keeps back,
 // or one past the limit), and then it is read as a file. A mapped page costs no call into
-// the system nor a search of its file cache, which reading it does: a warm cached read of a
-// page of records took a tenth less time so. It is copied rather than opened where it lies,
+// the system nor a search of its file cache, which reading it does: a cached read of a page
+// of records took about a tenth less time so. It is copied rather than opened where it lies,
 // since the cipher reads its text twice (for the tag and for the plain text), and a byte
 // changed on the disk in between must not reach SQLite unauthenticated.
 bool mappedPage(SealedFile* f, sqlite3_file* base, sqlite3_int64 offset, unsigned char* unit)
@@ -258,12 +285,14 @@ bool mappedPage(SealedFile* f, sqlite3_file* base, sqlite3_int64 offset, unsigne
     if (!mapped && f->fileEnd > f->mappedEnd) {
         // Mapped again, as long as the file has grown (no page of the mapping is held now).
         f->mappedEnd = f->fileEnd;
+        f->entered->clear();
         base->pMethods->xUnfetch(base, 0, nullptr);
         if (base->pMethods->xFetch(base, offset, kPage, &mapped) != SQLITE_OK)
             return false;
     }
     if (!mapped)
         return false;
+    enterStretch(f, static_cast<unsigned char*>(mapped) - offset, offset);
     std::memcpy(unit, mapped, kPage);
     base->pMethods->xUnfetch(base, offset, mapped);
     return true;
@@ -787,6 +816,7 @@ struct SealedVfs::Impl {
         f->mapped = false;
         f->fileEnd = 0;
         f->mappedEnd = -1;
+        f->entered = nullptr;
         if (flags
             & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB)) {
             // Sorts, statement journals and the like: in memory, so nothing reaches the disk
@@ -828,7 +858,8 @@ struct SealedVfs::Impl {
             f->ahead = new (std::nothrow) ReadAhead();
             const sqlite3_io_methods* methods = base->pMethods;
             sqlite3_int64 limit = kMapLimit;
-            f->mapped = methods->iVersion >= 3 && methods->xFetch && methods->xUnfetch
+            f->entered = new (std::nothrow) std::vector<bool>();
+            f->mapped = f->entered && methods->iVersion >= 3 && methods->xFetch && methods->xUnfetch
                         && methods->xFileSize(base, &f->fileEnd) == SQLITE_OK
                         && methods->xFileControl(base, SQLITE_FCNTL_MMAP_SIZE, &limit) == SQLITE_OK;
         }
