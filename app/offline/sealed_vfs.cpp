@@ -135,7 +135,8 @@ struct PagePlace {
 // past its cache: a read of the page after the one read last takes the pages after it as
 // well, in one read of the disk instead of one each: the warm cached read of a page of
 // records took a tenth less time so. Only this file's own connection writes it, and every
-// write or truncation drops what is held.
+// write or truncation drops what is held. Pages the base file system maps (mappedPage) are
+// not read so: this serves the others (a base that maps nothing, the file's last page).
 struct ReadAhead {
     static constexpr int kPages = 16;
     unsigned char bytes[kPages * kPage];
