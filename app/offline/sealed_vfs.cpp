@@ -10,9 +10,11 @@
 #include <sqlite3.h>
 
 #include <sys/mman.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -44,6 +46,36 @@ enum class FileKind : unsigned char { Database = 1, Wal = 2, Memory = 3 };
 // read as a file): the pages read stay mapped, counted in the program's resident size though
 // they are the same pages of the system's file cache that reading them as a file goes through.
 constexpr sqlite3_int64 kMapLimit = sqlite3_int64(1) << 30;
+
+// Whether the file at `path` lies on a file system of this machine's own disks. A mapped page
+// that cannot be brought in is a signal that ends the program, where a page read as a file
+// that fails is an error the store reports and survives; over a network or a file system in
+// user space (a home folder on the firm's server) that happens, so such files are read as
+// files.
+bool onOwnDisk(const char* path)
+{
+    struct statfs fs {};
+    if (!path || statfs(path, &fs) != 0)
+        return false;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0x6969u:     // NFS
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
+    case 0x65735546u: // FUSE
+    case 0x00C36400u: // Ceph
+    case 0x5346414Fu: // AFS
+    case 0x6B414653u: // kAFS
+    case 0x01021997u: // 9P
+    case 0x73757245u: // Coda
+    case 0x564Cu:     // NCP
+    case 0x7461636Fu: // OCFS2
+    case 0x01161970u: // GFS2
+        return false;
+    default:
+        return true;
+    }
+}
 
 // AES-256-GCM under one key, with a context per direction keyed once: pages are the hot
 // path, and a file is only ever used by the one connection that opened it.
@@ -860,7 +892,7 @@ struct SealedVfs::Impl {
             const sqlite3_io_methods* methods = base->pMethods;
             sqlite3_int64 limit = kMapLimit;
             f->entered = new (std::nothrow) std::vector<bool>();
-            f->mapped = f->entered && methods->iVersion >= 3 && methods->xFetch && methods->xUnfetch
+            f->mapped = f->entered && methods->iVersion >= 3 && methods->xFetch && methods->xUnfetch && onOwnDisk(name)
                         && methods->xFileSize(base, &f->fileEnd) == SQLITE_OK
                         && methods->xFileControl(base, SQLITE_FCNTL_MMAP_SIZE, &limit) == SQLITE_OK;
         }
