@@ -9,8 +9,12 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <sys/mman.h>
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -37,6 +41,41 @@ constexpr sqlite3_int64 kFrameHeader = 24;
 constexpr sqlite3_int64 kFrame = kFrameHeader + kPage;
 
 enum class FileKind : unsigned char { Database = 1, Wal = 2, Memory = 3 };
+
+// How much of a database file the base file system maps for reading its pages (the rest is
+// read as a file): the pages read stay mapped, counted in the program's resident size though
+// they are the same pages of the system's file cache that reading them as a file goes through.
+constexpr sqlite3_int64 kMapLimit = sqlite3_int64(1) << 30;
+
+// Whether the file at `path` lies on a file system of this machine's own disks. A mapped page
+// that cannot be brought in is a signal that ends the program, where a page read as a file
+// that fails is an error the store reports and survives; over a network or a file system in
+// user space (a home folder on the firm's server) that happens, so such files are read as
+// files.
+bool onOwnDisk(const char* path)
+{
+    struct statfs fs {};
+    if (!path || statfs(path, &fs) != 0)
+        return false;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0x6969u:     // NFS
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
+    case 0x65735546u: // FUSE
+    case 0x00C36400u: // Ceph
+    case 0x5346414Fu: // AFS
+    case 0x6B414653u: // kAFS
+    case 0x01021997u: // 9P
+    case 0x73757245u: // Coda
+    case 0x564Cu:     // NCP
+    case 0x7461636Fu: // OCFS2
+    case 0x01161970u: // GFS2
+        return false;
+    default:
+        return true;
+    }
+}
 
 // AES-256-GCM under one key, with a context per direction keyed once: pages are the hot
 // path, and a file is only ever used by the one connection that opened it.
@@ -128,7 +167,8 @@ struct PagePlace {
 // past its cache: a read of the page after the one read last takes the pages after it as
 // well, in one read of the disk instead of one each: the warm cached read of a page of
 // records took a tenth less time so. Only this file's own connection writes it, and every
-// write or truncation drops what is held.
+// write or truncation drops what is held. Pages the base file system maps (mappedPage) are
+// not read so: this serves the others (a base that maps nothing, the file's last page).
 struct ReadAhead {
     static constexpr int kPages = 16;
     unsigned char bytes[kPages * kPage];
@@ -145,6 +185,13 @@ struct SealedFile {
     PageCipher* cipher;                 // database and log
     std::vector<unsigned char>* memory; // temporary files, never on disk
     ReadAhead* ahead;                   // database
+    // Database: the base file system maps the file for us (its xFetch: mappedPage); the
+    // file's end as this connection wrote or cut it, and how far of it the base has mapped
+    // (none yet: -1), so that a page past the mapping is mapped afresh only once the file grew.
+    bool mapped;
+    sqlite3_int64 fileEnd;
+    sqlite3_int64 mappedEnd;
+    std::vector<bool>* entered; // the stretches of the mapping entered yet (mappedPage)
 };
 // The base file system's file follows ours in the block SQLite allocates.
 constexpr size_t kBaseOffset = (sizeof(SealedFile) + 15) & ~size_t(15);
@@ -171,6 +218,8 @@ int sealedClose(sqlite3_file* file)
     f->cipher = nullptr;
     delete f->ahead;
     f->ahead = nullptr;
+    delete f->entered;
+    f->entered = nullptr;
     return rc;
 }
 
@@ -229,6 +278,59 @@ int fetchUnit(SealedFile* f, sqlite3_file* base, unsigned char* scratch, sqlite3
     return readUnit(base, scratch, offset);
 }
 
+// The stretch of a mapping a page lies in is entered whole the first time one of its pages is
+// read, in one call: a page touched first costs a fault, which enters only a few pages around
+// it, and a new connection's reads made fault by fault took a twelfth longer than the whole
+// stretches entered so (and no less than reading the pages as a file).
+constexpr sqlite3_int64 kStretch = sqlite3_int64(256) << 10;
+
+void enterStretch(SealedFile* f, unsigned char* region, sqlite3_int64 offset)
+{
+    const auto stretch = std::size_t(offset / kStretch);
+    std::vector<bool>& entered = *f->entered;
+    if (stretch < entered.size() && entered[stretch])
+        return;
+    if (stretch >= entered.size())
+        entered.resize(stretch + 1);
+    entered[stretch] = true;
+    const sqlite3_int64 from = sqlite3_int64(stretch) * kStretch;
+    const sqlite3_int64 to = std::min({from + kStretch, f->mappedEnd / kPage * kPage, kMapLimit});
+    // Only a help: a system without it leaves the pages to their faults.
+    if (to > from)
+        (void)madvise(region + from, std::size_t(to - from), MADV_POPULATE_READ);
+}
+
+// Copies the sealed page at `offset` into `unit` from where the base file system maps it;
+// false when the page lies past the mapping (the file's last page, which the base keeps back,
+// or one past the limit), and then it is read as a file. A mapped page costs no call into
+// the system nor a search of its file cache, which reading it does: a cached read of a page
+// of records took about a tenth less time so. It is copied rather than opened where it lies,
+// since the cipher reads its text twice (for the tag and for the plain text), and a byte
+// changed on the disk in between must not reach SQLite unauthenticated.
+bool mappedPage(SealedFile* f, sqlite3_file* base, sqlite3_int64 offset, unsigned char* unit)
+{
+    void* mapped = nullptr;
+    // The base maps the file as long as it is when first asked, and keeps that mapping.
+    if (f->mappedEnd < 0)
+        f->mappedEnd = f->fileEnd;
+    if (base->pMethods->xFetch(base, offset, kPage, &mapped) != SQLITE_OK)
+        return false;
+    if (!mapped && f->fileEnd > f->mappedEnd) {
+        // Mapped again, as long as the file has grown (no page of the mapping is held now).
+        f->mappedEnd = f->fileEnd;
+        f->entered->clear();
+        base->pMethods->xUnfetch(base, 0, nullptr);
+        if (base->pMethods->xFetch(base, offset, kPage, &mapped) != SQLITE_OK)
+            return false;
+    }
+    if (!mapped)
+        return false;
+    enterStretch(f, static_cast<unsigned char*>(mapped) - offset, offset);
+    std::memcpy(unit, mapped, kPage);
+    base->pMethods->xUnfetch(base, offset, mapped);
+    return true;
+}
+
 int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int64 offset)
 {
     SealedFile* f = sealedOf(file);
@@ -243,7 +345,11 @@ int readDatabase(sqlite3_file* file, unsigned char* out, int amount, sqlite3_int
         const sqlite3_int64 to = std::min(end, start + kPage);
         unsigned char* dest = out + (from - offset);
         const unsigned char* unit = nullptr;
-        int rc = fetchUnit(f, base, sealed, start, unit);
+        int rc = SQLITE_OK;
+        if (f->mapped && mappedPage(f, base, start, sealed))
+            unit = sealed;
+        else
+            rc = fetchUnit(f, base, sealed, start, unit);
         if (rc == SQLITE_DONE) {
             std::memset(dest, 0, size_t(to - from));
             beyondEnd = true;
@@ -388,6 +494,7 @@ int sealedWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int6
             return SQLITE_IOERR_WRITE;
         if (f->ahead)
             f->ahead->drop();
+        f->fileEnd = std::max(f->fileEnd, offset + amount);
         return writeSealedPage(file, in, offset, offset / kPage + 1);
     }
     if (offset == 0 && amount == kWalHeader)
@@ -407,6 +514,10 @@ int sealedTruncate(sqlite3_file* file, sqlite3_int64 size)
     sqlite3_file* base = baseOf(file);
     if (ReadAhead* ahead = sealedOf(file)->ahead)
         ahead->drop();
+    // The base's mapping ends at the cut too: pages past it are mapped again once written.
+    SealedFile* f = sealedOf(file);
+    f->fileEnd = size;
+    f->mappedEnd = std::min(f->mappedEnd, size);
     return base->pMethods->xTruncate(base, size);
 }
 int sealedSync(sqlite3_file* file, int flags)
@@ -437,6 +548,18 @@ int sealedCheckReservedLock(sqlite3_file* file, int* result)
 int sealedFileControl(sqlite3_file* file, int op, void* arg)
 {
     sqlite3_file* base = baseOf(file);
+    if (sealedOf(file)->mapped) {
+        // SQLite never maps this file (its methods have no xFetch); the base's mapping is ours,
+        // set when the file was opened, and a connection's mmap_size does not reach it. Nor
+        // does the hint of the size a checkpoint will write: with a mapping, the base would
+        // grow the file ahead of the pages, where without one it writes them only.
+        if (op == SQLITE_FCNTL_MMAP_SIZE) {
+            *static_cast<sqlite3_int64*>(arg) = 0;
+            return SQLITE_OK;
+        }
+        if (op == SQLITE_FCNTL_SIZE_HINT)
+            return SQLITE_OK;
+    }
     return base->pMethods->xFileControl(base, op, arg);
 }
 int sealedSectorSize(sqlite3_file* file)
@@ -723,6 +846,10 @@ struct SealedVfs::Impl {
         f->cipher = nullptr;
         f->memory = nullptr;
         f->ahead = nullptr;
+        f->mapped = false;
+        f->fileEnd = 0;
+        f->mappedEnd = -1;
+        f->entered = nullptr;
         if (flags
             & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB)) {
             // Sorts, statement journals and the like: in memory, so nothing reaches the disk
@@ -760,8 +887,15 @@ struct SealedVfs::Impl {
             return SQLITE_CANTOPEN;
         }
         // Without it (no memory for it) pages are only read one at a time.
-        if (f->kind == FileKind::Database)
+        if (f->kind == FileKind::Database) {
             f->ahead = new (std::nothrow) ReadAhead();
+            const sqlite3_io_methods* methods = base->pMethods;
+            sqlite3_int64 limit = kMapLimit;
+            f->entered = new (std::nothrow) std::vector<bool>();
+            f->mapped = f->entered && methods->iVersion >= 3 && methods->xFetch && methods->xUnfetch && onOwnDisk(name)
+                        && methods->xFileSize(base, &f->fileEnd) == SQLITE_OK
+                        && methods->xFileControl(base, SQLITE_FCNTL_MMAP_SIZE, &limit) == SQLITE_OK;
+        }
         f->head.pMethods = &kSealedMethods;
         return SQLITE_OK;
     }

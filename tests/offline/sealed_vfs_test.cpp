@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -434,6 +435,85 @@ TEST_F(SealedVfsTest, LongRowsRewrittenReadBackAsRewritten)
         EXPECT_EQ(rowsEqual(round, "DESC"), kRows);
         EXPECT_EQ(rowsEqual(round, "ASC"), kRows);
     }
+}
+
+// Pages are opened from where the default file system maps the database: one connection
+// that goes on while the file grows past what was mapped (the log written back), shrinks (an
+// incremental vacuum cuts its end off) and grows again reads every row as last written at each
+// step, and a byte altered on the disk meanwhile fails the read rather than reading as other
+// data.
+TEST_F(SealedVfsTest, OneConnectionFollowsItsFileAsItGrowsAndShrinks)
+{
+    const auto longText = [](int k, int round) {
+        return QStringLiteral("row %1 of round %2 ").arg(k).arg(round).repeated(400);
+    };
+    SqliteDb db;
+    ASSERT_EQ(openSealed(db, dbPath(), m_vfs.name()), SQLITE_OK) << db.lastMessage().toStdString();
+    ASSERT_EQ(db.exec("PRAGMA auto_vacuum=INCREMENTAL"), SQLITE_OK);
+    ASSERT_EQ(db.exec("VACUUM"), SQLITE_OK); // as the store takes it on
+    ASSERT_EQ(db.exec("CREATE TABLE box(k INTEGER PRIMARY KEY, v TEXT)"), SQLITE_OK);
+    // Few pages kept by SQLite, so that every reading goes to the file.
+    ASSERT_EQ(db.exec("PRAGMA cache_size=4"), SQLITE_OK);
+    // The rows from..to as written in `round`, read in order: how many read so.
+    const auto rowsEqual = [&](int from, int to, int round, int* code = nullptr) {
+        int same = 0;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db.handle(), "SELECT k, v FROM box WHERE k >= ?1 AND k < ?2 ORDER BY k", -1, &statement,
+                           nullptr);
+        sqlite3_bind_int(statement, 1, from);
+        sqlite3_bind_int(statement, 2, to);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            same += v && QString::fromUtf8(v) == longText(sqlite3_column_int(statement, 0), round);
+        }
+        sqlite3_finalize(statement);
+        if (code)
+            *code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db.handle());
+        return same;
+    };
+    const auto write = [&](int from, int to, int round) {
+        ASSERT_EQ(db.exec("BEGIN"), SQLITE_OK);
+        for (int k = from; k < to; ++k)
+            ASSERT_EQ(db.exec(QStringLiteral("INSERT OR REPLACE INTO box(k, v) VALUES(%1, '%2')")
+                                  .arg(k)
+                                  .arg(longText(k, round))),
+                      SQLITE_OK);
+        ASSERT_EQ(db.exec("COMMIT"), SQLITE_OK);
+        ASSERT_EQ(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+    };
+    const auto fileSize = [&] { return QFileInfo(dbPath()).size(); };
+
+    write(0, 20, 0);
+    EXPECT_EQ(rowsEqual(0, 20, 0), 20);
+    const qint64 first = fileSize();
+    write(20, 60, 1); // past the end the first reading found
+    EXPECT_GT(fileSize(), first);
+    EXPECT_EQ(rowsEqual(0, 20, 0), 20);
+    EXPECT_EQ(rowsEqual(20, 60, 1), 40);
+    const qint64 grown = fileSize();
+    ASSERT_EQ(db.exec("DELETE FROM box WHERE k >= 10"), SQLITE_OK);
+    ASSERT_EQ(db.exec("PRAGMA incremental_vacuum"), SQLITE_OK);
+    ASSERT_EQ(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+    EXPECT_LT(fileSize(), first);
+    EXPECT_EQ(rowsEqual(0, 10, 0), 10);
+    EXPECT_EQ(rowsEqual(10, 60, 1), 0);
+    write(10, 70, 2); // grown again, past where it stood before it shrank
+    EXPECT_GT(fileSize(), grown);
+    EXPECT_EQ(rowsEqual(0, 10, 0), 10);
+    EXPECT_EQ(rowsEqual(10, 70, 2), 60);
+
+    // A byte of every page past the first altered on the disk while the connection is open.
+    QByteArray bytes = kvtest::fileBytes(dbPath());
+    for (qint64 at = kPageBytes + 100; at < bytes.size(); at += kPageBytes)
+        bytes[at] = char(bytes[at] ^ 0x20);
+    QFile file(dbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    int rc = SQLITE_OK;
+    EXPECT_EQ(rowsEqual(10, 70, 2, &rc), 0);
+    EXPECT_TRUE(isDataError(rc)) << rc;
 }
 
 class SealedLogTest : public SealedVfsTest {
