@@ -30,6 +30,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "session/session.h"
@@ -159,7 +160,8 @@ void HistoryTab::syncControls()
     m_action->setCurrent(filters.action ? QVariant(*filters.action) : QVariant());
     m_period->setRange(filters.period);
     const bool exporting = m_state->exporting();
-    m_export->setEnabled(!exporting);
+    // Off while the export runs, it keeps the keyboard it had for when the file is made.
+    setEnabledKeepingFocus(m_export, !exporting);
     m_export->setIcon(exporting ? QIcon() : makeIcon(icon::download, PaletteRole::accent));
     m_exportRing->setVisible(exporting);
     if (exporting)

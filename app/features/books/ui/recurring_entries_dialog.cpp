@@ -26,6 +26,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -415,7 +416,8 @@ QWidget* RecurringEntriesPanel::details(const RecurringEntry& entry)
 void RecurringEntriesPanel::applyMarks()
 {
     const bool all = m_state.generatingAll();
-    m_generateAll->setEnabled(!all);
+    // Off while its work runs, a control keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_generateAll, !all);
     m_generateAll->setIcon(all ? QIcon() : makeIcon(u"play_arrow", PaletteRole::ink));
     m_generateAllSpinner->setVisible(all);
     for (QWidget* box : m_listPage->findChildren<QWidget*>(u"recurringRow"_s)) {
@@ -425,13 +427,20 @@ void RecurringEntriesPanel::applyMarks()
         if (auto* toggle = box->findChild<KvSwitch*>(u"recurringSwitch"_s))
             toggle->setInteractive(!working);
         if (auto* button = box->findChild<QToolButton*>(u"recurringGenerate"_s)) {
-            button->setEnabled(!working && entry && entry->isActive);
-            button->setVisible(!working);
+            // Hidden under the row's spinner while it generates: the keyboard waits off it rather
+            // than going on to the next row, and comes back once it shows again.
+            if (working) {
+                setEnabledKeepingFocus(button, false);
+                button->setVisible(false);
+            } else {
+                button->setVisible(true);
+                setEnabledKeepingFocus(button, entry && entry->isActive);
+            }
         }
         if (auto* spinner = box->findChild<Spinner*>(u"recurringRowSpinner"_s))
             spinner->setVisible(working);
         if (auto* del = box->findChild<QToolButton*>(u"recurringDelete"_s))
-            del->setEnabled(!working);
+            setEnabledKeepingFocus(del, !working);
     }
     Q_EMIT stateChanged();
 }

@@ -27,6 +27,7 @@
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -278,6 +279,22 @@ TEST_F(JournalsViewTest, RefusedSaveKeepsTheEditorOpenWithItsValues)
     EXPECT_EQ(journalCoded(u"DBL"_s)->description, u"à garder"_s);
     kvtest::drainEvents();
     EXPECT_EQ(window->findChild<JournalEditor*>(), nullptr);
+}
+
+// The editor's Save, pressed from the keyboard, is off while the service answers: refused, the
+// keyboard is back on it rather than on the editor's next control.
+TEST_F(JournalsViewTest, TheEditorsSaveGetsTheKeyboardBackAfterARefusal)
+{
+    launch(view->editJournal(std::nullopt), u"test new"_s);
+    auto* editor = dialog<JournalEditor>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->codeField(), journals().front().code);
+    QTest::keyClicks(editor->labelField(), u"Doublon"_s);
+    service().forceAnswer(path("/journals"), {.status = 422, .message = "Ce code est déjà pris."}, 1);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(editor->saveButton()));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !editor->errorLabel()->text().isEmpty() && !editor->saving(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editor->saveButton()) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST_F(JournalsViewTest, RouteASeriesToANewJournal)
