@@ -19,6 +19,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -320,21 +321,24 @@ void SendDocumentsDialog::setAsLink(bool on)
 void SendDocumentsDialog::setSending(bool on)
 {
     m_sending = on;
-    m_toField->setEnabled(!on);
+    // The form is off while the mail goes: the control the keyboard was on (Send, pressed from
+    // it) keeps its place for when the answer is in, rather than the keyboard going to the
+    // dialog's next control.
+    setEnabledKeepingFocus(m_toField, !on);
     if (m_ccField)
-        m_ccField->setEnabled(!on);
-    m_addCc->setEnabled(!on);
-    m_subject->setEnabled(!on);
+        setEnabledKeepingFocus(m_ccField, !on);
+    setEnabledKeepingFocus(m_addCc, !on);
+    setEnabledKeepingFocus(m_subject, !on);
     m_message->setReadOnly(on);
-    m_message->setEnabled(!on);
+    setEnabledKeepingFocus(m_message, !on);
     m_linkSwitch->setInteractive(!on);
-    m_linkSwitch->setEnabled(!on);
-    m_cancel->setEnabled(!on);
-    m_send->setEnabled(!on);
+    setEnabledKeepingFocus(m_linkSwitch, !on);
+    setEnabledKeepingFocus(m_cancel, !on);
+    setEnabledKeepingFocus(m_send, !on);
     m_send->setText(Strings::of(on ? u"mail.sending"_s : u"mail.send"_s));
     m_spinner->setVisible(on);
     if (closeButton())
-        closeButton()->setEnabled(!on);
+        setEnabledKeepingFocus(closeButton(), !on);
 }
 
 void SendDocumentsDialog::applyErrors(const sendmail::FormErrors& errors)
