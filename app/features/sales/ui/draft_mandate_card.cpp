@@ -15,6 +15,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/drafts.h"
@@ -150,7 +151,8 @@ void DraftMandateCardView::refresh()
     m_body->setVisible(!view.hidden);
     m_state->setText(view.state);
     m_request->setVisible(view.offersRequest);
-    m_request->setEnabled(!m_busy);
+    // Off while the request goes, it keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_request, !m_busy);
 }
 
 } // namespace kv
