@@ -26,7 +26,6 @@
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
-#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -155,8 +154,7 @@ private:
     {
         const std::vector<CodaFile>& files = m_state.files();
         m_title->setText(Strings::of(u"bank.coda_files"_s) + u" ("_s + QString::number(m_state.total()) + u')');
-        // Off while the files are made, it keeps the keyboard it had for when the answer is in.
-        setEnabledKeepingFocus(m_generate, !m_state.generating());
+        m_generate->setEnabled(!m_state.generating());
         m_generating->setVisible(m_state.generating());
         m_export->setEnabled(!files.empty());
         m_loading->setVisible(m_state.loading());
@@ -197,9 +195,10 @@ private:
                 inside->addWidget(codaJournalChip(*chip.file.journal, box));
             else if (chip.file.accountIban)
                 // An account no journal holds is still told apart from the others by its number.
-                inside->addWidget(
-                    styledLabel(*chip.file.accountIban, kit::font(12, 400), {.tone = TextTone::muted, .parent = box}));
-            inside->addWidget(styledLabel(chip.text, kit::font(12, 400), {.tone = TextTone::ink, .parent = box}));
+                inside->addWidget(styledLabel(*chip.file.accountIban, kit::font(12, 400),
+                                              {.tone = TextTone::muted, .parent = box}));
+            inside->addWidget(
+                styledLabel(chip.text, kit::font(12, 400), {.tone = TextTone::ink, .parent = box}));
             row->addWidget(box);
         }
         row->addStretch(1);
@@ -360,8 +359,8 @@ private:
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(count);
 
-        QLabel* status =
-            styledLabel(codaStatusText(file.status), kit::font(12, 400), {.tone = TextTone::muted, .parent = row});
+        QLabel* status = styledLabel(codaStatusText(file.status), kit::font(12, 400),
+                                     {.tone = TextTone::muted, .parent = row});
         status->setObjectName(u"codaStatus"_s);
         status->setFixedWidth(kCodaStatusWidth);
         line->addWidget(status);
@@ -384,8 +383,8 @@ private:
         flow->addWidget(accountOf(file, head));
         column->addWidget(head);
         column->addWidget(balancesOf(file, texts));
-        QLabel* detail =
-            styledLabel(codaNarrowDetailText(file), kit::font(12, 400), {.tone = TextTone::muted, .parent = texts});
+        QLabel* detail = styledLabel(codaNarrowDetailText(file), kit::font(12, 400),
+                                     {.tone = TextTone::muted, .parent = texts});
         detail->setObjectName(u"codaDetail"_s);
         detail->setWordWrap(true);
         column->addWidget(detail);

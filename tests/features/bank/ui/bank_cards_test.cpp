@@ -33,7 +33,6 @@
 #include "services/endpoints/bank.h"
 #include "session/session.h"
 #include "support/fake_clock.h"
-#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -516,21 +515,6 @@ TEST_F(BankCardsFixture, TheKeyboardStaysOnACodaRowThroughItsBusyTurn)
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->objectName(), name);
     EXPECT_NE(focus, button.data()) << "the rows were not made again";
-}
-
-// The generation of the CODA files turns its button off while it runs: pressed from the
-// keyboard, the button has the keyboard back once the files are made.
-TEST_F(BankCardsFixture, TheCodaGenerationGetsTheKeyboardBackOnceItEnds)
-{
-    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
-    settle();
-    auto* generate = named<QPushButton>(u"bankCodaGenerate"_s);
-    ASSERT_NE(generate, nullptr);
-    const std::size_t snacks = host->snacks.size();
-    ASSERT_TRUE(kvtest::pressFromKeyboard(generate));
-    ASSERT_TRUE(kvtest::runUntil([&] { return host->snacks.size() > snacks && generate->isEnabled(); }));
-    settle();
-    EXPECT_EQ(QApplication::focusWidget(), generate) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST(BankChips, LabelsShowWholeAtTheirSizeAndACutOneIsInTheTooltip)
