@@ -19,7 +19,6 @@
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -321,24 +320,21 @@ void SendDocumentsDialog::setAsLink(bool on)
 void SendDocumentsDialog::setSending(bool on)
 {
     m_sending = on;
-    // The form is off while the mail goes: the control the keyboard was on (Send, pressed from
-    // it) keeps its place for when the answer is in, rather than the keyboard going to the
-    // dialog's next control.
-    setEnabledKeepingFocus(m_toField, !on);
+    m_toField->setEnabled(!on);
     if (m_ccField)
-        setEnabledKeepingFocus(m_ccField, !on);
-    setEnabledKeepingFocus(m_addCc, !on);
-    setEnabledKeepingFocus(m_subject, !on);
+        m_ccField->setEnabled(!on);
+    m_addCc->setEnabled(!on);
+    m_subject->setEnabled(!on);
     m_message->setReadOnly(on);
-    setEnabledKeepingFocus(m_message, !on);
+    m_message->setEnabled(!on);
     m_linkSwitch->setInteractive(!on);
-    setEnabledKeepingFocus(m_linkSwitch, !on);
-    setEnabledKeepingFocus(m_cancel, !on);
-    setEnabledKeepingFocus(m_send, !on);
+    m_linkSwitch->setEnabled(!on);
+    m_cancel->setEnabled(!on);
+    m_send->setEnabled(!on);
     m_send->setText(Strings::of(on ? u"mail.sending"_s : u"mail.send"_s));
     m_spinner->setVisible(on);
     if (closeButton())
-        setEnabledKeepingFocus(closeButton(), !on);
+        closeButton()->setEnabled(!on);
 }
 
 void SendDocumentsDialog::applyErrors(const sendmail::FormErrors& errors)

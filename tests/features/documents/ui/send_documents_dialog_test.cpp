@@ -24,7 +24,6 @@
 #include "services/api_client.h"
 #include "services/http/http_client.h"
 #include "session/session.h"
-#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -280,23 +279,6 @@ TEST_F(SendMailDialogTest, AFailedSendEndsWithItsMessageAndTheFormStaysUsable)
     sendAndWait(dialog);
     ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
-}
-
-// Send, pressed from the keyboard, turns the form off while the mail goes: failed, the keyboard is
-// back on it rather than on the dialog's next control.
-TEST_F(SendMailDialogTest, SendGetsTheKeyboardBackAfterAFailedSend)
-{
-    SendDocumentsDialog* dialog = open();
-    ASSERT_TRUE(dialog);
-    service().forceAnswer(mailPath(), {.status = 500, .message = "The mail server is down."}, 1);
-    type(dialog->toField()->input(), u"anne@example.be"_s);
-    type(dialog->messageEdit(), u"Hello"_s);
-    const std::size_t before = service().requestsTo(mailPath()).size();
-    ASSERT_TRUE(kvtest::pressFromKeyboard(dialog->sendButton()));
-    ASSERT_TRUE(
-        kvtest::runUntil([&] { return service().requestsTo(mailPath()).size() > before && !dialog->sending(); }));
-    kvtest::drainEvents();
-    EXPECT_EQ(QApplication::focusWidget(), dialog->sendButton()) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST_F(SendMailDialogTest, ChecksStopBeforeAnyRequest)
