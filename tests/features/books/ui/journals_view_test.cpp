@@ -297,6 +297,41 @@ TEST_F(JournalsViewTest, TheEditorsSaveGetsTheKeyboardBackAfterARefusal)
     EXPECT_EQ(QApplication::focusWidget(), editor->saveButton()) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
+// A journal's switch, pressed from the keyboard, is off while its row's work runs, and the rows
+// are made again once it ends: the keyboard goes to the switch of the same journal.
+TEST_F(JournalsViewTest, AJournalsSwitchKeepsTheKeyboardThroughItsWork)
+{
+    const auto labelOf = [](QWidget* control) {
+        for (QWidget* w = control; w; w = w->parentWidget())
+            if (w->objectName() == u"journalRow"_s)
+                if (auto* label = w->findChild<QLabel*>(u"journalLabel"_s))
+                    return label->text();
+        return QString();
+    };
+    KvSwitch* pressed = nullptr;
+    for (KvSwitch* each : view->findChildren<KvSwitch*>(u"journalSwitch"_s))
+        if (each->isVisible() && each->value()) {
+            pressed = each;
+            break;
+        }
+    ASSERT_NE(pressed, nullptr);
+    const QString label = labelOf(pressed);
+    ASSERT_FALSE(label.isEmpty());
+    const auto active = [&] {
+        for (const Journal& journal : journals())
+            if (journal.label == label)
+                return journal.isActive;
+        return true;
+    };
+    ASSERT_TRUE(kvtest::pressFromKeyboard(pressed));
+    ASSERT_TRUE(reloadedUntil([&] { return !active() && !view->busy().id().has_value(); }));
+    kvtest::drainEvents();
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr) << "the keyboard went nowhere";
+    EXPECT_EQ(now->objectName(), u"journalSwitch"_s) << "the keyboard went to " << kvtest::keyboardPlace();
+    EXPECT_EQ(labelOf(now), label);
+}
+
 TEST_F(JournalsViewTest, RouteASeriesToANewJournal)
 {
     std::optional<DocumentSeries> stripe;
