@@ -523,10 +523,9 @@ void EntriesView::refreshFilterControls()
             [](const Decimal& d) { return entriesAmount(d); });
         m_activeText->setText(head + u" · "_s + parts.join(u" · "_s));
     }
-    // Off while the export runs, a button keeps the keyboard it had for when the file is made.
     for (const auto& b : m_exportButtons)
         if (b)
-            setEnabledKeepingFocus(b, !m_state->exportRunning());
+            b->setEnabled(!m_state->exportRunning());
 }
 
 // ---- results -------------------------------------------------------------------------------------
@@ -905,8 +904,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index, QWidget* pa
     if (entry.isReversed())
         labelRow->addWidget(entriesBadge(Strings::of(u"entries.reversed_badge"_s), kEntriesAmber, labelBox));
     if (entry.reversedEntryId)
-        labelRow->addWidget(
-            entriesBadge(entries::reversalText(*entry.reversedEntryId, loadedEntries()), kEntriesBlue, labelBox));
+        labelRow->addWidget(entriesBadge(entries::reversalText(*entry.reversedEntryId, loadedEntries()), kEntriesBlue, labelBox));
     h->addWidget(labelBox, 5);
     h->addSpacing(12);
 
@@ -916,9 +914,9 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index, QWidget* pa
     partyRow->setSpacing(6);
     if (entry.thirdPartyName && !entry.thirdPartyName->isEmpty()) {
         const auto partyId = entries::entryPartyId(entry);
-        partyRow->addWidget(new PartyAvatar(*entry.thirdPartyName,
-                                            partyId ? std::optional<QString>(QString::number(*partyId)) : std::nullopt,
-                                            20, partyBox));
+        partyRow->addWidget(new PartyAvatar(
+            *entry.thirdPartyName, partyId ? std::optional<QString>(QString::number(*partyId)) : std::nullopt, 20,
+            partyBox));
         // A long name takes the room its column has, cut and named whole in its tooltip.
         auto* name = new ElidedLabel(*entry.thirdPartyName, partyBox);
         if (partyId) {
@@ -968,9 +966,10 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index, QWidget* pa
     actionRow->setSpacing(0);
     actionRow->addStretch(1);
     if (entry.document && entry.document->pdfUrl) {
-        auto* eye = entriesIconButton(
-            u"entryPreview"_s, u"visibility",
-            Strings::of(u"entries.document_preview"_s, {{u"ref"_s, entry.document->shortLabel()}}), {}, actions);
+        auto* eye =
+            entriesIconButton(u"entryPreview"_s, u"visibility",
+                              Strings::of(u"entries.document_preview"_s, {{u"ref"_s, entry.document->shortLabel()}}), {},
+                              actions);
         connect(eye, &QToolButton::clicked, this, [this, id] {
             runAction(
                 [self = QPointer<EntriesView>(this), id]() -> QCoro::Task<void> {
@@ -980,8 +979,8 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index, QWidget* pa
                 u"entry document preview"_s);
         });
         actionRow->addWidget(eye);
-        auto* pdf =
-            entriesIconButton(u"entryPdf"_s, u"picture_as_pdf", Strings::of(u"entries.document_pdf"_s), {}, actions);
+        auto* pdf = entriesIconButton(u"entryPdf"_s, u"picture_as_pdf", Strings::of(u"entries.document_pdf"_s), {},
+                                      actions);
         const QString url = *entry.document->pdfUrl;
         connect(pdf, &QToolButton::clicked, this, [this, url] { openFile(url); });
         actionRow->addWidget(pdf);
@@ -1045,8 +1044,7 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry, QWidget* parent)
     }
     footer->addStretch(1);
     if (entry.reference && !entry.reference->isEmpty())
-        footer->addWidget(
-            textLabel(Strings::of(u"entries.reference"_s, {{u"ref"_s, *entry.reference}}), {.parent = details}));
+        footer->addWidget(textLabel(Strings::of(u"entries.reference"_s, {{u"ref"_s, *entry.reference}}), {.parent = details}));
     const std::int64_t id = entry.id;
     if (entry.document && entry.document->pdfUrl) {
         auto* preview = new QPushButton(makeIcon(u"visibility", PaletteRole::accent),
@@ -1076,8 +1074,7 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry, QWidget* parent)
         footer->addWidget(xml);
     }
     if (id > 0) {
-        auto* history =
-            new QPushButton(makeIcon(u"history", PaletteRole::accent), Strings::of(u"history.shortcut"_s), details);
+        auto* history = new QPushButton(makeIcon(u"history", PaletteRole::accent), Strings::of(u"history.shortcut"_s), details);
         history->setObjectName(u"entryHistory"_s);
         setButtonVariant(history, ButtonVariant::Text);
         connect(history, &QPushButton::clicked, this, [this, id] {

@@ -427,20 +427,13 @@ void RecurringEntriesPanel::applyMarks()
         if (auto* toggle = box->findChild<KvSwitch*>(u"recurringSwitch"_s))
             toggle->setInteractive(!working);
         if (auto* button = box->findChild<QToolButton*>(u"recurringGenerate"_s)) {
-            // Hidden under the row's spinner while it generates: the keyboard waits off it rather
-            // than going on to the next row, and comes back once it shows again.
-            if (working) {
-                setEnabledKeepingFocus(button, false);
-                button->setVisible(false);
-            } else {
-                button->setVisible(true);
-                setEnabledKeepingFocus(button, entry && entry->isActive);
-            }
+            button->setEnabled(!working && entry && entry->isActive);
+            button->setVisible(!working);
         }
         if (auto* spinner = box->findChild<Spinner*>(u"recurringRowSpinner"_s))
             spinner->setVisible(working);
         if (auto* del = box->findChild<QToolButton*>(u"recurringDelete"_s))
-            setEnabledKeepingFocus(del, !working);
+            del->setEnabled(!working);
     }
     Q_EMIT stateChanged();
 }

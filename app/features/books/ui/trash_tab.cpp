@@ -19,7 +19,6 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -156,8 +155,7 @@ void TrashTab::syncToolbar()
         }
     }
     const bool running = m_state->restoringAll();
-    // Off while its work runs, a control keeps the keyboard it had for when the answer is in.
-    setEnabledKeepingFocus(m_restoreAll, !running && !m_state->restorableItems().empty());
+    m_restoreAll->setEnabled(!running && !m_state->restorableItems().empty());
     m_restoreAll->setIcon(running ? QIcon() : makeIcon(icon::restore, PaletteRole::accent));
     // The busy marks of the rows.
     for (QWidget* row : findChildren<QWidget*>(u"trashRow"_s)) {
@@ -166,9 +164,9 @@ void TrashTab::syncToolbar()
         if (auto* ring = row->findChild<QWidget*>(u"trashBusy"_s))
             ring->setVisible(busy);
         if (auto* restore = row->findChild<QPushButton*>(u"trashRestore"_s))
-            setEnabledKeepingFocus(restore, row->property("restorable").toBool() && !busy && !running);
+            restore->setEnabled(row->property("restorable").toBool() && !busy && !running);
         if (auto* purge = row->findChild<QToolButton*>(u"trashPurge"_s))
-            setEnabledKeepingFocus(purge, !busy && !running);
+            purge->setEnabled(!busy && !running);
     }
 }
 

@@ -25,7 +25,6 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -315,9 +314,8 @@ private:
             m_errorLabel->setText(m_error.value_or(QString()));
             m_errorLabel->setVisible(m_error.has_value());
         }
-        // Off while the save runs, each keeps the keyboard it had for when the answer is in.
-        setEnabledKeepingFocus(m_cancel, !m_saving);
-        setEnabledKeepingFocus(m_save, canSave());
+        m_cancel->setEnabled(!m_saving);
+        m_save->setEnabled(canSave());
     }
 
     ApiClient& m_api;

@@ -15,7 +15,6 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/navigation/focus_path.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/drafts.h"
@@ -151,8 +150,7 @@ void DraftMandateCardView::refresh()
     m_body->setVisible(!view.hidden);
     m_state->setText(view.state);
     m_request->setVisible(view.offersRequest);
-    // Off while the request goes, it keeps the keyboard it had for when the answer is in.
-    setEnabledKeepingFocus(m_request, !m_busy);
+    m_request->setEnabled(!m_busy);
 }
 
 } // namespace kv

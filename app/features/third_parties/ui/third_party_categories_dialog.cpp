@@ -233,7 +233,7 @@ void ThirdPartyCategoriesPanel::redraw()
 
 void ThirdPartyCategoriesPanel::fillRows()
 {
-    setEnabledKeepingFocus(m_add, !m_busy);
+    m_add->setEnabled(!m_busy);
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
     clearLayout(m_rows);
