@@ -298,6 +298,33 @@ TEST_F(FocusKeepTest, APlaceRefusedWaitsAndARowGoneHandsItToItsNeighbour)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A control turned off for its work waits for the keyboard; the rows made again once the work
+// ends (or while it still runs, then once it ends) give it to the control now in its place.
+TEST_F(FocusKeepTest, ARowMadeAgainGivesTheKeyboardToTheControlThatWaitedForIt)
+{
+    for (const bool busyRebuild : {false, true}) {
+        SCOPED_TRACE(busyRebuild ? "made again while busy, then after" : "made again after");
+        FocusHold hold;
+        QPushButton* pressed = button(1, u"merge"_s);
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), pressed);
+        setEnabledKeepingFocus(pressed, false);
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        if (busyRebuild) {
+            const FocusKeep keep(hold, box);
+            buildKeepingSearch(2, false);
+        }
+        {
+            const FocusKeep keep(hold, box);
+            buildKeepingSearch(2);
+        }
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, button(1, u"merge"_s))
+            << "the keyboard went to " << (now ? now->objectName().toStdString() : std::string("nowhere"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A control turned off for its work lets the keyboard go, rather than hand it to the next
 // control of the window, and gets it back once on again, unless the user went elsewhere.
 TEST_F(FocusPathTest, AControlTurnedOffForItsWorkGetsTheKeyboardBack)

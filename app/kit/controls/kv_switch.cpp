@@ -1,6 +1,7 @@
 #include "kit/controls/kv_switch.h"
 
 #include "kit/controls/kit_style.h"
+#include "kit/navigation/focus_path.h"
 #include "theme/palette.h"
 
 #include <QAccessible>
@@ -48,9 +49,15 @@ void KvSwitch::setValue(bool on)
 void KvSwitch::setInteractive(bool interactive)
 {
     m_interactive = interactive;
-    setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+    // Held while its work runs, the switch pressed from the keyboard lets it go rather than hand
+    // it to the next control of the window, and takes it back once it may be used again: it takes
+    // the keyboard again before it is on again.
+    if (interactive)
+        setFocusPolicy(Qt::StrongFocus);
     setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setEnabled(interactive);
+    setEnabledKeepingFocus(this, interactive);
+    if (!interactive)
+        setFocusPolicy(Qt::NoFocus);
     if (!interactive) {
         m_pressed = m_hovered = m_focusGlow = false;
         animate();

@@ -29,10 +29,11 @@ std::vector<QWidget*> siblingsOfKey(QWidget* parent, const QString& key)
 
 } // namespace
 
-FocusPath FocusPath::capture(QWidget* within)
+FocusPath FocusPath::capture(QWidget* within) { return of(QApplication::focusWidget(), within); }
+
+FocusPath FocusPath::of(QWidget* focused, QWidget* within)
 {
     FocusPath path;
-    QWidget* focused = QApplication::focusWidget();
     if (!within || !focused || focused == within || !within->isAncestorOf(focused))
         return path;
     for (QWidget* w = focused; w && w != within; w = w->parentWidget()) {
@@ -74,8 +75,11 @@ bool FocusPath::give(QWidget* within, bool nearest) const
 FocusPath FocusHold::capture(QWidget* within)
 {
     FocusPath path = FocusPath::capture(within);
-    if (path.isEmpty() && !QApplication::focusWidget())
+    if (path.isEmpty() && !QApplication::focusWidget()) {
         path = m_held;
+        if (path.isEmpty())
+            path = FocusPath::of(focusAwaitedIn(within), within);
+    }
     m_held = {};
     return path;
 }

@@ -18,6 +18,8 @@ class FocusPath {
 public:
     // Where the keyboard is inside `within`; empty when it is elsewhere.
     static FocusPath capture(QWidget* within);
+    // The place of `control` inside `within`, as if it had the keyboard; empty when it is not in it.
+    static FocusPath of(QWidget* control, QWidget* within);
 
     // Gives the keyboard to the widget of `within` at the same place, when there is one that
     // takes it. Meant for a rebuild between two events: nothing the user did can come between
@@ -51,7 +53,10 @@ private:
 // place, and the next rebuild gives it back, as long as the keyboard went nowhere meanwhile.
 class FocusHold {
 public:
-    // Where the keyboard is inside `within`, or the place held when the keyboard is nowhere.
+    // Where the keyboard is inside `within`, or the place held when the keyboard is nowhere, or
+    // else the place of a control of `within` turned off for its work that waits to take the
+    // keyboard back (`setEnabledKeepingFocus`): the row made again once the work ends holds
+    // the control that gets it back.
     FocusPath capture(QWidget* within);
     // Gives the keyboard back inside `within`; holds the place when nothing took it and the
     // keyboard has gone nowhere else (it is nowhere, or still on the control about to go).

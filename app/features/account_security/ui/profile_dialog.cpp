@@ -27,6 +27,7 @@
 #include "kit/icons/country_flag.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -468,7 +469,8 @@ void ProfileDialog::refresh()
         m_versionCard->setVisible(!m_editing);
     m_edit->setVisible(!m_editing && !demo);
     m_removePhoto->setVisible(!m_editing && photo && !demo);
-    m_removePhoto->setEnabled(!m_photoBusy);
+    // Off while their call runs, the buttons keep the keyboard they had for when it ends.
+    setEnabledKeepingFocus(m_removePhoto, !m_photoBusy);
     m_nameField->setError(m_nameError ? Strings::of(*m_nameError) : QString());
     if (m_phoneField)
         m_phoneField->setError(m_phoneError);
@@ -477,8 +479,8 @@ void ProfileDialog::refresh()
     m_close->setVisible(!m_editing);
     m_cancel->setVisible(m_editing);
     m_save->setVisible(m_editing);
-    m_cancel->setEnabled(!m_saving);
-    m_save->setEnabled(!m_saving);
+    setEnabledKeepingFocus(m_cancel, !m_saving);
+    setEnabledKeepingFocus(m_save, !m_saving);
     m_save->setText(m_saving ? QString() : Strings::of(u"common.save"_s));
     m_saveSpinner->setVisible(m_saving);
     m_saveSpinner->move((m_save->width() - kProfileSaveSpinner) / 2, (m_save->height() - kProfileSaveSpinner) / 2);

@@ -23,6 +23,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -204,19 +205,20 @@ void SecurityScreen::applyState()
     m_totpBadge->setVisible(m_totp);
     m_totpButton->setText(m_totp ? screenText(u"totp.disable") : screenText(u"totp.enable"));
     setButtonVariant(m_totpButton, m_totp ? ButtonVariant::Outlined : ButtonVariant::Filled);
-    m_totpButton->setEnabled(!m_busy);
+    // Off while their call runs, the buttons keep the keyboard they had for when it ends.
+    setEnabledKeepingFocus(m_totpButton, !m_busy);
 
     m_smsCard->setVisible(smsCardShown(m_smsAvailable, m_sms));
     m_smsBadge->setVisible(m_sms);
     m_smsBadge->setText(smsBadge(m_smsPhone).value_or(screenText(u"totp.enabled_badge")));
     m_smsButton->setText(m_sms ? screenText(u"mfa.sms.disable") : screenText(u"mfa.sms.enable"));
     setButtonVariant(m_smsButton, m_sms ? ButtonVariant::Outlined : ButtonVariant::Filled);
-    m_smsButton->setEnabled(!m_busy);
+    setEnabledKeepingFocus(m_smsButton, !m_busy);
 
     m_lockSwitch->setValue(m_lockOn);
     m_lockSwitch->setInteractive(!m_lockBusy);
     m_changePin->setVisible(m_lockOn);
-    m_changePin->setEnabled(!m_lockBusy);
+    setEnabledKeepingFocus(m_changePin, !m_lockBusy);
     m_bioSwitch->setVisible(m_lockOn && m_bioAvailable);
     m_bioSwitch->setValue(m_bioOn);
     m_bioSwitch->setInteractive(!m_lockBusy);

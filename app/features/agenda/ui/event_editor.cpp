@@ -31,6 +31,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -741,10 +742,12 @@ void EventEditor::refresh()
 void EventEditor::setBusy(bool on)
 {
     m_busy = on;
+    // Off while the service answers, the button pressed from the keyboard keeps its place for
+    // when the answer is in, rather than the keyboard going to the editor's next control.
     if (m_delete)
-        m_delete->setEnabled(!on);
-    m_cancel->setEnabled(!on);
-    m_save->setEnabled(!on);
+        setEnabledKeepingFocus(m_delete, !on);
+    setEnabledKeepingFocus(m_cancel, !on);
+    setEnabledKeepingFocus(m_save, !on);
 }
 
 void EventEditor::closeWith(std::optional<QVariant> result)

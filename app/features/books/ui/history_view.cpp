@@ -161,7 +161,8 @@ void HistoryTab::syncControls()
     m_action->setCurrent(filters.action ? QVariant(*filters.action) : QVariant());
     m_period->setRange(filters.period);
     const bool exporting = m_state->exporting();
-    m_export->setEnabled(!exporting);
+    // Off while the export runs, it keeps the keyboard it had for when the file is made.
+    setEnabledKeepingFocus(m_export, !exporting);
     m_export->setIcon(exporting ? QIcon() : makeIcon(icon::download, PaletteRole::accent));
     m_exportRing->setVisible(exporting);
     if (exporting)

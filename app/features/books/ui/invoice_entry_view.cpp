@@ -33,6 +33,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -745,7 +746,8 @@ void InvoiceEntryView::refresh()
 
     showMessage(m_error, m_model.errorText);
     m_save->setText(invTr(m_model.saving ? u"invoice.saving"_s : u"invoice.save"_s));
-    m_save->setEnabled(!m_model.saving);
+    // Off while the save runs, it keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_save, !m_model.saving);
     refreshSummary();
     refreshMinimise();
 }

@@ -15,6 +15,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "theme/palette_role.h"
@@ -177,14 +178,15 @@ void JournalEditor::setSaving(bool saving)
 {
     m_saving = saving;
     m_ring->setVisible(saving);
-    m_save->setEnabled(!saving);
+    // Off while the service answers, each keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_save, !saving);
     for (QLineEdit* edit : {labelField(), descriptionField(), ibanField()})
         edit->setReadOnly(saving);
     codeField()->setReadOnly(saving);
-    m_account->setEnabled(!saving);
+    setEnabledKeepingFocus(m_account, !saving);
     m_type->setInteractive(!saving && m_model.typeEditable());
     if (m_default)
-        m_default->setEnabled(!saving);
+        setEnabledKeepingFocus(m_default, !saving);
     // The backdrop holds while the service answers: a stray click must not drop the values.
     if (Navigator* navigator = Navigator::of(this))
         if (Route* route = navigator->routeOf(this))

@@ -26,6 +26,7 @@
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -253,13 +254,17 @@ void JournalsView::applyBusy()
         if (!control)
             continue;
         const bool busy = m_busy.rowBusy(id);
-        control->setEnabled(!busy);
+        // Off while its row's work runs, a control keeps the keyboard it had: the rows made again
+        // once the work ends give it to the control standing in its place. A switch turns itself
+        // off so.
         if (auto* toggle = qobject_cast<KvSwitch*>(control.data()))
             toggle->setInteractive(!busy);
+        else
+            setEnabledKeepingFocus(control, !busy);
     }
     for (const auto& button : m_assignButtons)
         if (button)
-            button->setEnabled(!m_busy.assignBusy());
+            setEnabledKeepingFocus(button, !m_busy.assignBusy());
 }
 
 QCoro::Task<void> JournalsView::run(std::int64_t id, Operation action)
@@ -638,9 +643,9 @@ QWidget* JournalsView::journalRow(const Journal& journal)
         ibanLabel->setFont(jvAmountFont(12));
         line->addWidget(ibanLabel);
     }
-    auto* count =
-        jvTone(Strings::plural(u"journals.entries_count"_s, journal.entriesCount, {{u"count"_s, QString::number(journal.entriesCount)}}),
-               journalsMutedInk, TextStyle::bodySmall);
+    auto* count = jvTone(Strings::plural(u"journals.entries_count"_s, journal.entriesCount,
+                                         {{u"count"_s, QString::number(journal.entriesCount)}}),
+                         journalsMutedInk, TextStyle::bodySmall);
     count->setObjectName(u"journalEntries"_s);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(count);

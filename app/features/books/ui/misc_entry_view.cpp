@@ -22,6 +22,7 @@
 #include "kit/fields/account_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -582,11 +583,12 @@ void MiscEntryView::refresh()
     m_error->setText(m_model->error().value_or(QString()));
     m_error->setVisible(m_model->error().has_value());
     const bool saving = m_model->saving();
-    m_save->setEnabled(m_model->canSave());
+    // Off while the save runs, each keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_save, m_model->canSave());
     m_save->setText(Strings::of(saving ? u"misc.saving"_s : u"misc.save"_s));
-    m_clear->setEnabled(!saving);
+    setEnabledKeepingFocus(m_clear, !saving);
     // Minimising while a save runs would dock a draft of an entry that is being recorded.
-    m_minimise->setEnabled(!saving && m_model->dockDirty());
+    setEnabledKeepingFocus(m_minimise, !saving && m_model->dockDirty());
     const bool removable = m_model->canRemoveLines();
     for (MiscEntryRow* row : m_rows)
         if (row->remove->isEnabled() != removable)

@@ -35,6 +35,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "kit/selection/selection_check.h"
@@ -392,7 +393,9 @@ QPushButton* pendingOpenButton(DocumentsState& state, QPointer<QWidget> host, co
     DocumentsState* statePtr = &state;
     const auto follow = [open, ring, statePtr, id, label] {
         const bool opening = statePtr->openingImportId() == id;
-        open->setEnabled(!opening);
+        // Off while its review opens, it keeps the keyboard it had: the review shown over the
+        // page gives it back when it closes, and the button takes it again if none came.
+        setEnabledKeepingFocus(open, !opening);
         open->setText(opening ? QString() : label);
         ring->move((open->width() - ring->width()) / 2, (open->height() - ring->height()) / 2);
         ring->setVisible(opening);

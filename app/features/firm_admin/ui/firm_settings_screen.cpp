@@ -25,6 +25,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -325,14 +326,15 @@ void FirmSettingsScreen::applyForm()
 
 void FirmSettingsScreen::applyBusy()
 {
+    // Off while their call runs, the buttons keep the keyboard they had for when it ends.
     if (m_save)
-        m_save->setEnabled(!m_saving);
+        setEnabledKeepingFocus(m_save, !m_saving);
     if (m_reset)
-        m_reset->setEnabled(!m_saving && m_form.dirty());
+        setEnabledKeepingFocus(m_reset, !m_saving && m_form.dirty());
     if (m_saveBusy)
         m_saveBusy->setVisible(m_saving);
     if (m_sync)
-        m_sync->setEnabled(!m_syncing);
+        setEnabledKeepingFocus(m_sync, !m_syncing);
 }
 
 QCoro::Task<void> FirmSettingsScreen::save()

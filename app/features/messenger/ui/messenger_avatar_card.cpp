@@ -13,6 +13,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/file_dialogs.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -197,8 +198,9 @@ void MessengerAvatarCard::applyState()
     m_help->setText(Strings::of(m_available ? u"messenger.avatar_help"_s : u"messenger.avatar_unavailable"_s));
     m_upload->setVisible(m_available);
     m_remove->setVisible(m_available && m_avatar.has_value());
-    m_upload->setEnabled(!m_busy);
-    m_remove->setEnabled(!m_busy);
+    // Off while the picture goes, each keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_upload, !m_busy);
+    setEnabledKeepingFocus(m_remove, !m_busy);
     const auto said = [](bool yes) { return yes ? u"yes"_s : u"no"_s; };
     qCDebug(lcUi).noquote() << u"messenger avatar card available %1 picture %2 busy %3"_s.arg(
         said(m_available), said(m_avatar.has_value()), said(m_busy));

@@ -306,6 +306,9 @@ void MessengerBubble::build()
     m_actions->hide();
     m_body->installEventFilter(this);
     outer->addLayout(m_row);
+    // A stop of the keyboard's way through the thread: on the message, its actions show and the
+    // next stops are its files' controls and those actions.
+    setFocusPolicy(Qt::TabFocus);
     refresh();
     // The user's own messages say where they stand: end-to-end runs point at them to act.
     if (m_mine)
@@ -628,8 +631,6 @@ void MessengerBubble::rebuildContent()
         button->setIcon(makeIcon(icon, PaletteRole::inkMuted));
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
-        // The bubble hears the keyboard leave the action, to let the bar go after the pointer.
-        button->installEventFilter(this);
         m_actions->layout()->addWidget(button);
         // Shown with the bar, and counted in its width before the bar first shows.
         button->show();
@@ -701,16 +702,6 @@ bool MessengerBubble::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_actions
         && m_actions->isVisible())
         placeActions();
-    // The keyboard left an action of a bar the pointer had left already: the bar goes too, once
-    // the event is over (the bar made again gives the keyboard back to its new action meanwhile).
-    if (event->type() == QEvent::FocusOut && m_actions && watched->parent() == m_actions && !m_hover)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_hover && m_actions && !m_actions->isAncestorOf(QApplication::focusWidget()))
-                    m_actions->hide();
-            },
-            Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -769,7 +760,7 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
     button->setMenu(menu);
     // Its room beside the file stays while it is hidden: the file keeps its width under the pointer.
     keepRoomWhenHidden(button);
-    button->setVisible(m_hover || m_view.phoneForm());
+    button->setVisible(m_hover || m_keyboard || m_view.phoneForm());
     std::erase_if(m_fileMenus, [](const QPointer<QToolButton>& b) { return b.isNull(); });
     m_fileMenus.push_back(button);
     return button;
@@ -809,26 +800,63 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
     }
     m_hover = true;
     showFileMenus(true);
+    showActions();
+    QWidget::enterEvent(event);
+}
+
+void MessengerBubble::showActions()
+{
     // Placed at once: the actions stand where they will stay before the pointer moves on.
     layout()->activate();
     const bool any = m_actions->layout()->count() > 0;
     if (any)
         placeActions();
     m_actions->setVisible(any);
-    QWidget::enterEvent(event);
+}
+
+bool MessengerBubble::holdsKeyboard() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == this || isAncestorOf(focused));
+}
+
+void MessengerBubble::keyboardMoved(bool inside)
+{
+    m_keyboard = inside;
+    if (!m_awake || !m_actions)
+        return;
+    if (inside) {
+        refreshFileMenus();
+        showActions();
+        return;
+    }
+    // Once the event is over: a part of the message made again lets the keyboard go and gives it
+    // back to its new control meanwhile, and the bar stays for it.
+    QMetaObject::invokeMethod(
+        this, [this] { hideActionsUnlessUsed(); }, Qt::QueuedConnection);
+}
+
+void MessengerBubble::hideActionsUnlessUsed()
+{
+    m_keyboard = holdsKeyboard();
+    if (m_hover || m_keyboard || !m_actions)
+        return;
+    m_actions->hide();
+    refreshFileMenus();
 }
 
 void MessengerBubble::leaveEvent(QEvent* event)
 {
     m_hover = false;
-    // The keyboard on one of the actions keeps the bar: hidden, it would hand the keyboard on.
-    if (m_actions && !m_actions->isAncestorOf(QApplication::focusWidget()))
+    // The keyboard on the message or one of its actions keeps the bar: hidden, it would hand the
+    // keyboard on.
+    if (m_actions && !holdsKeyboard())
         m_actions->hide();
     refreshFileMenus();
     QWidget::leaveEvent(event);
 }
 
-void MessengerBubble::refreshFileMenus() { showFileMenus(m_hover || m_view.phoneForm()); }
+void MessengerBubble::refreshFileMenus() { showFileMenus(m_hover || m_keyboard || m_view.phoneForm()); }
 
 void MessengerBubble::showFileMenus(bool shown)
 {

@@ -65,6 +65,11 @@ public:
     bool highlighted() const { return m_highlighted; }
     bool grouped() const { return m_grouped; }
     QString separator() const { return m_separatorText; }
+    // The keyboard came into the message (on it, or on a control of it) or left it: its actions
+    // show while it is there, as they do under the pointer, so that a keyboard user reaches them.
+    void keyboardMoved(bool inside);
+    // Whether the keyboard is on the message or on a control of it.
+    bool holdsKeyboard() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +85,10 @@ private:
     void showFileMenus(bool shown);
     // The hover actions beside the bubble, or over its footer's start where the row has no room.
     void placeActions();
+    // Shows the actions, placed, when there are any; hides them once neither the pointer nor
+    // the keyboard is on the message any more.
+    void showActions();
+    void hideActionsUnlessUsed();
     // A PDF in the document preview, a picture in the viewer, anything else outside.
     void openFile(const nlohmann::ordered_json& file);
 
@@ -94,6 +103,7 @@ private:
     bool m_highlighted = false;
     bool m_mine = false;
     bool m_hover = false;
+    bool m_keyboard = false; // the keyboard on the message or in it
     QString m_separatorText;
     QLabel* m_separator = nullptr;
     QLabel* m_author = nullptr;

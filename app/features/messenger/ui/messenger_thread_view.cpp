@@ -187,6 +187,16 @@ std::optional<ApiException> apiFailure(std::exception_ptr failure)
     return std::nullopt;
 }
 
+// The message holding `widget` in `view`, or the message itself; none for a widget elsewhere. A
+// message going away is no longer one by then.
+MessengerBubble* bubbleHolding(QWidget* widget, const QWidget* view)
+{
+    for (QWidget* w = widget; w && w != view; w = w->parentWidget())
+        if (auto* bubble = qobject_cast<MessengerBubble*>(w))
+            return bubble;
+    return nullptr;
+}
+
 } // namespace
 
 MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidget* parent)
@@ -205,6 +215,17 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
         relink();
     });
     connect(&m_attachments, &MessengerAttachments::changed, this, &MessengerThreadView::refreshComposer);
+    // A message shows its actions while the keyboard is on it or in it, as under the pointer.
+    m_focusFollow = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        MessengerBubble* left = bubbleHolding(old, this);
+        MessengerBubble* came = bubbleHolding(now, this);
+        if (left == came)
+            return;
+        if (left)
+            left->keyboardMoved(false);
+        if (came)
+            came->keyboardMoved(true);
+    });
     m_states = new QStackedLayout(this);
     auto* loading = textLabel(
         QString(),
@@ -268,7 +289,11 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     launch(load(), u"messenger: load"_s);
 }
 
-MessengerThreadView::~MessengerThreadView() = default;
+MessengerThreadView::~MessengerThreadView()
+{
+    // The bubbles going with the view let the keyboard go: nothing is to follow it then.
+    disconnect(m_focusFollow);
+}
 
 void MessengerThreadView::buildReady(QLabel* loading)
 {
@@ -840,6 +865,27 @@ void MessengerThreadView::clearBubbles()
     for (int i = m_column->count() - 2; i >= kBeforeBlocks; --i)
         if (QWidget* block = m_column->itemAt(i)->widget())
             discardWidget(block);
+}
+
+void MessengerThreadView::keyboardNear(std::int64_t id)
+{
+    // The shown messages in the thread's order, those deleted aside: nothing to act on there.
+    std::vector<MessengerBubble*> shown;
+    std::size_t after = 0;
+    for (const Json& m : m_thread.messages()) {
+        const auto each = tolerantId(json::at(m, "id"));
+        if (!each)
+            continue;
+        if (*each == id) {
+            after = shown.size();
+            continue;
+        }
+        const auto it = m_bubbles.find(*each);
+        if (it != m_bubbles.end() && it->second->awake() && !it->second->isHidden() && !flag(m, "is_deleted"))
+            shown.push_back(it->second);
+    }
+    QWidget* next = after < shown.size() ? shown[after] : after > 0 ? shown[after - 1] : nullptr;
+    (next ? next : static_cast<QWidget*>(m_input))->setFocus(Qt::OtherFocusReason);
 }
 
 void MessengerThreadView::refreshBubble(std::int64_t id)
@@ -1607,8 +1653,15 @@ void MessengerThreadView::deleteMessage(std::int64_t id)
                 co_await self->m_api.messenger().messengerDeleteMessage(self->m_options.company, id);
                 if (!self)
                     co_return;
+                // The keyboard on the message it deletes (its own action, given back once the
+                // question closed) goes on to a neighbour rather than nowhere.
+                const auto at = self->m_bubbles.find(id);
+                const bool onIt =
+                    !QApplication::focusWidget() || (at != self->m_bubbles.end() && at->second->holdsKeyboard());
                 if (self->m_thread.markDeleted(id))
                     self->refreshBubble(id);
+                if (onIt && !QApplication::focusWidget())
+                    self->keyboardNear(id);
                 if (self->m_options.onChanged)
                     self->m_options.onChanged();
             } catch (const std::exception& e) {

@@ -146,6 +146,9 @@ private:
     void applyHeader();
     // `atTop`: an older page, whose bubbles sleep until they come near the reader.
     void addBubbles(const std::vector<std::int64_t>& ids, bool atTop);
+    // Gives the keyboard to the message shown after `id`, else to the one before, else to the
+    // message field: the message the keyboard was on has gone from under it.
+    void keyboardNear(std::int64_t id);
     // Wakes the sleeping bubbles near the reader's place, once what was posted
     // has been laid out; the reader's distance from the end holds meanwhile.
     void queueWake();
@@ -198,6 +201,7 @@ private:
     std::unique_ptr<Ticker> m_highlightTicker;
     std::optional<std::int64_t> m_highlight;
     std::map<std::int64_t, MessengerBubble*> m_bubbles;
+    QMetaObject::Connection m_focusFollow; // the keyboard's way in and out of the bubbles
     std::size_t m_sleeping = 0;
     bool m_wakeQueued = false;
     // The column holds the older button, the hidden notice and the empty line, then the blocks

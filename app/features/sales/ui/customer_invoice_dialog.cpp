@@ -22,6 +22,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -322,9 +323,11 @@ void CustomerInvoiceDialog::refresh()
     for (QWidget* w :
          {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_dueDate), static_cast<QWidget*>(m_subject),
           static_cast<QWidget*>(m_communication), static_cast<QWidget*>(m_addLine), m_minimize})
-        w->setEnabled(!m_busy);
-    m_cancel->setEnabled(!m_busy);
-    m_create->setEnabled(!m_busy && !m_loading && m_form.valid());
+        setEnabledKeepingFocus(w, !m_busy);
+    // Off while the invoice is made: the button pressed from the keyboard keeps its place for
+    // when the answer is in, rather than the keyboard going to the dialog's next control.
+    setEnabledKeepingFocus(m_cancel, !m_busy);
+    setEnabledKeepingFocus(m_create, !m_busy && !m_loading && m_form.valid());
 }
 
 void CustomerInvoiceDialog::showEvent(QShowEvent* event)

@@ -32,6 +32,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -655,11 +656,13 @@ void DocumentEditorDialog::rebuildPreview()
 void DocumentEditorDialog::refreshControls()
 {
     const bool canSave = !m_loading && !m_saving && m_form.filled;
-    m_saveButton->setEnabled(canSave);
-    m_saveBook->setEnabled(canSave);
+    // Off while the save runs: the button pressed from the keyboard keeps its place for when the
+    // answer is in, rather than the keyboard going to the editor's next control.
+    setEnabledKeepingFocus(m_saveButton, canSave);
+    setEnabledKeepingFocus(m_saveBook, canSave);
     m_saveBook->setVisible(!m_form.booked);
-    m_cancel->setEnabled(!m_saving);
-    m_close->setEnabled(!m_saving);
+    setEnabledKeepingFocus(m_cancel, !m_saving);
+    setEnabledKeepingFocus(m_close, !m_saving);
 }
 
 void DocumentEditorDialog::touch(std::optional<int> changed)
@@ -903,8 +906,8 @@ private:
 
 } // namespace
 
-QCoro::Task<bool> showDocumentEditorDialog(QWidget* context, ApiClient& api, Company company,
-                                           AccountChart accounts, ImportedDocument document)
+QCoro::Task<bool> showDocumentEditorDialog(QWidget* context, ApiClient& api, Company company, AccountChart accounts,
+                                           ImportedDocument document)
 {
     Navigator* nav = context ? Navigator::of(context) : nullptr;
     if (!nav)

@@ -21,6 +21,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -550,7 +551,8 @@ void ThirdPartyEntriesTab::refreshActions()
 {
     m_letter->setEnabled(!m_busy && m_state.canLetter);
     m_unletter->setEnabled(!m_busy && m_state.canUnletter);
-    m_auto->setEnabled(!m_busy);
+    // Off while its lettering runs, it keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_auto, !m_busy);
     m_errorLabel->setText(m_error);
 }
 

@@ -1699,7 +1699,7 @@ void ThirdPartySheetView::refreshChecks()
     const bool summary = m_registrySheet && !m_registrySheet->isValidityOnly();
     m_summaryText->setVisible(summary);
     m_apply->setVisible(summary && (m_registrySheet->enterpriseNumber || m_registrySheet->vatNumber));
-    m_apply->setEnabled(!m_applying);
+    setEnabledKeepingFocus(m_apply, !m_applying);
     if (summary) {
         const CompanySheet& s = *m_registrySheet;
         QString nace;
@@ -1739,14 +1739,16 @@ void ThirdPartySheetView::refreshActions()
     if (m_saveButton) {
         m_saveButton->setText(m_saving ? tr_(u"tp.saving"_s) : isNew() ? tr_(u"tp.create"_s) : tr_(u"common.save"_s));
         m_saveButton->setToolTip(Shortcuts::tip(isNew() ? tr_(u"tp.create"_s) : tr_(u"common.save"_s), u"save"_s));
-        m_saveButton->setEnabled(m_loaded && !busy && !m_applying);
+        // Off while the service answers: the button pressed from the keyboard keeps its place for
+        // when the answer is in, rather than the keyboard going to the sheet's next control.
+        setEnabledKeepingFocus(m_saveButton, m_loaded && !busy && !m_applying);
     }
     if (m_delete)
-        m_delete->setEnabled(!busy);
+        setEnabledKeepingFocus(m_delete, !busy);
     if (m_minimize)
-        m_minimize->setEnabled(!busy);
+        setEnabledKeepingFocus(m_minimize, !busy);
     if (m_close)
-        m_close->setEnabled(!busy);
+        setEnabledKeepingFocus(m_close, !busy);
     refreshShortcuts();
 }
 

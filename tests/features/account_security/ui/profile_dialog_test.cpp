@@ -33,6 +33,7 @@
 #include "support/chosen_files.h"
 #include "support/features.h"
 #include "support/kept_colours.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -235,6 +236,25 @@ TEST_F(ProfileDialogTest, TheChecksHoldASaveBackAndEachFailureShowsUnderThePhone
         nav->finishAnimations();
         kvtest::drainEvents();
     }
+}
+
+// Save, pressed from the keyboard, is off while the profile goes: failed, the keyboard is back on
+// it rather than on the dialog's next control.
+TEST_F(ProfileDialogTest, SaveGetsTheKeyboardBackAfterAFailure)
+{
+    ProfileDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    find(dialog, u"profileEdit"_s)->click();
+    ASSERT_TRUE(dialog->editing());
+    typeName(dialog, u"Alice Dupont"_s);
+    clearPhone(dialog);
+    service().forceAnswer("/v1/me/profile", {.status = 422, .message = "Refusé."}, 1);
+    service().clearRequests();
+    QPushButton* save = find(dialog, u"profileSave"_s);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(save));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !profilePuts().empty() && !dialog->saving(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), save) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 // A theme chosen while the profile is open leaves no colour of the former theme on it: its name,

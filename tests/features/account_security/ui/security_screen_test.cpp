@@ -34,6 +34,7 @@
 #include "session/session.h"
 #include "support/chosen_language.h"
 #include "support/kept_colours.h"
+#include "support/keyboard_place.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -244,6 +245,20 @@ TEST_F(SecurityScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheButtonsWor
         EXPECT_TRUE(button(u"totpButton"_s)->isEnabled()) << c.name;
         EXPECT_TRUE(button(u"smsButton"_s)->isEnabled()) << c.name;
     }
+}
+
+// A factor's button pressed from the keyboard is off while its call runs: refused, the keyboard
+// is back on it rather than on the page's next control.
+TEST_F(SecurityScreenTest, AFactorsButtonGetsTheKeyboardBackAfterARefusal)
+{
+    open();
+    service().forceAnswer("/v1/auth/totp/setup", {.status = 500, .message = "Indisponible."}, 1);
+    QPushButton* totp = button(u"totpButton"_s);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(totp));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo("/v1/auth/totp/setup").empty(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), totp) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST_F(SecurityScreenTest, TextMessagesAreOfferedAccountByAccount)
@@ -470,8 +485,8 @@ TEST_F(SecurityScreenTest, ThePhotoCardMakesRoomForItsButtonOnceTheServiceAnswer
         const QRect inCard(upload->mapTo(card, QPoint(0, 0)), upload->size());
         EXPECT_TRUE(card->rect().contains(inCard)) << label << ": the button runs out of its card";
         EXPECT_GE(upload->height(), upload->minimumSizeHint().height()) << label;
-        const int wanted = card->hasHeightForWidth() ? card->heightForWidth(card->width())
-                                                     : card->minimumSizeHint().height();
+        const int wanted =
+            card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->minimumSizeHint().height();
         EXPECT_GE(card->height(), wanted) << label << ": the card is shorter than what it holds";
         auto* page = card->parentWidget();
         const QRect inPage(card->mapTo(page, QPoint(0, 0)), card->size());

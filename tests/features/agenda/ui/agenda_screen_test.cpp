@@ -46,6 +46,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "support/fake_clock.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/pinned_zone.h"
@@ -359,6 +360,23 @@ TEST_F(AgendaScreenTest, ARefusedSaveKeepsTheEditorOpenWithTheRedBar)
     EXPECT_FALSE(ed->busy());
     EXPECT_TRUE(ed->findChild<QPushButton*>(u"editorSave"_s)->isEnabled());
     EXPECT_EQ(editor(), ed);
+}
+
+// Save, pressed from the keyboard, is off while the service answers: refused, the keyboard is
+// back on it rather than on the editor's next control.
+TEST_F(AgendaScreenTest, TheEditorsSaveGetsTheKeyboardBackAfterARefusal)
+{
+    open();
+    screen->createAt({QDate(2025, 3, 12), 10 * 60}, std::nullopt);
+    EventEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClicks(ed->findChild<QLineEdit*>(u"editorTitle"_s), u"Refus"_s);
+    service().forceAnswer(calendarPath(), {.status = 422, .message = "Titre refusé"}, 1);
+    auto* save = ed->findChild<QPushButton*>(u"editorSave"_s);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(save));
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(ed) != nullptr && !ed->busy(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), save) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 // A new event whose answer is lost is looked for in the agenda of its days before the form is

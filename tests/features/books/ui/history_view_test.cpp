@@ -40,6 +40,7 @@
 #include "services/endpoints/companies.h"
 #include "session/session.h"
 #include "shell/feature_registry.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/restyle_count.h"
@@ -331,6 +332,24 @@ TEST_F(HistoryViewTest, TheExportKeepsTheServedName)
     EXPECT_TRUE(savedBytes.startsWith("id;action"));
     EXPECT_EQ(service().requestsTo(path("/history/export")).back().queryValue("action"), "updated");
     EXPECT_TRUE(kvtest::runUntil([&] { return view->historyTab()->exportButton()->isEnabled(); }));
+}
+
+// The export, pressed from the keyboard, is off while the file is made: the keyboard is back on
+// it once saved, rather than on the filters or the list.
+TEST_F(HistoryViewTest, TheExportGetsTheKeyboardBackOnceTheFileIsSaved)
+{
+    HistoryView* view = openView();
+    cards(view);
+    bool saved = false;
+    view->historyTab()->setSaveFile([&](QWidget*, QString, QByteArray) -> QCoro::Task<bool> {
+        saved = true;
+        co_return true;
+    });
+    QWidget* exportButton = view->historyTab()->exportButton();
+    ASSERT_TRUE(kvtest::pressFromKeyboard(exportButton));
+    ASSERT_TRUE(kvtest::runUntil([&] { return saved && exportButton->isEnabled(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), exportButton) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST_F(HistoryViewTest, TheTrashRestoresAndPurges)

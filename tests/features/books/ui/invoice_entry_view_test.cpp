@@ -29,6 +29,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "session/session_keeper.h"
 #include "shell/session_parts.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/restyle_count.h"
@@ -282,6 +283,22 @@ TEST_F(InvoiceEntryViewTest, ARefusedOrFailedSaveKeepsEverythingAndCanBeSentAgai
         closeView(view);
         service().clearFaults();
     }
+}
+
+// Save, pressed from the keyboard, is off while the service answers: refused, the keyboard is
+// back on it rather than on whatever followed it in the window.
+TEST_F(InvoiceEntryViewTest, TheSaveButtonGetsTheKeyboardBackAfterARefusedSave)
+{
+    InvoiceEntryView* view = open();
+    view->pickParty(supplier(*view));
+    fillLine(view, 0, u"6"_s, u"50"_s, std::nullopt);
+    QTest::keyClicks(view->referenceField(), u"F-9"_s);
+    service().forceAnswer(invoicePath(), {.status = 422, .message = "Période clôturée."}, 1);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(view->saveButton()));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->errorLabel()->text().isEmpty(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->saveButton()->isEnabled(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view->saveButton()) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST_F(InvoiceEntryViewTest, AnUnreadableAmountIsMarkedAndStopsTheSave)

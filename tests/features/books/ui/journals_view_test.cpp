@@ -27,6 +27,7 @@
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -278,6 +279,57 @@ TEST_F(JournalsViewTest, RefusedSaveKeepsTheEditorOpenWithItsValues)
     EXPECT_EQ(journalCoded(u"DBL"_s)->description, u"à garder"_s);
     kvtest::drainEvents();
     EXPECT_EQ(window->findChild<JournalEditor*>(), nullptr);
+}
+
+// The editor's Save, pressed from the keyboard, is off while the service answers: refused, the
+// keyboard is back on it rather than on the editor's next control.
+TEST_F(JournalsViewTest, TheEditorsSaveGetsTheKeyboardBackAfterARefusal)
+{
+    launch(view->editJournal(std::nullopt), u"test new"_s);
+    auto* editor = dialog<JournalEditor>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->codeField(), journals().front().code);
+    QTest::keyClicks(editor->labelField(), u"Doublon"_s);
+    service().forceAnswer(path("/journals"), {.status = 422, .message = "Ce code est déjà pris."}, 1);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(editor->saveButton()));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !editor->errorLabel()->text().isEmpty() && !editor->saving(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editor->saveButton()) << "the keyboard went to " << kvtest::keyboardPlace();
+}
+
+// A journal's switch, pressed from the keyboard, is off while its row's work runs, and the rows
+// are made again once it ends: the keyboard goes to the switch of the same journal.
+TEST_F(JournalsViewTest, AJournalsSwitchKeepsTheKeyboardThroughItsWork)
+{
+    const auto labelOf = [](QWidget* control) {
+        for (QWidget* w = control; w; w = w->parentWidget())
+            if (w->objectName() == u"journalRow"_s)
+                if (auto* label = w->findChild<QLabel*>(u"journalLabel"_s))
+                    return label->text();
+        return QString();
+    };
+    KvSwitch* pressed = nullptr;
+    for (KvSwitch* each : view->findChildren<KvSwitch*>(u"journalSwitch"_s))
+        if (each->isVisible() && each->value()) {
+            pressed = each;
+            break;
+        }
+    ASSERT_NE(pressed, nullptr);
+    const QString label = labelOf(pressed);
+    ASSERT_FALSE(label.isEmpty());
+    const auto active = [&] {
+        for (const Journal& journal : journals())
+            if (journal.label == label)
+                return journal.isActive;
+        return true;
+    };
+    ASSERT_TRUE(kvtest::pressFromKeyboard(pressed));
+    ASSERT_TRUE(reloadedUntil([&] { return !active() && !view->busy().id().has_value(); }));
+    kvtest::drainEvents();
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr) << "the keyboard went nowhere";
+    EXPECT_EQ(now->objectName(), u"journalSwitch"_s) << "the keyboard went to " << kvtest::keyboardPlace();
+    EXPECT_EQ(labelOf(now), label);
 }
 
 TEST_F(JournalsViewTest, RouteASeriesToANewJournal)

@@ -32,6 +32,7 @@
 #include "session/session_keeper.h"
 #include "shell/session_parts.h"
 #include "support/kept_colours.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/restyle_count.h"
@@ -325,6 +326,19 @@ TEST_F(MiscEntryViewTest, RefusedAndFailedSavesKeepTheContentAndCanBeSavedAgain)
         EXPECT_EQ(view->rows()[0]->debit->text(), u"100,004"_s) << c.name;
         EXPECT_EQ(saved, 0) << c.name;
     }
+}
+
+// Save, pressed from the keyboard, is off while the service answers: refused, the keyboard is
+// back on it rather than on whatever followed it in the window.
+TEST_F(MiscEntryViewTest, TheSaveButtonGetsTheKeyboardBackAfterARefusedSave)
+{
+    MiscEntryView* view = open();
+    fillBalanced(view);
+    service().forceAnswer(entriesPath(), {.status = 422, .message = "Période verrouillée."}, 1);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(view->saveButton()));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().saving(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view->saveButton()) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST_F(MiscEntryViewTest, MinimiseAndReopenBringsTheDraftBack)

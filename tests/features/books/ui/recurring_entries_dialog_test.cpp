@@ -30,6 +30,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/dossier_records.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/restyle_count.h"
@@ -318,6 +319,22 @@ TEST_F(RecurringDialogTest, NoSecondGenerateAllDuringOne)
     service().releaseDelays();
     ASSERT_TRUE(kvtest::runUntil([&] { return !panel->state().generatingAll(); }));
     EXPECT_TRUE(panel->generateAllButton()->isEnabled());
+}
+
+// "Generate the entries due", pressed from the keyboard, is off while the generation runs: the
+// keyboard is back on it once the entries are made, rather than on the panel's next control.
+TEST_F(RecurringDialogTest, GeneratingAllKeepsTheKeyboardOnItsButton)
+{
+    open();
+    QWidget* button = panel->generateAllButton();
+    ASSERT_NE(button, nullptr);
+    MessageBar::hideCurrent(window.get());
+    ASSERT_TRUE(kvtest::pressFromKeyboard(button));
+    // The generation tells what it made, and the list is read again.
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return !snackText().isEmpty() && !panel->state().generatingAll() && !panel->loading(); }));
+    waitLoaded();
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 TEST_F(RecurringDialogTest, ToggleDeleteAndUndo)

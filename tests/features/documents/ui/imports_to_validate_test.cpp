@@ -21,6 +21,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "shell/feature_registry.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -229,6 +230,20 @@ TEST_F(PendingImportsTest, TwoQuickPressesOpenOneReview)
     // Once the review is open the row's button is back, with its label.
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(button->text().isEmpty());
+}
+
+// A row's review button, pressed from the keyboard, is off while the review opens: the keyboard
+// is back on it once the review stands, rather than on the next row's button.
+TEST_F(PendingImportsTest, TheReviewButtonKeepsTheKeyboardWhileTheReviewOpens)
+{
+    DocumentsView* view = open(inbox());
+    const std::int64_t office = idOf(view, u"office-plus-2025-118.pdf"_s);
+    auto* button = row(view, office)->findChild<QPushButton*>(u"openImport"_s);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(button));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !reviewDoor().opened.empty() && button->isEnabled(); }));
+    settle(view);
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
 // What each outcome tells the upload rows, and whether the third parties load again.

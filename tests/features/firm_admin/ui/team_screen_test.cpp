@@ -33,6 +33,7 @@
 #include "services/api_client.h"
 #include "session/session_keeper.h"
 #include "support/fake_clock.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -524,6 +525,43 @@ TEST_F(TeamScreenTest, FirmSettingsSaveSyncAndTellWhatWentWrong)
     answer(u"syncFailed"_s, u"close"_s);
     settle();
     EXPECT_FALSE(settings->syncing());
+}
+
+// The firm's save and sync, pressed from the keyboard, are off while their call runs: refused, the
+// keyboard is back on the one pressed, once the sync's notice of its failure is closed too,
+// rather than on the page's next control.
+TEST_F(TeamScreenTest, FirmSettingsButtonsGetTheKeyboardBackAfterARefusal)
+{
+    signIn(seed().admin.email);
+    auto* settings = new FirmSettingsScreen(*api, scope(), firm());
+    nav->open(RouteKind::page, settings, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return settings->query()->value().has_value(); }));
+    settle();
+    const struct Case {
+        const char* name;
+        QString button;
+        std::string path;
+        QString notice; // the dialog the failure opens, closed as the user would
+    } cases[] = {
+        {"a refused save", u"save"_s, firmPath(), {}},
+        {"a failed sync", u"sync"_s, firmPath() + "/sync", u"syncFailed"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = settings->findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        service().forceAnswer(c.path, {.status = 422, .message = "Refusé."}, 1);
+        const std::size_t before = service().requestsTo(c.path).size();
+        ASSERT_TRUE(kvtest::pressFromKeyboard(button));
+        ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(c.path).size() > before; }));
+        if (!c.notice.isEmpty()) {
+            ASSERT_NE(dialog(c.notice), nullptr);
+            answer(c.notice, u"close"_s);
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] { return !settings->saving() && !settings->syncing(); }));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
+    }
 }
 
 TEST_F(TeamScreenTest, PicturesOfTheNarrowLayouts)

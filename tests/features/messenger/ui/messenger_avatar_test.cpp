@@ -28,6 +28,7 @@
 #include "shell/feature_registry.h"
 #include "support/chosen_files.h"
 #include "support/kept_colours.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -151,6 +152,20 @@ TEST_F(MessengerAvatarTest, CardChoosesShowsAndRemovesThePicture)
     EXPECT_TRUE(stored.value->at("avatar").is_null());
 }
 
+// The picture's button, pressed from the keyboard, is off while the picture goes: refused, the
+// keyboard is back on it rather than on the page's next control.
+TEST_F(MessengerAvatarTest, TheUploadGetsTheKeyboardBackAfterARefusal)
+{
+    MessengerAvatarCard* card = openCard();
+    ASSERT_TRUE(card->available());
+    files.next = emptyFile(u"vide.png"_s);
+    QPushButton* upload = button(card, u"messengerAvatarUpload"_s);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(upload));
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(card) != nullptr && !card->busy(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), upload) << "the keyboard went to " << kvtest::keyboardPlace();
+}
+
 // The card's state comes a moment after the page shows it: the rows under it must not move
 // when it does, whether the picture may be set or not.
 TEST_F(MessengerAvatarTest, TheCardKeepsItsHeightWhenItsStateArrives)
@@ -202,8 +217,9 @@ TEST_F(MessengerAvatarTest, TheMessengerProvidesTheCardThatTheSecurityPageShows)
     FeatureRegistry registry;
     registerMessengerFeature(registry);
     const std::vector<AccountMenuRow> rows = registry.offeredAccountMenuRows(AccountMenuContext{});
-    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const AccountMenuRow& r) { return r.name == u"messengerAvatar"; }))
-        << "the picture has no row of its own any more";
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const AccountMenuRow& r) {
+        return r.name == u"messengerAvatar";
+    })) << "the picture has no row of its own any more";
     const auto* entry = registry.find<MessengerAvatarEntry>();
     ASSERT_NE(entry, nullptr);
     auto* page = new QWidget;
@@ -278,9 +294,10 @@ TEST_F(MessengerAvatarTest, Pictures)
         auto* pictures = new MessengerAvatarPictures(strip);
         for (const int size : {26, 32, 40}) {
             row->addWidget(new MessengerAvatar(pictures, {.name = u"Ânne Lambert"_s, .size = size}, strip));
+            row->addWidget(new MessengerAvatar(
+                pictures, {.name = u"Jean-Anatole Petit"_s, .initials = u"JA"_s, .size = size}, strip));
             row->addWidget(
-                new MessengerAvatar(pictures, {.name = u"Jean-Anatole Petit"_s, .initials = u"JA"_s, .size = size}, strip));
-            row->addWidget(new MessengerAvatar(pictures, {.url = *card->avatar(), .name = u"Moi"_s, .size = size}, strip));
+                new MessengerAvatar(pictures, {.url = *card->avatar(), .name = u"Moi"_s, .size = size}, strip));
         }
         card->parentWidget()->layout()->addWidget(strip);
         kvtest::runUntil([&] {

@@ -390,6 +390,97 @@ TEST_F(MessengerViewTest, TheKeyboardStaysOnTheActionsAndCrossesItUsed)
     }
 }
 
+// A message the keyboard is on shows its actions, as under the pointer, and the keyboard goes on
+// to them; the keyboard leaving the message lets them go. A message deleted from its own bar
+// hands the keyboard to the message after it, to the one before when it was the last shown, or
+// to the message field when no other is shown.
+TEST_F(MessengerViewTest, TheKeyboardReachesAMessagesActionsAndOutlivesItsDeletion)
+{
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const auto bubbleOf = [](MessengerThreadView* view, std::int64_t id) {
+        return view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(id));
+    };
+    const auto shownAction = [](MessengerBubble* bubble, const QString& name) -> QToolButton* {
+        auto* button = bubble ? bubble->findChild<QToolButton*>(name) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    };
+    const auto named = [](QWidget* now) {
+        return now ? now->metaObject()->className() + std::string(" ") + now->objectName().toStdString()
+                   : std::string("nowhere");
+    };
+    {
+        SCOPED_TRACE("the keyboard on a message");
+        MessengerThreadView* view = openPane()->threadView();
+        MessengerBubble* bubble = bubbleOf(view, view->thread().lastId());
+        ASSERT_TRUE(bubble);
+        ASSERT_EQ(shownAction(bubble, u"messengerReply"_s), nullptr);
+        bubble->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == bubble; }));
+        QToolButton* reply = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] { return (reply = shownAction(bubble, u"messengerReply"_s)); }));
+        QTest::keyClick(bubble, Qt::Key_Tab);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == reply; }))
+            << "the keyboard went to " << named(QApplication::focusWidget());
+        view->findChild<QWidget*>(u"messengerInput"_s)->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(shownAction(bubble, u"messengerReply"_s), nullptr) << "the actions stayed once the keyboard left";
+        nav->pop();
+        nav->finishAnimations();
+    }
+    const struct Case {
+        const char* name;
+        int deleted;        // which of the three messages sent
+        int lands;          // which of them takes the keyboard; -1: the message field
+        bool othersHandled; // every other message marked handled and hidden
+    } cases[] = {
+        {"a message amid others", 1, 2, false},
+        {"the last message", 2, 1, false},
+        {"the only message shown", 2, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessengerThreadView* view = openPane()->threadView();
+        std::vector<std::int64_t> sent;
+        for (int i = 0; i < 3; ++i) {
+            sent.push_back(sendFiles(view, u"Message %1"_s.arg(i), {}));
+            ASSERT_NE(sent.back(), 0);
+        }
+        if (c.othersHandled) {
+            for (const Json& m : view->thread().messages())
+                if (const auto id = messenger::strictId(m); id && *id != sent[std::size_t(c.deleted)])
+                    view->handled().toggle(*id);
+            view->handled().setHideHandled(true);
+            settle();
+        }
+        MessengerBubble* bubble = bubbleOf(view, sent[std::size_t(c.deleted)]);
+        ASSERT_TRUE(bubble && bubble->isVisible());
+        bubble->setFocus(Qt::TabFocusReason);
+        QToolButton* remove = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] { return (remove = shownAction(bubble, u"messengerDelete"_s)); }));
+        remove->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == remove; }));
+        QTest::keyClick(remove, Qt::Key_Space);
+        AlertDialog* ask = nullptr;
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return (ask = window->findChild<AlertDialog*>(u"messengerDeleteConfirm"_s)); }));
+        nav->finishAnimations();
+        QTest::keyClick(ask->findChild<QPushButton*>(u"confirm"_s), Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return messenger::flag(*view->thread().find(sent[std::size_t(c.deleted)]), "is_deleted");
+        }));
+        settle();
+        nav->finishAnimations();
+        QWidget* expected = c.lands < 0 ? view->findChild<QWidget*>(u"messengerInput"_s)
+                                        : static_cast<QWidget*>(bubbleOf(view, sent[std::size_t(c.lands)]));
+        ASSERT_TRUE(expected);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now, expected) << "the keyboard went to " << named(now);
+        nav->pop();
+        nav->finishAnimations();
+    }
+}
+
 TEST_F(MessengerViewTest, SendsAMentionAReplyAndTwoFiles)
 {
     MessengerDossierPane* pane = openPane();
@@ -2358,6 +2449,22 @@ TEST_F(MessengerViewTest, Pictures)
             return false;
         });
         shot(u"pane"_s);
+        {
+            // The actions of the message the keyboard is on, no pointer over it.
+            MessengerThreadView* view = pane->threadView();
+            auto* bubble =
+                view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(view->thread().lastId()));
+            QApplication::setActiveWindow(window.get());
+            bubble->setFocus(Qt::TabFocusReason);
+            kvtest::runUntil([&] {
+                auto* reply = bubble->findChild<QToolButton*>(u"messengerReply"_s);
+                return reply && reply->isVisible();
+            });
+            kvtest::drainEvents();
+            shot(u"keyboard-actions"_s);
+            view->findChild<QWidget*>(u"messengerInput"_s)->setFocus(Qt::TabFocusReason);
+            kvtest::drainEvents();
+        }
         // The class choice of a filed file, opened from its pencil.
         for (auto* chip : pane->findChildren<MessengerFilingChip*>())
             if (chip->watch().status() == u"filed"_s) {

@@ -32,6 +32,7 @@
 #include "session/session.h"
 #include "session/sign_out_work.h"
 #include "support/fake_clock.h"
+#include "support/keyboard_place.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -355,6 +356,59 @@ TEST_F(SalesScreens, InvoiceWithoutNumberAndAFailurePicture)
     ASSERT_TRUE(kvtest::runUntil([&] { return number.has_value(); }));
     ASSERT_TRUE(number->has_value());
     EXPECT_TRUE((*number)->isEmpty());
+}
+
+// The button pressed from the keyboard is off while the service answers: refused, the keyboard
+// is back on it rather than on the dialog's next control.
+TEST_F(SalesScreens, TheButtonPressedFromTheKeyboardGetsItBackAfterARefusal)
+{
+    {
+        SCOPED_TRACE("a document's save refused");
+        const ImportedDocument document = firstDocument();
+        launch(
+            [&]() -> QCoro::Task<void> { co_await showDocumentEditorDialog(page, *api, scope.company, {}, document); },
+            u"test editor"_s);
+        DocumentEditorDialog* editor = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            editor = top<DocumentEditorDialog>("documentEditor");
+            return editor && !editor->loading();
+        }));
+        auto* book = editor->findChild<QPushButton*>(u"editor-save-book"_s);
+        ASSERT_TRUE(book && book->isEnabled());
+        const std::string path = companyPath() + "/documents/" + std::to_string(document.id) + "/editor";
+        service().forceStatus(path, 422, 1);
+        const std::size_t before = sent("PUT", "/documents/" + std::to_string(document.id) + "/editor").size();
+        ASSERT_TRUE(kvtest::pressFromKeyboard(book));
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return sent("PUT", "/documents/" + std::to_string(document.id) + "/editor").size() > before
+                   && book->isEnabled();
+        }));
+        kvtest::drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), book) << "the keyboard went to " << kvtest::keyboardPlace();
+        editor->findChild<QPushButton*>(u"editor-cancel"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return top<DocumentEditorDialog>("documentEditor") == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("an invoice refused");
+        launch([&]() -> QCoro::Task<void> { co_await showCustomerInvoice(page, *api, scope.company, &dock); },
+               u"test invoice"_s);
+        CustomerInvoiceDialog* invoice = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            invoice = top<CustomerInvoiceDialog>("customerInvoice");
+            return invoice && !invoice->loading();
+        }));
+        auto* customer = invoice->findChild<SelectField*>(u"invoice-customer"_s);
+        Q_EMIT customer->changeRequested(customer->items().front().value);
+        QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-description"_s), u"Conseil"_s);
+        QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-amount"_s), u"100"_s);
+        service().forceStatus(companyPath() + "/customer-invoices", 422, 1);
+        auto* create = invoice->findChild<QPushButton*>(u"invoice-create"_s);
+        ASSERT_TRUE(kvtest::pressFromKeyboard(create));
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return !invoice->busy() && invoice->findChild<QLabel*>(u"invoice-error"_s)->isVisible(); }));
+        kvtest::drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), create) << "the keyboard went to " << kvtest::keyboardPlace();
+    }
 }
 
 TEST_F(SalesScreens, DraftsListSelectsOpensEditsUnderTheLockAndSends)

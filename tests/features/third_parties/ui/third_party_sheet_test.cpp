@@ -56,6 +56,7 @@
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
 #include "support/kept_colours.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -308,6 +309,46 @@ TEST_F(ThirdPartySheetTest, ASaveRefusedWithFieldErrorsKeepsTheInputThenCreates)
     const auto sent = Json::parse(service().requestsTo(path("/third-parties")).back().body);
     EXPECT_FALSE(sent.contains("code"));
     EXPECT_EQ(sent.at("vat_number"), "BE0417497106");
+}
+
+// A button pressed from the keyboard is off while the service answers: the keyboard is back on it
+// once the answer is in, rather than on the sheet's next control.
+TEST_F(ThirdPartySheetTest, TheButtonPressedFromTheKeyboardGetsItBackAfterItsAnswer)
+{
+    const std::int64_t id = books().firstCustomer;
+    const struct Case {
+        const char* name;
+        int tab;
+        QString button;
+        std::string path; // answered with a refusal
+    } cases[] = {
+        {"a refused save", 0, u"tpSave"_s, path("/third-parties/" + std::to_string(id))},
+        {"the automatic lettering", 1, u"tpLetterAuto"_s,
+         path("/third-parties/" + std::to_string(id) + "/letter-auto")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThirdPartySheetView* sheet = open(party(id));
+        ASSERT_NE(sheet, nullptr);
+        sheet->selectTab(c.tab);
+        if (c.tab == 0)
+            type(sheet, u"city"_s, u"Namur"_s);
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            button = sheet->findChild<QPushButton*>(c.button);
+            return button && button->isVisible() && button->isEnabled();
+        }));
+        service().forceAnswer(c.path, {.status = 422, .message = "Refusé."}, 1);
+        const std::size_t before = service().requestsTo(c.path).size();
+        ASSERT_TRUE(kvtest::pressFromKeyboard(button));
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return service().requestsTo(c.path).size() > before && button->isEnabled(); }));
+        kvtest::drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
+        // Saved as typed, or closed untouched.
+        click(sheet, c.tab == 0 ? u"tpSave"_s : u"tpCancel"_s);
+        ASSERT_TRUE(gone());
+    }
 }
 
 TEST_F(ThirdPartySheetTest, TheDefaultAccountIsSearchedAmongTheKindsAccountsAndCanBeCleared)
