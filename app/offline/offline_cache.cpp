@@ -642,6 +642,7 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         std::optional<std::unordered_map<std::int64_t, int>> held;
         // ... and the query of its key, none when hashed (read once, not once per change).
         std::optional<std::optional<Query>> query;
+        const QString* key = nullptr; // its cache key, where slots holds it
     };
     std::map<QString, Slot> slots;
     {
@@ -659,7 +660,8 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
                 if (slot.entry.body.is_discarded() || slot.entry.body.is_null())
                     continue;
             }
-            slots.emplace(cached, std::move(slot));
+            const auto placed = slots.emplace(cached, std::move(slot)).first;
+            placed->second.key = &placed->first;
         }
     }
     const auto live = [&](const QString& cached) -> Slot* {
@@ -681,34 +683,37 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
                     it->second.emplace_back(cached, &found->second);
         return it->second;
     };
-    const auto patchLists = [&](const QString& prefix, const auto& patch, const auto& patchText) {
-        for (const auto& [cached, held] : slotsOf(prefix)) {
-            Slot* slot = held->deleted ? nullptr : held;
-            if (slot && slot->text) {
-                CacheTextList& text = *slot->text;
-                const auto before = static_cast<std::int64_t>(text.size());
-                pushedOff = 0;
-                if (!patchText(text, cached, *slot))
-                    continue;
-                const auto delta = static_cast<std::int64_t>(text.size()) - before + pushedOff;
-                if (std::optional<Json> total = delta != 0 ? text.member("total") : std::nullopt) {
-                    cacheShiftCount(*total, delta);
-                    text.setMember("total", *total);
-                }
-                slot->changed = true;
-                continue;
-            }
-            Json* list = slot ? listOf(slot->entry.body) : nullptr;
-            if (!list)
-                continue;
-            const auto before = static_cast<std::int64_t>(list->size());
+    // Runs patch over the list of one answer (patchText when it is patched in its text).
+    const auto patchList = [&](const QString& cached, Slot* held, const auto& patch, const auto& patchText) {
+        Slot* slot = held->deleted ? nullptr : held;
+        if (slot && slot->text) {
+            CacheTextList& text = *slot->text;
+            const auto before = static_cast<std::int64_t>(text.size());
             pushedOff = 0;
-            if (!patch(*list, cached, *slot))
-                continue;
-            const auto after = static_cast<std::int64_t>(list->size());
-            cacheShiftTotal(slot->entry.body, after - before + pushedOff);
+            if (!patchText(text, cached, *slot))
+                return;
+            const auto delta = static_cast<std::int64_t>(text.size()) - before + pushedOff;
+            if (std::optional<Json> total = delta != 0 ? text.member("total") : std::nullopt) {
+                cacheShiftCount(*total, delta);
+                text.setMember("total", *total);
+            }
             slot->changed = true;
+            return;
         }
+        Json* list = slot ? listOf(slot->entry.body) : nullptr;
+        if (!list)
+            return;
+        const auto before = static_cast<std::int64_t>(list->size());
+        pushedOff = 0;
+        if (!patch(*list, cached, *slot))
+            return;
+        const auto after = static_cast<std::int64_t>(list->size());
+        cacheShiftTotal(slot->entry.body, after - before + pushedOff);
+        slot->changed = true;
+    };
+    const auto patchLists = [&](const QString& prefix, const auto& patch, const auto& patchText) {
+        for (const auto& [cached, held] : slotsOf(prefix))
+            patchList(cached, held, patch, patchText);
     };
 
     // The ids of a slot's list; kept in step by every patch that adds or takes out items.
@@ -733,6 +738,51 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         return *slot.query;
     };
 
+    // Of the lists under a prefix, made on its first change of a record: which of them hold
+    // each id, and the first pages a new record may join. A change then visits those lists
+    // alone: asking each of hundreds of cached pages whether it holds the record, for each of
+    // the hundreds of changes of a pull page, cost more than patching the few that do. Every
+    // patch that adds or takes out an id of a list keeps it in step (hold, letGo).
+    struct ListIndex {
+        std::unordered_map<std::int64_t, std::vector<Slot*>> holding;
+        std::vector<Slot*> firstPages;
+    };
+    std::map<QString, ListIndex> indexes;
+    const auto indexOf = [&](const QString& prefix) -> ListIndex& {
+        auto [it, fresh] = indexes.try_emplace(prefix);
+        if (!fresh)
+            return it->second;
+        ListIndex& index = it->second;
+        for (const auto& [cached, slot] : slotsOf(prefix)) {
+            if (slot->deleted)
+                continue;
+            const std::unordered_map<std::int64_t, int>* held = nullptr;
+            if (slot->text)
+                held = &heldOfText(*slot);
+            else if (const Json* list = listOf(slot->entry.body))
+                held = &heldOf(*slot, *list);
+            else
+                continue;
+            for (const auto& [id, count] : *held)
+                index.holding[id].push_back(slot);
+            if (const std::optional<Query>& listQuery = queryOf(*slot, cached)) {
+                const auto page = listQuery->constFind(u"page"_s);
+                if (page == listQuery->constEnd() || *page == u"1"_s)
+                    index.firstPages.push_back(slot);
+            }
+        }
+        return index;
+    };
+    // A list's count of an id went up by one, or its last item with that id left it.
+    const auto hold = [](ListIndex& index, std::unordered_map<std::int64_t, int>& held, std::int64_t id, Slot& slot) {
+        if (++held[id] == 1)
+            index.holding[id].push_back(&slot);
+    };
+    const auto letGo = [](ListIndex& index, std::int64_t id, Slot& slot) {
+        if (const auto it = index.holding.find(id); it != index.holding.end())
+            std::erase(it->second, &slot);
+    };
+
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const CacheChange& change = changes[i];
         const Plan& plan = plans[i];
@@ -749,23 +799,30 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         const std::int64_t id = *plan.id;
 
         if (change.kind == CacheChange::Kind::Remove) {
-            patchLists(
-                plan.listPrefix,
-                [&](Json& list, const QString&, Slot& slot) {
-                    auto& held = heldOf(slot, list);
-                    if (!held.erase(id))
-                        return false;
-                    list.erase(std::remove_if(list.begin(), list.end(),
-                                              [&](const Json& item) { return cacheHasId(item, id); }),
-                               list.end());
-                    return true;
-                },
-                [&](CacheTextList& list, const QString&, Slot& slot) {
-                    if (!heldOfText(slot).erase(id))
-                        return false;
-                    list.removeId(id);
-                    return true;
-                });
+            ListIndex& index = indexOf(plan.listPrefix);
+            std::vector<Slot*> holders;
+            if (const auto it = index.holding.find(id); it != index.holding.end()) {
+                holders = std::move(it->second);
+                index.holding.erase(it);
+            }
+            for (Slot* holder : holders)
+                patchList(
+                    *holder->key, holder,
+                    [&](Json& list, const QString&, Slot& slot) {
+                        auto& held = heldOf(slot, list);
+                        if (!held.erase(id))
+                            return false;
+                        list.erase(std::remove_if(list.begin(), list.end(),
+                                                  [&](const Json& item) { return cacheHasId(item, id); }),
+                                   list.end());
+                        return true;
+                    },
+                    [&](CacheTextList& list, const QString&, Slot& slot) {
+                        if (!heldOfText(slot).erase(id))
+                            return false;
+                        list.removeId(id);
+                        return true;
+                    });
             for (const QString& cached : keysOf[plan.recordPrefix])
                 if (Slot* slot = live(cached))
                     slot->deleted = true;
@@ -808,61 +865,77 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
                 return nullptr;
             return matchesQuery(change.record, *listQuery, true) ? &*listQuery : nullptr;
         };
-        patchLists(
-            plan.listPrefix,
-            [&](Json& list, const QString& cached, Slot& slot) {
-                auto& held = heldOf(slot, list);
-                if (held.contains(id)) {
-                    // The overlay keeps the item's id: the record's own reads as the same.
-                    for (Json& item : list) {
-                        if (cacheHasId(item, id)) {
-                            cacheOverlay(item, change.record);
+        ListIndex& index = indexOf(plan.listPrefix);
+        // The lists that hold the record, then the first pages that may take it.
+        std::vector<Slot*> visits;
+        if (const auto it = index.holding.find(id); it != index.holding.end())
+            visits = it->second;
+        const std::size_t holders = visits.size();
+        for (Slot* first : index.firstPages)
+            if (std::find(visits.begin(), visits.begin() + std::ptrdiff_t(holders), first)
+                == visits.begin() + std::ptrdiff_t(holders))
+                visits.push_back(first);
+        for (Slot* visited : visits)
+            patchList(
+                *visited->key, visited,
+                [&](Json& list, const QString& cached, Slot& slot) {
+                    auto& held = heldOf(slot, list);
+                    if (held.contains(id)) {
+                        // The overlay keeps the item's id: the record's own reads as the same.
+                        for (Json& item : list) {
+                            if (cacheHasId(item, id)) {
+                                cacheOverlay(item, change.record);
+                                return true;
+                            }
+                        }
+                    }
+                    const Query* listQuery = takesNew(slot, cached);
+                    if (!listQuery)
+                        return false;
+                    list.insert(list.begin(), change.record);
+                    hold(index, held, id, slot);
+                    // The page keeps the length the service gave it: its last item now opens the next
+                    // page. Without this, every pulled record would pile up on the first pages.
+                    const std::optional<std::int64_t> perPage = cachePerPage(*listQuery, slot.entry.body);
+                    while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                        if (const auto last =
+                                list.back().is_object() ? jsonId(json::at(list.back(), "id")) : std::nullopt)
+                            if (const auto it = held.find(*last); it != held.end() && --it->second <= 0) {
+                                held.erase(it);
+                                letGo(index, *last, slot);
+                            }
+                        list.erase(list.end() - 1);
+                        ++pushedOff;
+                    }
+                    return true;
+                },
+                [&](CacheTextList& list, const QString& cached, Slot& slot) {
+                    auto& held = heldOfText(slot);
+                    if (held.contains(id)) {
+                        if (Json* item = list.item(id)) {
+                            cacheOverlay(*item, change.record);
                             return true;
                         }
                     }
-                }
-                const Query* listQuery = takesNew(slot, cached);
-                if (!listQuery)
-                    return false;
-                list.insert(list.begin(), change.record);
-                ++held[id];
-                // The page keeps the length the service gave it: its last item now opens the next
-                // page. Without this, every pulled record would pile up on the first pages.
-                const std::optional<std::int64_t> perPage = cachePerPage(*listQuery, slot.entry.body);
-                while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
-                    if (const auto last = list.back().is_object() ? jsonId(json::at(list.back(), "id")) : std::nullopt)
-                        if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
-                            held.erase(it);
-                    list.erase(list.end() - 1);
-                    ++pushedOff;
-                }
-                return true;
-            },
-            [&](CacheTextList& list, const QString& cached, Slot& slot) {
-                auto& held = heldOfText(slot);
-                if (held.contains(id)) {
-                    if (Json* item = list.item(id)) {
-                        cacheOverlay(*item, change.record);
-                        return true;
+                    const Query* listQuery = takesNew(slot, cached);
+                    if (!listQuery)
+                        return false;
+                    list.insertFront(change.record, id);
+                    hold(index, held, id, slot);
+                    std::optional<std::int64_t> perPage = cachePositive(*listQuery, u"per_page"_s);
+                    if (!perPage)
+                        if (const auto stated = jsonId(list.member("per_page").value_or(Json())); stated && *stated > 0)
+                            perPage = stated;
+                    while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                        if (const auto last = list.popBack())
+                            if (const auto it = held.find(*last); it != held.end() && --it->second <= 0) {
+                                held.erase(it);
+                                letGo(index, *last, slot);
+                            }
+                        ++pushedOff;
                     }
-                }
-                const Query* listQuery = takesNew(slot, cached);
-                if (!listQuery)
-                    return false;
-                list.insertFront(change.record, id);
-                ++held[id];
-                std::optional<std::int64_t> perPage = cachePositive(*listQuery, u"per_page"_s);
-                if (!perPage)
-                    if (const auto stated = jsonId(list.member("per_page").value_or(Json())); stated && *stated > 0)
-                        perPage = stated;
-                while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
-                    if (const auto last = list.popBack())
-                        if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
-                            held.erase(it);
-                    ++pushedOff;
-                }
-                return true;
-            });
+                    return true;
+                });
         for (const QString& cached : keysOf[plan.recordPrefix]) {
             Slot* slot = live(cached);
             if (slot && slot->entry.body.is_object()) {
