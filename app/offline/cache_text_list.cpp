@@ -6,6 +6,7 @@
 #include "models/json_tools.h"
 #include "util/json_list_text.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -234,40 +235,77 @@ Json CacheTextList::frame() const
     return out;
 }
 
-std::string CacheTextList::text() const
+// A text reads in place when simdjson takes it (JSON, numbers in range, within the depth
+// bound), no object repeats a key, and it holds no "-0" beside an integer 0. The answer's text
+// is the pieces kept from the text read, which read in place where they stand, the pieces
+// written anew, and between them brackets, commas and the frame's own keys, which the text read
+// held once each. Each condition holds of the whole exactly when it holds of every piece at its
+// depth: the objects, numbers and strings of a piece are all within it, and a "-0" is itself an
+// integer 0, so a piece that reads in place holds none, and neither did the text read. Asking
+// the few pieces a pull changed spares walking the whole page again, which cost a store's
+// write of a patched page more than its sealing.
+std::string CacheTextList::text(bool* readsInPlace) const
 {
     std::string out;
     out.reserve(m_text->size() + 256);
+    // Where the pieces written anew lie in `out`, and how many containers enclose each.
+    struct Fresh {
+        std::size_t from;
+        std::size_t to;
+        std::size_t depth;
+    };
+    std::vector<Fresh> fresh;
+    const std::size_t itemDepth = m_array ? 1 : 2;
     const auto writeItems = [&] {
         out += '[';
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             if (i > 0)
                 out += ',';
-            if (m_items[i].tree)
+            if (m_items[i].tree) {
+                const std::size_t from = out.size();
                 dumpJson(*m_items[i].tree, out);
-            else
+                if (readsInPlace)
+                    fresh.push_back(Fresh{from, out.size(), itemDepth});
+            } else {
                 out += m_items[i].text;
+            }
         }
         out += ']';
     };
     if (m_array) {
         writeItems();
-        return out;
+    } else {
+        out += '{';
+        for (std::size_t i = 0; i < m_members.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            dumpJson(Json(m_members[i].key), out);
+            out += ':';
+            if (i == m_listMember) {
+                writeItems();
+            } else if (m_members[i].written) {
+                if (readsInPlace)
+                    fresh.push_back(Fresh{out.size(), out.size() + m_members[i].written->size(), 1});
+                out += *m_members[i].written;
+            } else {
+                out += m_members[i].value;
+            }
+        }
+        out += '}';
     }
-    out += '{';
-    for (std::size_t i = 0; i < m_members.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        dumpJson(Json(m_members[i].key), out);
-        out += ':';
-        if (i == m_listMember)
-            writeItems();
-        else if (m_members[i].written)
-            out += *m_members[i].written;
-        else
-            out += m_members[i].value;
+    if (readsInPlace) {
+        *readsInPlace = true;
+        std::string piece;
+        for (const Fresh& f : fresh) {
+            piece.assign(f.depth, '[');
+            piece.append(out, f.from, f.to - f.from);
+            piece.append(f.depth, ']');
+            if (!jsonReadsInPlace(piece)) {
+                *readsInPlace = false;
+                break;
+            }
+        }
     }
-    out += '}';
     return out;
 }
 

@@ -642,6 +642,8 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         std::optional<std::unordered_map<std::int64_t, int>> held;
         // ... and the query of its key, none when hashed (read once, not once per change).
         std::optional<std::optional<Query>> query;
+        // The store found the text it was read from reads in place (CacheText::readsInPlace).
+        bool readsInPlace = false;
         const QString* key = nullptr; // its cache key, where slots holds it
     };
     std::map<QString, Slot> slots;
@@ -652,6 +654,7 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
             Slot slot;
             slot.entry.storedAt = entry.storedAt;
             slot.entry.etag = std::move(entry.etag);
+            slot.readsInPlace = entry.readsInPlace;
             if (textKeys.contains(cached))
                 slot.text = CacheTextList::read(body);
             if (!slot.text) {
@@ -946,14 +949,19 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
     }
 
     for (auto& [cached, slot] : slots) {
-        if (slot.deleted)
+        if (slot.deleted) {
             batch.cacheDeletes.push_back(cached);
-        else if (slot.changed && slot.text)
+        } else if (slot.changed && slot.text) {
+            // A text patched from one the store marked: whether it still reads in place is told
+            // from what the patch wrote anew, rather than by the store walking the whole page.
+            bool inPlace = false;
+            std::string text = slot.text->text(slot.readsInPlace ? &inPlace : nullptr);
             batch.cacheTextPuts.push_back(
-                StoreBatch::CacheTextPut{cached, slot.text->text(), slot.entry.storedAt, slot.entry.etag});
-        else if (slot.changed)
+                StoreBatch::CacheTextPut{cached, std::move(text), slot.entry.storedAt, slot.entry.etag, inPlace});
+        } else if (slot.changed) {
             batch.cachePuts.push_back(
                 StoreBatch::CachePut{cached, std::move(slot.entry.body), slot.entry.storedAt, slot.entry.etag});
+        }
     }
     if (batch.empty())
         co_return;
