@@ -38,9 +38,9 @@ std::optional<std::int64_t> idOfText(std::string_view text)
 
 } // namespace
 
-std::optional<CacheTextList> CacheTextList::read(std::unique_ptr<std::string>& text)
+std::optional<CacheTextList> CacheTextList::read(std::unique_ptr<std::string>& text, bool readsInPlace)
 {
-    std::optional<JsonListText> index = readJsonList(*text);
+    std::optional<JsonListText> index = readJsonList(*text, readsInPlace, text->capacity() - text->size());
     if (!index)
         return std::nullopt;
     CacheTextList list;

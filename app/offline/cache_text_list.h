@@ -22,8 +22,11 @@ namespace kv {
 class CacheTextList {
 public:
     // The list answer in `text` (taken when it is one); none when the text is not one, or
-    // not one its text can stand for: then the tree reads it.
-    static std::optional<CacheTextList> read(std::unique_ptr<std::string>& text);
+    // not one its text can stand for: then the tree reads it. `readsInPlace`: the store found
+    // the text reads in place when it kept it (CacheText::readsInPlace), so it is not checked
+    // whole again (readJsonList). A text with room past its end (paddedJsonText) is read where
+    // it lies.
+    static std::optional<CacheTextList> read(std::unique_ptr<std::string>& text, bool readsInPlace = false);
 
     std::size_t size() const { return m_items.size(); }
 

@@ -280,7 +280,7 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveList(QString path, 
             auto text = std::make_unique<std::string>(std::move(entry.body));
             Page page;
             page.storedAt = entry.storedAt;
-            page.text = CacheTextList::read(text);
+            page.text = CacheTextList::read(text, entry.readsInPlace);
             if (!page.text) {
                 // What readCacheMany would have made of it, or nothing when it had none.
                 page.tree = parseJson(*text);
@@ -458,7 +458,7 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveItem(QString path)
     std::vector<std::pair<QString, CacheText>> entries = co_await m_store->readCacheTexts(keys);
     for (auto& [cached, entry] : entries) {
         auto text = std::make_unique<std::string>(std::move(entry.body));
-        if (std::optional<CacheTextList> found = CacheTextList::read(text)) {
+        if (std::optional<CacheTextList> found = CacheTextList::read(text, entry.readsInPlace)) {
             if (std::optional<std::string> item = found->itemText(*id))
                 co_return CacheTextHit{paddedJsonText(*item), entry.storedAt};
             continue;
@@ -656,7 +656,7 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
             slot.entry.etag = std::move(entry.etag);
             slot.readsInPlace = entry.readsInPlace;
             if (textKeys.contains(cached))
-                slot.text = CacheTextList::read(body);
+                slot.text = CacheTextList::read(body, entry.readsInPlace);
             if (!slot.text) {
                 // What readCacheMany would have made of it, or nothing when it had none.
                 slot.entry.body = parseJson(*body);
