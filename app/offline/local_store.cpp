@@ -797,11 +797,19 @@ public:
         // The entry {"body", "stored_at", "etag"} written member by member, the same text its
         // dump gives, without first copying the body into it.
         constexpr std::string_view head = "{\"body\":";
-        std::string text(head);
-        if (bodyText)
+        // The members after the body: its time, the mark and a tag (quoted, each character
+        // escaped at most six-fold): with room for them the text is made once, not once more
+        // when it outgrows the body's length.
+        constexpr std::size_t members = 96;
+        std::string text;
+        if (bodyText) {
+            text.reserve(head.size() + bodyText->size() + members + (etag ? std::size_t(etag->size()) * 6 : 0));
+            text += head;
             text += *bodyText;
-        else
+        } else {
+            text += head;
             dumpJson(body, text);
+        }
         // Whether the body reads in place is asked once here, on the store's thread, rather
         // than by every reading of it: on a read that walk costs more than a third of the
         // parse, on a write a few hundredths of the write.

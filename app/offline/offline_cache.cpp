@@ -756,6 +756,11 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         if (!fresh)
             return it->second;
         ListIndex& index = it->second;
+        // Room for every item at once: a segment's lists hold tens of thousands of ids.
+        std::size_t items = 0;
+        for (const auto& [cached, slot] : slotsOf(prefix))
+            items += slot->text ? slot->text->size() : 0;
+        index.holding.reserve(items);
         for (const auto& [cached, slot] : slotsOf(prefix)) {
             if (slot->deleted)
                 continue;
