@@ -236,19 +236,19 @@ Json CacheTextList::frame() const
 }
 
 // A text reads in place when simdjson takes it (JSON, numbers in range, within the depth
-// bound), no object repeats a key, and it holds no "-0" beside an integer 0. The answer's text
-// is the pieces kept from the text read, which read in place where they stand, the pieces
-// written anew, and between them brackets, commas and the frame's own keys, which the text read
-// held once each. Each condition holds of the whole exactly when it holds of every piece at its
-// depth: the objects, numbers and strings of a piece are all within it, and a "-0" is itself an
-// integer 0, so a piece that reads in place holds none, and neither did the text read. Asking
-// the few pieces a pull changed spares walking the whole page again, which cost a store's
-// write of a patched page more than its sealing.
+// bound), no object repeats a key, and it holds no "-0" beside an integer 0. The answer's
+// text is the fragments kept from the text read, which read in place where they stand, the
+// fragments written anew, and between them brackets, commas and the frame's own keys, which
+// the text read held once each. Each condition holds of the whole exactly when it holds of
+// every fragment at its depth: the objects, numbers and strings of a fragment are all within
+// it, and a "-0" is itself an integer 0, so a fragment that reads in place holds none, and
+// neither did the text read. Asking the few fragments a pull changed spares walking the whole
+// page again, which cost a store's write of a patched page more than its sealing.
 std::string CacheTextList::text(bool* readsInPlace) const
 {
     std::string out;
     out.reserve(m_text->size() + 256);
-    // Where the pieces written anew lie in `out`, and how many containers enclose each.
+    // Where the fragments written anew lie in `out`, and how many containers enclose each.
     struct Fresh {
         std::size_t from;
         std::size_t to;
@@ -295,12 +295,12 @@ std::string CacheTextList::text(bool* readsInPlace) const
     }
     if (readsInPlace) {
         *readsInPlace = true;
-        std::string piece;
+        std::string fragment;
         for (const Fresh& f : fresh) {
-            piece.assign(f.depth, '[');
-            piece.append(out, f.from, f.to - f.from);
-            piece.append(f.depth, ']');
-            if (!jsonReadsInPlace(piece)) {
+            fragment.assign(f.depth, '[');
+            fragment.append(out, f.from, f.to - f.from);
+            fragment.append(f.depth, ']');
+            if (!jsonReadsInPlace(fragment)) {
                 *readsInPlace = false;
                 break;
             }

@@ -58,7 +58,7 @@ public:
     // The same, and in `readsInPlace` whether it reads in place (jsonReadsInPlace), for a list
     // read from a text that does: only what is written anew (the items built or added, the
     // members set) is asked, each at the depth it stands at in the answer; the rest is text that
-    // read in place where it stands already. False when a piece written anew does not read in
+    // read in place where it stands already. False when a fragment written anew does not read in
     // place on its own: the whole text is then to be asked, as for any other.
     std::string text(bool* readsInPlace) const;
 
