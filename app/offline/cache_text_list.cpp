@@ -6,6 +6,7 @@
 #include "models/json_tools.h"
 #include "util/json_list_text.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -37,9 +38,9 @@ std::optional<std::int64_t> idOfText(std::string_view text)
 
 } // namespace
 
-std::optional<CacheTextList> CacheTextList::read(std::unique_ptr<std::string>& text)
+std::optional<CacheTextList> CacheTextList::read(std::unique_ptr<std::string>& text, bool readsInPlace)
 {
-    std::optional<JsonListText> index = readJsonList(*text);
+    std::optional<JsonListText> index = readJsonList(*text, readsInPlace, text->capacity() - text->size());
     if (!index)
         return std::nullopt;
     CacheTextList list;
@@ -234,40 +235,77 @@ Json CacheTextList::frame() const
     return out;
 }
 
-std::string CacheTextList::text() const
+// A text reads in place when simdjson takes it (JSON, numbers in range, within the depth
+// bound), no object repeats a key, and it holds no "-0" beside an integer 0. The answer's
+// text is the fragments kept from the text read, which read in place where they stand, the
+// fragments written anew, and between them brackets, commas and the frame's own keys, which
+// the text read held once each. Each condition holds of the whole exactly when it holds of
+// every fragment at its depth: the objects, numbers and strings of a fragment are all within
+// it, and a "-0" is itself an integer 0, so a fragment that reads in place holds none, and
+// neither did the text read. Asking the few fragments a pull changed spares walking the whole
+// page again, which cost a store's write of a patched page more than its sealing.
+std::string CacheTextList::text(bool* readsInPlace) const
 {
     std::string out;
     out.reserve(m_text->size() + 256);
+    // Where the fragments written anew lie in `out`, and how many containers enclose each.
+    struct Fresh {
+        std::size_t from;
+        std::size_t to;
+        std::size_t depth;
+    };
+    std::vector<Fresh> fresh;
+    const std::size_t itemDepth = m_array ? 1 : 2;
     const auto writeItems = [&] {
         out += '[';
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             if (i > 0)
                 out += ',';
-            if (m_items[i].tree)
+            if (m_items[i].tree) {
+                const std::size_t from = out.size();
                 dumpJson(*m_items[i].tree, out);
-            else
+                if (readsInPlace)
+                    fresh.push_back(Fresh{from, out.size(), itemDepth});
+            } else {
                 out += m_items[i].text;
+            }
         }
         out += ']';
     };
     if (m_array) {
         writeItems();
-        return out;
+    } else {
+        out += '{';
+        for (std::size_t i = 0; i < m_members.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            dumpJson(Json(m_members[i].key), out);
+            out += ':';
+            if (i == m_listMember) {
+                writeItems();
+            } else if (m_members[i].written) {
+                if (readsInPlace)
+                    fresh.push_back(Fresh{out.size(), out.size() + m_members[i].written->size(), 1});
+                out += *m_members[i].written;
+            } else {
+                out += m_members[i].value;
+            }
+        }
+        out += '}';
     }
-    out += '{';
-    for (std::size_t i = 0; i < m_members.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        dumpJson(Json(m_members[i].key), out);
-        out += ':';
-        if (i == m_listMember)
-            writeItems();
-        else if (m_members[i].written)
-            out += *m_members[i].written;
-        else
-            out += m_members[i].value;
+    if (readsInPlace) {
+        *readsInPlace = true;
+        std::string fragment;
+        for (const Fresh& f : fresh) {
+            fragment.assign(f.depth, '[');
+            fragment.append(out, f.from, f.to - f.from);
+            fragment.append(f.depth, ']');
+            if (!jsonReadsInPlace(fragment)) {
+                *readsInPlace = false;
+                break;
+            }
+        }
     }
-    out += '}';
     return out;
 }
 

@@ -22,8 +22,11 @@ namespace kv {
 class CacheTextList {
 public:
     // The list answer in `text` (taken when it is one); none when the text is not one, or
-    // not one its text can stand for: then the tree reads it.
-    static std::optional<CacheTextList> read(std::unique_ptr<std::string>& text);
+    // not one its text can stand for: then the tree reads it. `readsInPlace`: the store found
+    // the text reads in place when it kept it (CacheText::readsInPlace), so it is not checked
+    // whole again (readJsonList). A text with room past its end (paddedJsonText) is read where
+    // it lies.
+    static std::optional<CacheTextList> read(std::unique_ptr<std::string>& text, bool readsInPlace = false);
 
     std::size_t size() const { return m_items.size(); }
 
@@ -51,7 +54,13 @@ public:
     void setMember(std::string_view key, const Json& value);
 
     // The answer's text as dumpJson would write it.
-    std::string text() const;
+    std::string text() const { return text(nullptr); }
+    // The same, and in `readsInPlace` whether it reads in place (jsonReadsInPlace), for a list
+    // read from a text that does: only what is written anew (the items built or added, the
+    // members set) is asked, each at the depth it stands at in the answer; the rest is text that
+    // read in place where it stands already. False when a fragment written anew does not read in
+    // place on its own: the whole text is then to be asked, as for any other.
+    std::string text(bool* readsInPlace) const;
 
     // Read by position, for an answer made from the list (another page or filter of it).
     bool isArray() const { return m_array; }

@@ -789,22 +789,31 @@ public:
 
     // --- cache
 
-    // `bodyText`, when given, is the body's text as dumpJson writes it, stored as it is.
+    // `bodyText`, when given, is the body's text as dumpJson writes it, stored as it is;
+    // `readsInPlace`: its writer found it reads in place (StoreBatch::CacheTextPut).
     void putCache(const QString& storageKey, const Json& body, const QDateTime& storedAt,
-                  const std::optional<QString>& etag, const std::string* bodyText = nullptr)
+                  const std::optional<QString>& etag, const std::string* bodyText = nullptr, bool readsInPlace = false)
     {
         // The entry {"body", "stored_at", "etag"} written member by member, the same text its
         // dump gives, without first copying the body into it.
         constexpr std::string_view head = "{\"body\":";
-        std::string text(head);
-        if (bodyText)
+        // The members after the body: its time, the mark and a tag (quoted, each character
+        // escaped at most six-fold): with room for them the text is made once, not once more
+        // when it outgrows the body's length.
+        constexpr std::size_t members = 96;
+        std::string text;
+        if (bodyText) {
+            text.reserve(head.size() + bodyText->size() + members + (etag ? std::size_t(etag->size()) * 6 : 0));
+            text += head;
             text += *bodyText;
-        else
+        } else {
+            text += head;
             dumpJson(body, text);
+        }
         // Whether the body reads in place is asked once here, on the store's thread, rather
         // than by every reading of it: on a read that walk costs more than a third of the
         // parse, on a write a few hundredths of the write.
-        const bool inPlace = jsonReadsInPlace(std::string_view(text).substr(head.size()));
+        const bool inPlace = readsInPlace || jsonReadsInPlace(std::string_view(text).substr(head.size()));
         text += ",\"stored_at\":";
         text += Json(json::toUtf8(storedAt.toUTC().toString(Qt::ISODateWithMs))).dump();
         if (inPlace)
@@ -2556,7 +2565,7 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
                 for (const auto& put : batch.cachePuts)
                     e.putCache(storageKey(put.key), put.body, put.storedAt, put.etag);
                 for (const auto& put : batch.cacheTextPuts)
-                    e.putCache(storageKey(put.key), Json(), put.storedAt, put.etag, &put.body);
+                    e.putCache(storageKey(put.key), Json(), put.storedAt, put.etag, &put.body, put.readsInPlace);
                 for (const QString& key : batch.cacheDeletes)
                     e.deleteCache(storageKey(key));
                 for (const auto& [key, text] : outboxTexts)

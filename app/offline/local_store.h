@@ -99,6 +99,10 @@ struct StoreBatch {
         std::string body;
         QDateTime storedAt;
         std::optional<QString> etag;
+        // The writer found the body reads in place (jsonReadsInPlace), as it can tell of a
+        // text it patched from one that does at a fraction of the cost: the store marks it so
+        // without walking it again. False: the store asks, as for any other body.
+        bool readsInPlace = false;
     };
     std::vector<CacheTextPut> cacheTextPuts;
     std::vector<QString> cacheDeletes;

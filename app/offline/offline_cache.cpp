@@ -280,7 +280,7 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveList(QString path, 
             auto text = std::make_unique<std::string>(std::move(entry.body));
             Page page;
             page.storedAt = entry.storedAt;
-            page.text = CacheTextList::read(text);
+            page.text = CacheTextList::read(text, entry.readsInPlace);
             if (!page.text) {
                 // What readCacheMany would have made of it, or nothing when it had none.
                 page.tree = parseJson(*text);
@@ -458,7 +458,7 @@ QCoro::Task<std::optional<CacheTextHit>> OfflineCache::deriveItem(QString path)
     std::vector<std::pair<QString, CacheText>> entries = co_await m_store->readCacheTexts(keys);
     for (auto& [cached, entry] : entries) {
         auto text = std::make_unique<std::string>(std::move(entry.body));
-        if (std::optional<CacheTextList> found = CacheTextList::read(text)) {
+        if (std::optional<CacheTextList> found = CacheTextList::read(text, entry.readsInPlace)) {
             if (std::optional<std::string> item = found->itemText(*id))
                 co_return CacheTextHit{paddedJsonText(*item), entry.storedAt};
             continue;
@@ -642,6 +642,9 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         std::optional<std::unordered_map<std::int64_t, int>> held;
         // ... and the query of its key, none when hashed (read once, not once per change).
         std::optional<std::optional<Query>> query;
+        // The store found the text it was read from reads in place (CacheText::readsInPlace).
+        bool readsInPlace = false;
+        const QString* key = nullptr; // its cache key, where slots holds it
     };
     std::map<QString, Slot> slots;
     {
@@ -651,15 +654,17 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
             Slot slot;
             slot.entry.storedAt = entry.storedAt;
             slot.entry.etag = std::move(entry.etag);
+            slot.readsInPlace = entry.readsInPlace;
             if (textKeys.contains(cached))
-                slot.text = CacheTextList::read(body);
+                slot.text = CacheTextList::read(body, entry.readsInPlace);
             if (!slot.text) {
                 // What readCacheMany would have made of it, or nothing when it had none.
                 slot.entry.body = parseJson(*body);
                 if (slot.entry.body.is_discarded() || slot.entry.body.is_null())
                     continue;
             }
-            slots.emplace(cached, std::move(slot));
+            const auto placed = slots.emplace(cached, std::move(slot)).first;
+            placed->second.key = &placed->first;
         }
     }
     const auto live = [&](const QString& cached) -> Slot* {
@@ -681,34 +686,37 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
                     it->second.emplace_back(cached, &found->second);
         return it->second;
     };
-    const auto patchLists = [&](const QString& prefix, const auto& patch, const auto& patchText) {
-        for (const auto& [cached, held] : slotsOf(prefix)) {
-            Slot* slot = held->deleted ? nullptr : held;
-            if (slot && slot->text) {
-                CacheTextList& text = *slot->text;
-                const auto before = static_cast<std::int64_t>(text.size());
-                pushedOff = 0;
-                if (!patchText(text, cached, *slot))
-                    continue;
-                const auto delta = static_cast<std::int64_t>(text.size()) - before + pushedOff;
-                if (std::optional<Json> total = delta != 0 ? text.member("total") : std::nullopt) {
-                    cacheShiftCount(*total, delta);
-                    text.setMember("total", *total);
-                }
-                slot->changed = true;
-                continue;
-            }
-            Json* list = slot ? listOf(slot->entry.body) : nullptr;
-            if (!list)
-                continue;
-            const auto before = static_cast<std::int64_t>(list->size());
+    // Runs patch over the list of one answer (patchText when it is patched in its text).
+    const auto patchList = [&](const QString& cached, Slot* held, const auto& patch, const auto& patchText) {
+        Slot* slot = held->deleted ? nullptr : held;
+        if (slot && slot->text) {
+            CacheTextList& text = *slot->text;
+            const auto before = static_cast<std::int64_t>(text.size());
             pushedOff = 0;
-            if (!patch(*list, cached, *slot))
-                continue;
-            const auto after = static_cast<std::int64_t>(list->size());
-            cacheShiftTotal(slot->entry.body, after - before + pushedOff);
+            if (!patchText(text, cached, *slot))
+                return;
+            const auto delta = static_cast<std::int64_t>(text.size()) - before + pushedOff;
+            if (std::optional<Json> total = delta != 0 ? text.member("total") : std::nullopt) {
+                cacheShiftCount(*total, delta);
+                text.setMember("total", *total);
+            }
             slot->changed = true;
+            return;
         }
+        Json* list = slot ? listOf(slot->entry.body) : nullptr;
+        if (!list)
+            return;
+        const auto before = static_cast<std::int64_t>(list->size());
+        pushedOff = 0;
+        if (!patch(*list, cached, *slot))
+            return;
+        const auto after = static_cast<std::int64_t>(list->size());
+        cacheShiftTotal(slot->entry.body, after - before + pushedOff);
+        slot->changed = true;
+    };
+    const auto patchLists = [&](const QString& prefix, const auto& patch, const auto& patchText) {
+        for (const auto& [cached, held] : slotsOf(prefix))
+            patchList(cached, held, patch, patchText);
     };
 
     // The ids of a slot's list; kept in step by every patch that adds or takes out items.
@@ -733,6 +741,56 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         return *slot.query;
     };
 
+    // Of the lists under a prefix, made on its first change of a record: which of them hold
+    // each id, and the first pages a new record may join. A change then visits those lists
+    // alone: asking each of hundreds of cached pages whether it holds the record, for each of
+    // the hundreds of changes of a pull page, cost more than patching the few that do. Every
+    // patch that adds or takes out an id of a list keeps it in step (hold, letGo).
+    struct ListIndex {
+        std::unordered_map<std::int64_t, std::vector<Slot*>> holding;
+        std::vector<Slot*> firstPages;
+    };
+    std::map<QString, ListIndex> indexes;
+    const auto indexOf = [&](const QString& prefix) -> ListIndex& {
+        auto [it, fresh] = indexes.try_emplace(prefix);
+        if (!fresh)
+            return it->second;
+        ListIndex& index = it->second;
+        // Room for every item at once: a segment's lists hold tens of thousands of ids.
+        std::size_t items = 0;
+        for (const auto& [cached, slot] : slotsOf(prefix))
+            items += slot->text ? slot->text->size() : 0;
+        index.holding.reserve(items);
+        for (const auto& [cached, slot] : slotsOf(prefix)) {
+            if (slot->deleted)
+                continue;
+            const std::unordered_map<std::int64_t, int>* held = nullptr;
+            if (slot->text)
+                held = &heldOfText(*slot);
+            else if (const Json* list = listOf(slot->entry.body))
+                held = &heldOf(*slot, *list);
+            else
+                continue;
+            for (const auto& [id, count] : *held)
+                index.holding[id].push_back(slot);
+            if (const std::optional<Query>& listQuery = queryOf(*slot, cached)) {
+                const auto page = listQuery->constFind(u"page"_s);
+                if (page == listQuery->constEnd() || *page == u"1"_s)
+                    index.firstPages.push_back(slot);
+            }
+        }
+        return index;
+    };
+    // A list's count of an id went up by one, or its last item with that id left it.
+    const auto hold = [](ListIndex& index, std::unordered_map<std::int64_t, int>& held, std::int64_t id, Slot& slot) {
+        if (++held[id] == 1)
+            index.holding[id].push_back(&slot);
+    };
+    const auto letGo = [](ListIndex& index, std::int64_t id, Slot& slot) {
+        if (const auto it = index.holding.find(id); it != index.holding.end())
+            std::erase(it->second, &slot);
+    };
+
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const CacheChange& change = changes[i];
         const Plan& plan = plans[i];
@@ -749,23 +807,30 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
         const std::int64_t id = *plan.id;
 
         if (change.kind == CacheChange::Kind::Remove) {
-            patchLists(
-                plan.listPrefix,
-                [&](Json& list, const QString&, Slot& slot) {
-                    auto& held = heldOf(slot, list);
-                    if (!held.erase(id))
-                        return false;
-                    list.erase(std::remove_if(list.begin(), list.end(),
-                                              [&](const Json& item) { return cacheHasId(item, id); }),
-                               list.end());
-                    return true;
-                },
-                [&](CacheTextList& list, const QString&, Slot& slot) {
-                    if (!heldOfText(slot).erase(id))
-                        return false;
-                    list.removeId(id);
-                    return true;
-                });
+            ListIndex& index = indexOf(plan.listPrefix);
+            std::vector<Slot*> holders;
+            if (const auto it = index.holding.find(id); it != index.holding.end()) {
+                holders = std::move(it->second);
+                index.holding.erase(it);
+            }
+            for (Slot* holder : holders)
+                patchList(
+                    *holder->key, holder,
+                    [&](Json& list, const QString&, Slot& slot) {
+                        auto& held = heldOf(slot, list);
+                        if (!held.erase(id))
+                            return false;
+                        list.erase(std::remove_if(list.begin(), list.end(),
+                                                  [&](const Json& item) { return cacheHasId(item, id); }),
+                                   list.end());
+                        return true;
+                    },
+                    [&](CacheTextList& list, const QString&, Slot& slot) {
+                        if (!heldOfText(slot).erase(id))
+                            return false;
+                        list.removeId(id);
+                        return true;
+                    });
             for (const QString& cached : keysOf[plan.recordPrefix])
                 if (Slot* slot = live(cached))
                     slot->deleted = true;
@@ -808,61 +873,77 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
                 return nullptr;
             return matchesQuery(change.record, *listQuery, true) ? &*listQuery : nullptr;
         };
-        patchLists(
-            plan.listPrefix,
-            [&](Json& list, const QString& cached, Slot& slot) {
-                auto& held = heldOf(slot, list);
-                if (held.contains(id)) {
-                    // The overlay keeps the item's id: the record's own reads as the same.
-                    for (Json& item : list) {
-                        if (cacheHasId(item, id)) {
-                            cacheOverlay(item, change.record);
+        ListIndex& index = indexOf(plan.listPrefix);
+        // The lists that hold the record, then the first pages that may take it.
+        std::vector<Slot*> visits;
+        if (const auto it = index.holding.find(id); it != index.holding.end())
+            visits = it->second;
+        const std::size_t holders = visits.size();
+        for (Slot* first : index.firstPages)
+            if (std::find(visits.begin(), visits.begin() + std::ptrdiff_t(holders), first)
+                == visits.begin() + std::ptrdiff_t(holders))
+                visits.push_back(first);
+        for (Slot* visited : visits)
+            patchList(
+                *visited->key, visited,
+                [&](Json& list, const QString& cached, Slot& slot) {
+                    auto& held = heldOf(slot, list);
+                    if (held.contains(id)) {
+                        // The overlay keeps the item's id: the record's own reads as the same.
+                        for (Json& item : list) {
+                            if (cacheHasId(item, id)) {
+                                cacheOverlay(item, change.record);
+                                return true;
+                            }
+                        }
+                    }
+                    const Query* listQuery = takesNew(slot, cached);
+                    if (!listQuery)
+                        return false;
+                    list.insert(list.begin(), change.record);
+                    hold(index, held, id, slot);
+                    // The page keeps the length the service gave it: its last item now opens the next
+                    // page. Without this, every pulled record would pile up on the first pages.
+                    const std::optional<std::int64_t> perPage = cachePerPage(*listQuery, slot.entry.body);
+                    while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                        if (const auto last =
+                                list.back().is_object() ? jsonId(json::at(list.back(), "id")) : std::nullopt)
+                            if (const auto it = held.find(*last); it != held.end() && --it->second <= 0) {
+                                held.erase(it);
+                                letGo(index, *last, slot);
+                            }
+                        list.erase(list.end() - 1);
+                        ++pushedOff;
+                    }
+                    return true;
+                },
+                [&](CacheTextList& list, const QString& cached, Slot& slot) {
+                    auto& held = heldOfText(slot);
+                    if (held.contains(id)) {
+                        if (Json* item = list.item(id)) {
+                            cacheOverlay(*item, change.record);
                             return true;
                         }
                     }
-                }
-                const Query* listQuery = takesNew(slot, cached);
-                if (!listQuery)
-                    return false;
-                list.insert(list.begin(), change.record);
-                ++held[id];
-                // The page keeps the length the service gave it: its last item now opens the next
-                // page. Without this, every pulled record would pile up on the first pages.
-                const std::optional<std::int64_t> perPage = cachePerPage(*listQuery, slot.entry.body);
-                while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
-                    if (const auto last = list.back().is_object() ? jsonId(json::at(list.back(), "id")) : std::nullopt)
-                        if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
-                            held.erase(it);
-                    list.erase(list.end() - 1);
-                    ++pushedOff;
-                }
-                return true;
-            },
-            [&](CacheTextList& list, const QString& cached, Slot& slot) {
-                auto& held = heldOfText(slot);
-                if (held.contains(id)) {
-                    if (Json* item = list.item(id)) {
-                        cacheOverlay(*item, change.record);
-                        return true;
+                    const Query* listQuery = takesNew(slot, cached);
+                    if (!listQuery)
+                        return false;
+                    list.insertFront(change.record, id);
+                    hold(index, held, id, slot);
+                    std::optional<std::int64_t> perPage = cachePositive(*listQuery, u"per_page"_s);
+                    if (!perPage)
+                        if (const auto stated = jsonId(list.member("per_page").value_or(Json())); stated && *stated > 0)
+                            perPage = stated;
+                    while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                        if (const auto last = list.popBack())
+                            if (const auto it = held.find(*last); it != held.end() && --it->second <= 0) {
+                                held.erase(it);
+                                letGo(index, *last, slot);
+                            }
+                        ++pushedOff;
                     }
-                }
-                const Query* listQuery = takesNew(slot, cached);
-                if (!listQuery)
-                    return false;
-                list.insertFront(change.record, id);
-                ++held[id];
-                std::optional<std::int64_t> perPage = cachePositive(*listQuery, u"per_page"_s);
-                if (!perPage)
-                    if (const auto stated = jsonId(list.member("per_page").value_or(Json())); stated && *stated > 0)
-                        perPage = stated;
-                while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
-                    if (const auto last = list.popBack())
-                        if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
-                            held.erase(it);
-                    ++pushedOff;
-                }
-                return true;
-            });
+                    return true;
+                });
         for (const QString& cached : keysOf[plan.recordPrefix]) {
             Slot* slot = live(cached);
             if (slot && slot->entry.body.is_object()) {
@@ -873,14 +954,19 @@ QCoro::Task<void> OfflineCache::applyLocked(DossierToken dossier, std::vector<Ca
     }
 
     for (auto& [cached, slot] : slots) {
-        if (slot.deleted)
+        if (slot.deleted) {
             batch.cacheDeletes.push_back(cached);
-        else if (slot.changed && slot.text)
+        } else if (slot.changed && slot.text) {
+            // A text patched from one the store marked: whether it still reads in place is told
+            // from what the patch wrote anew, rather than by the store walking the whole page.
+            bool inPlace = false;
+            std::string text = slot.text->text(slot.readsInPlace ? &inPlace : nullptr);
             batch.cacheTextPuts.push_back(
-                StoreBatch::CacheTextPut{cached, slot.text->text(), slot.entry.storedAt, slot.entry.etag});
-        else if (slot.changed)
+                StoreBatch::CacheTextPut{cached, std::move(text), slot.entry.storedAt, slot.entry.etag, inPlace});
+        } else if (slot.changed) {
             batch.cachePuts.push_back(
                 StoreBatch::CachePut{cached, std::move(slot.entry.body), slot.entry.storedAt, slot.entry.etag});
+        }
     }
     if (batch.empty())
         co_return;

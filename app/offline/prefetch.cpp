@@ -224,7 +224,8 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(Dossi
             // Only the rows' ids are wanted: a list of rows is read in place, and nothing of
             // a row is built but its "id" (the text of which is what the tree reads).
             if (!list.rowIds) {
-                if (const std::optional<JsonListText> index = readJsonList(entry.body)) {
+                if (const std::optional<JsonListText> index =
+                        readJsonList(entry.body, entry.readsInPlace, entry.body.capacity() - entry.body.size())) {
                     for (const JsonListText::Item& item : index->items) {
                         if (!item.object || item.id.empty())
                             continue;

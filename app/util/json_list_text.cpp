@@ -115,7 +115,7 @@ bool readItems(od::array array, std::vector<JsonListText::Item>& items)
 
 } // namespace
 
-std::optional<JsonListText> readJsonList(std::string_view text)
+std::optional<JsonListText> readJsonList(std::string_view text, bool admitted, std::size_t room)
 {
     thread_local ListReader reader;
     struct Shrink {
@@ -123,30 +123,35 @@ std::optional<JsonListText> readJsonList(std::string_view text)
         ~Shrink() { reader.shrink(); }
     } shrink{reader};
 
-    reader.padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-    reader.padded.assign(text);
-    const char* const base = reader.padded.data();
+    const bool inPlace = room >= simdjson::SIMDJSON_PADDING;
+    if (!inPlace) {
+        reader.padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+        reader.padded.assign(text);
+    }
+    const char* const base = inPlace ? text.data() : reader.padded.data();
+    const std::size_t capacity = inPlace ? text.size() + room : reader.padded.capacity();
     // The whole text checked first, as parseJson's faster reader checks it: reading on
     // demand leaves unchecked what it steps over, and a text that reader refuses goes to the
-    // tree, which says what the stored answer is worth.
+    // tree, which says what the stored answer is worth. A text found to read in place was
+    // taken by that reader whole, at the same bound, when it was kept.
     // Nesting counted as that reader counts it: a text at the bound reads, one past it not.
     constexpr std::size_t depth = std::size_t(kJsonMaxDepth) + 1;
-    const std::size_t room = std::max(text.size(), std::size_t(64 * 1024));
-    if (reader.whole.capacity() < text.size() || reader.whole.max_depth() != depth) {
-        if (reader.whole.allocate(room, depth))
-            return std::nullopt;
-    }
-    {
+    const std::size_t buffers = std::max(text.size(), std::size_t(64 * 1024));
+    if (!admitted) {
+        if (reader.whole.capacity() < text.size() || reader.whole.max_depth() != depth) {
+            if (reader.whole.allocate(buffers, depth))
+                return std::nullopt;
+        }
         simdjson::dom::element root;
         if (reader.whole.parse(base, text.size(), false).get(root))
             return std::nullopt;
     }
     if (reader.inPlace.capacity() < text.size() || reader.inPlace.max_depth() != depth) {
-        if (reader.inPlace.allocate(room, depth))
+        if (reader.inPlace.allocate(buffers, depth))
             return std::nullopt;
     }
     od::document document;
-    if (reader.inPlace.iterate(base, text.size(), reader.padded.capacity()).get(document))
+    if (reader.inPlace.iterate(base, text.size(), capacity).get(document))
         return std::nullopt;
 
     JsonListText out;

@@ -34,6 +34,10 @@ struct JsonListText {
 // it. None when the text is no JSON as parseJson reads it (or parseJson might read it
 // differently from its text), holds no list, or repeats a member name of the object: such a
 // text is left to the tree. The views point into `text`.
-std::optional<JsonListText> readJsonList(std::string_view text);
+// `admitted`: the text was found to read in place when it was kept (jsonReadsInPlace), so the
+// whole of it is known to be JSON simdjson takes, and is not parsed a second time to ask:
+// that parse cost more than reading the list itself. `room`: how many bytes the text's buffer
+// runs past its end; a text with simdjson's padding there is read where it lies, not copied.
+std::optional<JsonListText> readJsonList(std::string_view text, bool admitted = false, std::size_t room = 0);
 
 } // namespace kv

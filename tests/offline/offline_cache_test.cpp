@@ -13,6 +13,8 @@
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "util/json_text.h"
+#include "util/json_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -626,6 +628,43 @@ TEST_F(OfflineCacheTest, ABatchOfChangesEqualsTheChangesOneByOne)
               parsedJson(R"({"name": "AB", "settings": {"vat": true, "lang": "fr"}})").dump());
     batchCache.reset();
     kvtest::run(batchStore->flush());
+}
+
+// A list patched in its text is marked as one that reads in place from what the patch wrote
+// anew, without the store walking the page again: the mark must be what that walk gives, for
+// records that keep it so and for those that do not (nested past the bound, a key repeated).
+TEST_F(OfflineCacheTest, APatchedListIsMarkedToReadInPlaceExactlyWhenItsTextDoes)
+{
+    seedDossier();
+    Json deep = 1;
+    for (int i = 0; i < kv::kJsonMaxDepth - 2; ++i) // three deep on its page: one past the bound
+        deep = Json::array({std::move(deep)});
+    Json repeated = parsedJson(R"({"id": 9, "name": "J9"})"); // a new journal, put first
+    repeated.get_ref<Json::object_t&>().emplace_back("name", "again");
+    kvtest::run(cache->applyChanges(
+        kv::DossierToken{u"AB"_s},
+        {CacheChange::upsert(u"third_parties"_s, Json{{"id", 2}, {"deep", deep}}),
+         CacheChange::upsert(u"third_parties"_s, parsedJson(R"({"id": 3, "name": "Three", "zero": 0, "neg": -0.0})")),
+         CacheChange::upsert(u"journals"_s, repeated),
+         CacheChange::upsert(u"document_lines"_s, parsedJson(R"({"id": 71, "amount": "2.00"})"))}));
+
+    const auto keys = kvtest::run(store->cacheKeys(QString()));
+    const auto entries = kvtest::run(store->readCacheTexts(*keys.value));
+    int marked = 0;
+    for (const auto& [key, entry] : *entries.value) {
+        EXPECT_EQ(entry.readsInPlace, kv::jsonReadsInPlace(entry.body)) << qPrintable(key);
+        marked += entry.readsInPlace ? 1 : 0;
+    }
+    // The patched pages went both ways: the first page of third parties holds the deep record,
+    // the second the plain one; the journals' list the new one with its key repeated.
+    const auto mark = [&](const QString& path, const Query& query) {
+        const auto entry = kvtest::run(store->readCacheText(cache->key(path, query)));
+        return entry.value && *entry.value && (*entry.value)->readsInPlace;
+    };
+    EXPECT_FALSE(mark(u"/companies/AB/third-parties"_s, {{u"page"_s, u"1"_s}}));
+    EXPECT_TRUE(mark(u"/companies/AB/third-parties"_s, {{u"page"_s, u"2"_s}}));
+    EXPECT_FALSE(mark(u"/companies/AB/journals"_s, {}));
+    EXPECT_GT(marked, 3);
 }
 
 TEST_F(OfflineCacheTest, AnAnswerStoredAtTheMillisecondOfAMarkIsNotClean)

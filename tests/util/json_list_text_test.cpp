@@ -8,6 +8,7 @@
 
 #include "support/hostile_json.h"
 #include "util/json_list_text.h"
+#include "util/json_view.h"
 
 using kv::JsonListText;
 using kv::readJsonList;
@@ -125,4 +126,41 @@ TEST(JsonListText, LeavesToTheTreeWhatItCannotStandFor)
         EXPECT_FALSE(readJsonList(c.text)) << c.name;
     // At the bound it reads.
     EXPECT_TRUE(readJsonList("[" + kvtest::deepJsonText(kv::kJsonMaxDepth - 2) + "]"));
+}
+
+// A text kept with room past its end is read where it lies, and one also found to read in place
+// when it was kept is not checked whole a second time: either way it reads as the bare text
+// reads; with room but without that mark, what the check refuses is refused still.
+TEST(JsonListText, ReadsAPaddedTextWhereItLiesAndOneFoundToReadInPlaceUncheckedAlike)
+{
+    for (const std::string text :
+         {std::string(R"([1,"a",{"id":3},[4,{"id":5}],null,true,-2.5e+10])"),
+          std::string(R"({"total":3,"data":[{"id":1,"s":"],{\"id\":2},["}],"meta":{"a":[1]}})"),
+          std::string(" [ 1 , { \"id\" : 7 } ] "), std::string("[]")}) {
+        const auto bare = readJsonList(text);
+        ASSERT_TRUE(bare) << text;
+        const std::string padded = kv::paddedJsonText(text);
+        ASSERT_TRUE(kv::jsonReadsInPlace(padded)) << text;
+        for (const bool admitted : {false, true}) {
+            const auto read = readJsonList(padded, admitted, padded.capacity() - padded.size());
+            ASSERT_TRUE(read) << text;
+            EXPECT_EQ(read->array, bare->array) << text;
+            EXPECT_EQ(listItemTexts(*read), listItemTexts(*bare)) << text;
+            EXPECT_EQ(listItemIds(*read), listItemIds(*bare)) << text;
+            ASSERT_EQ(read->members.size(), bare->members.size()) << text;
+            for (std::size_t i = 0; i < read->members.size(); ++i) {
+                EXPECT_EQ(read->members[i].key, bare->members[i].key) << text;
+                EXPECT_EQ(read->members[i].value, bare->members[i].value) << text;
+            }
+            for (const JsonListText::Item& item : read->items) {
+                EXPECT_GE(item.text.data(), padded.data()) << text;
+                EXPECT_LE(item.text.data() + item.text.size(), padded.data() + padded.size()) << text;
+            }
+        }
+    }
+    for (const std::string text : {std::string(R"([{"id":1,"x":nul}])"), std::string(R"([{"id":1,"x":1.2.3}])"),
+                                   std::string("[123456789012345678901234567890]"), std::string("[1,]")}) {
+        const std::string padded = kv::paddedJsonText(text);
+        EXPECT_FALSE(readJsonList(padded, false, padded.capacity() - padded.size())) << text;
+    }
 }
