@@ -7,9 +7,9 @@
 // - ours: each page through OfflineCache::commitChanges, with the dossier's cursor in the
 //   same transaction, on the sealed store;
 // - floor: the least the job needs, on bare SQLite (unsealed, no store thread): per page
-//   every affected answer read once as the cache reads it (lists in place, CacheTextList;
-//   records with parseJson), patched in memory through an index of ids, written back with
-//   the cursor in one transaction;
+//   every affected answer read once as the cache reads it (lists in place, CacheTextList,
+//   unchecked when marked so; records with parseJson), patched in memory through an index of
+//   ids, written back with the cursor and each list's mark in one transaction;
 // - one change at a time (upsert and removeItem, each reading and writing every answer it
 //   touches), on the first 100 changes only: it is far too slow for all of them.
 //
@@ -51,6 +51,7 @@
 #include "support/offline_contracts.h"
 #include "support/store_driver.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -474,6 +475,11 @@ public:
         sqlite3_bind_text(m_stmt, at, value.data(), int(value.size()), SQLITE_TRANSIENT);
         return *this;
     }
+    Statement& integer(int at, std::int64_t value)
+    {
+        sqlite3_bind_int64(m_stmt, at, value);
+        return *this;
+    }
     bool step() { return sqlite3_step(m_stmt) == SQLITE_ROW; }
     void run()
     {
@@ -491,6 +497,7 @@ public:
     }
     const char* data(int at) const { return reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, at)); }
     std::size_t bytes(int at) const { return std::size_t(sqlite3_column_bytes(m_stmt, at)); }
+    std::int64_t integer(int at) const { return sqlite3_column_int64(m_stmt, at); }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
@@ -510,14 +517,18 @@ std::unique_ptr<Bare> bareFixture(int entryPages)
     // The store's page layout and settings, without sealing.
     exec(b->db, "PRAGMA page_size=4096; PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY; "
                 "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-    exec(b->db, "CREATE TABLE http_cache(key TEXT PRIMARY KEY, body TEXT NOT NULL, stored_at TEXT NOT NULL);"
+    // As the store does, each text keeps whether it reads in place, found once when it is written,
+    // so that reading it does not check it whole again.
+    exec(b->db, "CREATE TABLE http_cache(key TEXT PRIMARY KEY, body TEXT NOT NULL, stored_at TEXT NOT NULL, "
+                "in_place INTEGER NOT NULL);"
                 "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);");
     exec(b->db, "BEGIN IMMEDIATE");
     {
-        Statement put(b->db, "INSERT INTO http_cache(key, body, stored_at) VALUES(?1, ?2, ?3)");
+        Statement put(b->db, "INSERT INTO http_cache(key, body, stored_at, in_place) VALUES(?1, ?2, ?3, ?4)");
         const std::string at = json::toUtf8(kStoredAt.toString(Qt::ISODateWithMs));
         forEachAnswer(entryPages, [&](const QString& key, Json body) {
-            put.text(1, json::toUtf8(key)).text(2, body.dump()).text(3, at).run();
+            const std::string text = body.dump();
+            put.text(1, json::toUtf8(key)).text(2, text).text(3, at).integer(4, jsonReadsInPlace(text) ? 1 : 0).run();
         });
     }
     exec(b->db, "COMMIT");
@@ -622,7 +633,7 @@ private:
             slot->key = m_range.column(0);
             auto text = std::make_unique<std::string>(m_range.data(1), m_range.bytes(1));
             if (lists)
-                slot->list = CacheTextList::read(text);
+                slot->list = CacheTextList::read(text, m_range.integer(2) != 0);
             if (!slot->list)
                 slot->body = parseJson(*text);
             out.push_back(std::move(slot));
@@ -738,8 +749,16 @@ private:
         const auto store = [&](Slot& slot) {
             if (slot.deleted)
                 m_delete.text(1, slot.key).run();
-            else if (slot.changed)
-                m_update.text(1, slot.list ? slot.list->text() : dumpJson(slot.body)).text(2, slot.key).run();
+            else if (slot.changed && slot.list) {
+                // As the cache tells the store: asked of what the patch wrote anew, or whole.
+                bool inPlace = false;
+                const std::string text = slot.list->text(&inPlace);
+                inPlace = inPlace || jsonReadsInPlace(text);
+                m_update.text(1, text).integer(2, inPlace ? 1 : 0).text(3, slot.key).run();
+            } else if (slot.changed) {
+                const std::string text = dumpJson(slot.body);
+                m_update.text(1, text).integer(2, jsonReadsInPlace(text) ? 1 : 0).text(3, slot.key).run();
+            }
         };
         for (Segment& s : m_segments)
             for (auto& slot : s.lists)
@@ -751,8 +770,8 @@ private:
     }
 
     sqlite3* m_db;
-    Statement m_range{m_db, "SELECT key, body FROM http_cache WHERE key >= ?1 AND key < ?2 ORDER BY key"};
-    Statement m_update{m_db, "UPDATE http_cache SET body = ?1 WHERE key = ?2"};
+    Statement m_range{m_db, "SELECT key, body, in_place FROM http_cache WHERE key >= ?1 AND key < ?2 ORDER BY key"};
+    Statement m_update{m_db, "UPDATE http_cache SET body = ?1, in_place = ?2 WHERE key = ?3"};
     Statement m_delete{m_db, "DELETE FROM http_cache WHERE key = ?1"};
     Statement m_meta{m_db, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)"};
     std::vector<Segment> m_segments;
