@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -171,6 +172,60 @@ TEST_F(FocusPathTest, ACardMadeAgainInTheMiddleTakesTheKeyboardOnceStackedAsLaid
         ASSERT_TRUE(path.restore(box));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->property("card").toInt() == 1, stacked);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Cards made again in place join the window's Tab chain at its end: once stacked as laid out,
+// Tab and Shift+Tab walk every control once, in the order shown, the new cards' between their
+// neighbours' and before the field below the list. The new cards are all made before any of
+// their buttons, so no card's chain lies in one piece.
+TEST_F(FocusPathTest, TabWalksTheCardsInTheirShownOrderOnceStackedAsLaidOut)
+{
+    auto* below = new QLineEdit(&window);
+    below->setObjectName(u"below"_s);
+    window.layout()->addWidget(below);
+    below->show();
+    const auto walk = [](QWidget* from, Qt::Key key, int steps) {
+        QStringList seen;
+        from->setFocus();
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key,
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* at = QApplication::focusWidget();
+            seen << (at ? at->objectName() + at->property("card").toString() : u"none"_s);
+        }
+        return seen;
+    };
+    const QStringList shown{u"keep0"_s, u"merge0"_s, u"keep1"_s, u"merge1"_s, u"keep2"_s, u"merge2"_s, u"below"_s};
+    QStringList back(shown.rbegin() + 1, shown.rend());
+    back << u"outside"_s;
+    for (const std::vector<int>& again : {std::vector{0}, std::vector{1}, std::vector{2}, std::vector{0, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "made again: " << again.size() << " card(s) from " << again.front());
+        build(3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* column = static_cast<QVBoxLayout*>(box->layout());
+        std::vector<QWidget*> cards;
+        for (const int at : again) {
+            auto* card = new QWidget(box);
+            card->setObjectName(u"card"_s);
+            new QVBoxLayout(card);
+            QWidget* old = column->itemAt(at)->widget();
+            column->replaceWidget(old, card);
+            discardWidget(old);
+            cards.push_back(card);
+        }
+        for (std::size_t i = 0; i < cards.size(); ++i)
+            for (const QString& name : {u"keep"_s, u"merge"_s}) {
+                auto* b = new QPushButton(name, cards[i]);
+                b->setObjectName(name);
+                b->setProperty("card", again[i]);
+                cards[i]->layout()->addWidget(b);
+            }
+        stackAsLaidOut(column);
+        showAddedNow(column);
+        EXPECT_EQ(walk(outside, Qt::Key_Tab, int(shown.size())), shown);
+        EXPECT_EQ(walk(below, Qt::Key_Backtab, int(back.size())), back);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

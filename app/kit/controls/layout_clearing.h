@@ -28,7 +28,9 @@ void clearLayout(QLayout* layout);
 
 // Puts the widgets of `layout` in its order among their siblings, moving only those out of it.
 // A row made again in the middle of a list is its parent's last child: the keyboard's place
-// (`FocusPath`), which counts a row by its rank among its siblings, would name the row after it.
+// (`FocusPath`), which counts a row by its rank among its siblings, would name the row after it;
+// and it joins the window's Tab chain at its end, after the list's last row: its controls are put
+// back between its neighbours'.
 void stackAsLaidOut(QLayout* layout);
 
 // Shows at once, laid out, what a view just put in `layout` in place of what it discarded. Qt

@@ -23,6 +23,7 @@
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/party_avatar.h"
@@ -730,6 +731,11 @@ void EntriesView::updateList()
         showNew(r.row);
     }
     rowsColumn->addStretch(1);
+    // What was made again joins the window's Tab chain at its end: Tab reaches it where it
+    // stands, the rows first, then the card and the bar that hold them.
+    stackAsLaidOut(rowsColumn);
+    stackAsLaidOut(m_listCard->layout());
+    stackAsLaidOut(column);
 }
 
 QWidget* EntriesView::buildSelectionBar(QWidget* parent)

@@ -13,6 +13,7 @@
 #include "features/books/ui/balance_line.h"
 #include "features/books/ui/date_field.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -504,6 +505,8 @@ void MiscEntryView::rebuildRows()
     for (int i = 0; i < int(m_rows.size()); ++i)
         if (m_rowsLayout->indexOf(m_rows[size_t(i)]) != i)
             m_rowsLayout->insertWidget(i, m_rows[size_t(i)]);
+    // A new line's row is made last: Tab would reach it after the form's buttons.
+    stackAsLaidOut(m_rowsLayout);
 }
 
 void MiscEntryView::addLine()

@@ -377,6 +377,8 @@ void RecurringTemplateEditor::rebuildLines()
 void RecurringTemplateEditor::addLineRow()
 {
     m_lines->addWidget(lineWidget(m_form.lines.size() - 1, m_lines->parentWidget()));
+    // Made last, the line would be reached by Tab after the form's buttons.
+    stackAsLaidOut(m_lines);
     syncLineRows();
     showAddedNow(m_lines);
 }

@@ -162,6 +162,8 @@ void TrashTab::syncChips()
         connect(button, &QPushButton::clicked, this, [this, type] { m_state->chooseType(type); });
         m_chipLayout->addWidget(button);
     }
+    // Made last, the chips would be reached by Tab after the list below them.
+    stackAsLaidOut(m_chipLayout);
     showAddedNow(m_chipLayout);
 }
 

@@ -14,6 +14,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/spinner.h"
@@ -304,6 +305,8 @@ void SendDocumentsDialog::showCc()
     });
     const int at = m_column->indexOf(m_toField) + 1;
     m_column->insertWidget(at, m_ccField);
+    // Made last, the field would be reached by Tab after the dialog's buttons.
+    stackAsLaidOut(m_column);
     m_addCc->hide();
     m_ccField->setEnabled(!m_sending);
     showErrors();

@@ -17,6 +17,7 @@
 #include "features/dossiers/logic/new_company_request.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "features/dossiers/ui/address_fields.h"
 #include "features/dossiers/ui/company_lookup_field.h"
 #include "features/dossiers/ui/legal_form_picker.h"
@@ -338,6 +339,8 @@ void NewCompanyDialog::rebuildLookup()
             setLookupBusy(busy);
     });
     m_column->insertWidget(index, field);
+    // Made last, the field would be reached by Tab after the form's buttons.
+    stackAsLaidOut(m_column);
     m_lookup = field;
     if (isVisible())
         field->field()->setFocus(Qt::OtherFocusReason);
@@ -406,6 +409,7 @@ void NewCompanyDialog::rebuildCountryDependents()
         m_column->insertWidget(naceIndex, nace);
     else
         m_column->addWidget(nace);
+    stackAsLaidOut(m_column);
     m_nacePicker = nace;
 }
 

@@ -589,7 +589,8 @@ void ExportsView::remakeFor(const QString& key)
         if (inPage && row->isAncestorOf(QApplication::focusWidget()))
             m_scroll->setFocus(Qt::OtherFocusReason);
         QWidget* made = makeRow(*definition);
-        QLayoutItem* was = row->parentWidget()->layout()->replaceWidget(row, made);
+        QLayout* list = row->parentWidget()->layout();
+        QLayoutItem* was = list->replaceWidget(row, made);
         if (!was) {
             delete made;
             whole = true;
@@ -598,6 +599,8 @@ void ExportsView::remakeFor(const QString& key)
         delete was;
         made->show();
         discardWidget(row);
+        // Made last, the row would be reached by Tab after the page's last control.
+        stackAsLaidOut(list);
     }
     m_scroll->verticalScrollBar()->setValue(scrolled);
     m_rebuilding = false;

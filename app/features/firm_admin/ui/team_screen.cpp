@@ -233,6 +233,8 @@ void TeamScreen::showTab()
         // Before the closing stretch.
         m_column->insertWidget(m_column->count() - 1, shown);
     }
+    // The tab row made again would be reached by Tab after the lists.
+    stackAsLaidOut(m_column);
     if (QWidget* other = m_lists[std::size_t(1 - m_tab)])
         other->hide();
     shown->show();

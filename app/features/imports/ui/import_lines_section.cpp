@@ -15,6 +15,7 @@
 #include "features/imports/logic/import_lines.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
 #include "kit/fields/account_picker.h"
@@ -455,6 +456,8 @@ void ImportLinesSection::syncEditors()
         editor->show();
         ++index;
     }
+    // A new line's editor is made last: Tab would reach it after the section's buttons.
+    stackAsLaidOut(m_editorsLayout);
     showNumbers();
 }
 

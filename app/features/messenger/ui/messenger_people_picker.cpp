@@ -15,6 +15,7 @@
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
@@ -200,6 +201,8 @@ void MessengerPeoplePicker::rebuildRows()
             m_rows->insertWidget(at++, row);
         }
     }
+    // People found later are made last: Tab reaches them where they stand.
+    stackAsLaidOut(m_rows);
     m_open->setText(m_choice.openLabel());
     m_open->setEnabled(m_choice.canOpen());
     // Shrink-wrapped: as tall as its people, scrolling only past a long list.

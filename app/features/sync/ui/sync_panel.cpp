@@ -446,6 +446,8 @@ void SyncPanel::remakeStoreTiles()
             return;
         }
         column->insertWidget(column->indexOf(tile.data()), made);
+        // Made last, the tile would be reached by Tab after the panel's last control.
+        stackAsLaidOut(column);
         tile->deleteLater();
         tile = made;
     };

@@ -17,6 +17,7 @@
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/list_paging.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"
@@ -160,6 +161,8 @@ void PeppolDocumentTable::showRows()
         new DelayedTip(row, kRowTipDelay, [full] { return full; });
         layout->insertWidget(at + 1, row);
     }
+    // Rows shown by "more" are made after the button: Tab reaches them above it, where they stand.
+    stackAsLaidOut(m_layout);
     showRowsLeft(m_more, int(m_types.size()) - m_shown);
 }
 
@@ -540,6 +543,8 @@ AlertDialog* catalogueDialog(ApiClient& api, const DossierToken& token, const QS
                         ++shown->group;
                     }
                 }
+                // Rows shown by "more" are made after the button: Tab reaches them above it.
+                stackAsLaidOut(rows);
                 showRowsLeft(more, shown->left - shown->made);
             };
             rows->addWidget(more, 0, Qt::AlignLeft);

@@ -553,3 +553,40 @@ TEST_F(EntriesViewTest, AChangeToOneRowLeavesTheOtherRowsAsTheyWere)
     ASSERT_TRUE(view->state().selection().isEmpty());
     EXPECT_FALSE(view->state().expanded().has_value());
 }
+
+// A row made again (its box ticked) joins the window's Tab chain at its end: Tab from the row above
+// and Shift+Tab from the row below still reach it where it stands, not after the list's last row.
+TEST_F(EntriesViewTest, TabReachesARowMadeAgainFromItsNeighbours)
+{
+    kv::EntriesView* view = open();
+    auto* scroll = find<QScrollArea>(view, u"entriesScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    QList<QWidget*> rows;
+    for (QWidget* w : scroll->widget()->findChildren<QWidget*>())
+        if (w->objectName().startsWith(u"entryRow_"_s) && w->isVisible())
+            rows.append(w);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    ASSERT_GE(rows.size(), 4);
+    const QPointer<QWidget> ticked = rows.at(2);
+    const QString changed = ticked->objectName();
+    const QString above = rows.at(1)->objectName();
+    const QString below = rows.at(3)->objectName();
+    ticked->findChild<QCheckBox*>(u"entryCheck"_s)->click();
+    kvtest::drainEvents();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !ticked || ticked->isHidden(); })) << "the ticked row was kept";
+    for (const auto& [from, key] : {std::pair{above, Qt::Key_Tab}, std::pair{below, Qt::Key_Backtab}}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab from the row above" : "Shift+Tab from the row below");
+        QWidget* start = find<QWidget>(scroll->widget(), from);
+        start->findChild<QCheckBox*>(u"entryCheck"_s)->setFocus();
+        // Past the row's own controls, to the first one of another row.
+        QWidget* at = QApplication::focusWidget();
+        for (int i = 0; i < 20 && at && (at == start || start->isAncestorOf(at)); ++i) {
+            QTest::keyClick(at, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            at = QApplication::focusWidget();
+        }
+        ASSERT_NE(at, nullptr);
+        EXPECT_TRUE(find<QWidget>(scroll->widget(), changed)->isAncestorOf(at))
+            << "the keyboard went to " << at->objectName().toStdString() << " of "
+            << at->parentWidget()->objectName().toStdString();
+    }
+}

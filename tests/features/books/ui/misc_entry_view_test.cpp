@@ -488,3 +488,36 @@ TEST_F(MiscEntryViewTest, TypingIntoAnyTextFieldAloneOffersMinimise)
         dock().remove(draftId());
     }
 }
+
+// A line added is made after the card's buttons: Tab from the line above and Shift+Tab from the
+// button that added it still reach the new line, not the buttons first.
+TEST_F(MiscEntryViewTest, TabReachesALineAddedFromItsNeighbours)
+{
+    MiscEntryView* view = open();
+    auto* add = view->findChild<QPushButton*>(u"miscAddLine"_s);
+    add->click();
+    kvtest::drainEvents();
+    const std::size_t count = view->rows().size();
+    ASSERT_GE(count, 2u);
+    QWidget* added = view->rows()[count - 1];
+    struct Walk {
+        const char* name;
+        QWidget* from;
+        QWidget* within; // left by the walk
+        Qt::Key key;
+    };
+    MiscEntryRow* above = view->rows()[count - 2];
+    for (const Walk& w : {Walk{"Tab from the line above", above->debit, above, Qt::Key_Tab},
+                          Walk{"Shift+Tab from the button", add, add, Qt::Key_Backtab}}) {
+        SCOPED_TRACE(w.name);
+        w.from->setFocus();
+        ASSERT_TRUE(kvtest::runUntil([&] { return w.from->hasFocus(); }));
+        QWidget* at = QApplication::focusWidget();
+        for (int i = 0; i < 20 && at && (at == w.within || w.within->isAncestorOf(at)); ++i) {
+            QTest::keyClick(at, w.key, w.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            at = QApplication::focusWidget();
+        }
+        ASSERT_NE(at, nullptr);
+        EXPECT_TRUE(added->isAncestorOf(at)) << "the keyboard went to " << at->objectName().toStdString();
+    }
+}

@@ -5,6 +5,7 @@
 // progress dialog in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,6 +253,42 @@ TEST_F(ExportsViewTest, ARowsExportMakesAgainOnlyItsRow)
     EXPECT_EQ(row(u"journals"_s), journals.data());
     EXPECT_EQ(view->findChild<QWidget*>(u"exportsDossierBanner"_s), banner.data());
     EXPECT_EQ(view->findChildren<QWidget*>(u"exportRow_trial-balance"_s).size(), 1);
+}
+
+// The row made again at the end of its export joins the window's Tab chain at its end: Tab from
+// the row above and Shift+Tab from the row below still reach it where it stands.
+TEST_F(ExportsViewTest, TabReachesARowMadeAgainFromItsNeighbours)
+{
+    open(false);
+    ASSERT_NE(row(u"trial-balance"_s), nullptr);
+    // The second row of the card, between two others.
+    QLayout* list = row(u"trial-balance"_s)->parentWidget()->layout();
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (QWidget* w = list->itemAt(i)->widget(); w && w->objectName().startsWith(u"exportRow_"_s))
+            rows << w->objectName();
+    ASSERT_GE(rows.size(), 3);
+    const QString code = rows.at(1).mid(QStringLiteral("exportRow_").size());
+    const QPointer<QWidget> before = row(code);
+    rowButton(code, u"exportRowDownload"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return asked.size() == 1 && view->busyKeys().isEmpty(); }));
+    kvtest::drainEvents();
+    ASSERT_NE(row(code), before.data());
+    for (const auto& [from, key] : {std::pair{rows.at(0), Qt::Key_Tab}, std::pair{rows.at(2), Qt::Key_Backtab}}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab from the row above" : "Shift+Tab from the row below");
+        QWidget* start = view->findChild<QWidget*>(from);
+        ASSERT_NE(start, nullptr);
+        start->findChild<QPushButton*>(u"exportRowDownload"_s)->setFocus();
+        // Past the row's own controls, to the first one of another row.
+        QWidget* at = QApplication::focusWidget();
+        for (int i = 0; i < 20 && at && start->isAncestorOf(at); ++i) {
+            QTest::keyClick(at, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            at = QApplication::focusWidget();
+        }
+        ASSERT_NE(at, nullptr);
+        EXPECT_TRUE(row(code)->isAncestorOf(at)) << "the keyboard went to " << at->objectName().toStdString() << " of "
+                                                 << at->parentWidget()->objectName().toStdString();
+    }
 }
 
 TEST_F(ExportsViewTest, TheDeviceWhenAskedAndTheDirectRoadWithoutARegistry)
