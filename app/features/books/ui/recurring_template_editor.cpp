@@ -23,6 +23,7 @@
 #include "kit/fields/account_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -517,8 +518,9 @@ void RecurringTemplateEditor::refresh()
                             : balanced ? BalanceState::balanced
                                        : BalanceState::difference,
                             m_form.gap());
-    m_create->setEnabled(!m_saving && balanced);
-    m_cancel->setEnabled(!m_saving);
+    // Off while the save runs, each keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_create, !m_saving && balanced);
+    setEnabledKeepingFocus(m_cancel, !m_saving);
     Q_EMIT formChanged();
 }
 

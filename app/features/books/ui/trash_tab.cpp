@@ -20,6 +20,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -171,7 +172,8 @@ void TrashTab::syncToolbar()
 {
     syncChips();
     const bool running = m_state->restoringAll();
-    m_restoreAll->setEnabled(!running && !m_state->restorableItems().empty());
+    // Off while its work runs, a control keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_restoreAll, !running && !m_state->restorableItems().empty());
     m_restoreAll->setIcon(running ? QIcon() : makeIcon(icon::restore, PaletteRole::accent));
     // The busy marks of the rows.
     for (QWidget* row : findChildren<QWidget*>(u"trashRow"_s)) {
@@ -180,9 +182,9 @@ void TrashTab::syncToolbar()
         if (auto* ring = row->findChild<QWidget*>(u"trashBusy"_s))
             ring->setVisible(busy);
         if (auto* restore = row->findChild<QPushButton*>(u"trashRestore"_s))
-            restore->setEnabled(row->property("restorable").toBool() && !busy && !running);
+            setEnabledKeepingFocus(restore, row->property("restorable").toBool() && !busy && !running);
         if (auto* purge = row->findChild<QToolButton*>(u"trashPurge"_s))
-            purge->setEnabled(!busy && !running);
+            setEnabledKeepingFocus(purge, !busy && !running);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -157,7 +158,8 @@ void PeppolParticipantDialog::refreshContent()
 {
     m_mark->setRegistered(m_result ? m_result->registered : m_party.peppolRegistered.value_or(false));
     m_ring->setVisible(m_busy);
-    m_refresh->setEnabled(!m_busy);
+    // Off while the look-up runs, it keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_refresh, !m_busy);
     if (m_shown) {
         m_body->removeWidget(m_shown);
         m_shown->deleteLater();

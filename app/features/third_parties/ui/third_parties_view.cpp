@@ -37,6 +37,7 @@
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -587,7 +588,8 @@ void ThirdPartiesView::applyState()
     m_deleteButton->setText(Strings::of(u"third_parties.delete_selected"_s, {{u"count"_s, count}}));
     m_csvButton->setEnabled(canActOnSelection());
     m_deleteButton->setEnabled(canActOnSelection());
-    m_peppolButton->setEnabled(!m_checking);
+    // Off while the check runs, it keeps the keyboard it had for when the answers are in.
+    setEnabledKeepingFocus(m_peppolButton, !m_checking);
     m_peppolButton->setText(m_checking && m_total > 0 ? Strings::of(
                                 u"third_parties.peppol_checking"_s,
                                 {{u"done"_s, QString::number(m_done)}, {u"total"_s, QString::number(m_total)}})

@@ -18,6 +18,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -248,7 +249,8 @@ void ThirdPartyActivityTab::redraw()
         facts << actText(u"activity.changed_at"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*changedAt)}});
     m_facts->setText(facts.join(u" · "_s));
     m_check->setText(m_checking ? actText(u"activity.checking"_s) : actText(u"activity.check_now"_s));
-    m_check->setEnabled(!m_checking && m_party.id >= 1);
+    // Off while the check runs, it keeps the keyboard it had for when the answer is in.
+    setEnabledKeepingFocus(m_check, !m_checking && m_party.id >= 1);
     const std::int64_t after = m_history ? m_history->documentsAfterCessation : 0;
     m_cessation->setVisible(after > 0);
     m_cessation->setText(

@@ -413,6 +413,60 @@ TEST_F(HistoryViewTest, TheTrashRestoresAndPurges)
     }));
 }
 
+// The trash's controls, pressed from the keyboard, are off while their answer comes: a row's
+// restore and purge the service refuses stay, as does "restore all" after a partial restore, and
+// the keyboard is back on the one pressed rather than on the next row or the search field.
+TEST_F(HistoryViewTest, TheTrashControlsGetTheKeyboardBackOnceAnswered)
+{
+    HistoryView* view = openView();
+    view->showTab(1);
+    TrashTab* trash = view->trashTab();
+    ASSERT_TRUE(kvtest::runUntil([&] { return trash->findChildren<QWidget*>(u"trashRow"_s).size() == 5; }));
+    const auto rowControl = [&](const QString& key, const QString& name) -> QWidget* {
+        for (QWidget* row : trash->findChildren<QWidget*>(u"trashRow"_s))
+            if (row->property("itemKey") == key)
+                return row->findChild<QAbstractButton*>(name);
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        QString key;        // the row, none for the toolbar's button
+        QString control;
+        std::string refused; // the service's path refused once, none for none
+        QStringList dialogs; // the questions confirmed first
+    };
+    const Case cases[] = {
+        {"a row's restore refused", u"journals-9001"_s, u"trashRestore"_s, "/trash/journals/9001/restore", {}},
+        {"a row's purge refused", u"documents-9005"_s, u"trashPurge"_s, "/trash/documents/9005",
+         {u"trashPurgeConfirm"_s, u"trashPurgeFinal"_s}},
+        {"restore all, one of them refused", {}, u"trashRestoreAll"_s, "", {u"trashRestoreAllConfirm"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBar::hideCurrent(window.get());
+        if (!c.refused.empty())
+            service().forceStatus(path(c.refused), 409, 1);
+        QWidget* control = c.key.isEmpty() ? trash->restoreAllButton() : rowControl(c.key, c.control);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(kvtest::pressFromKeyboard(control));
+        for (const QString& name : c.dialogs) {
+            AlertDialog* ask = nullptr;
+            ASSERT_TRUE(kvtest::runUntil([&] {
+                ask = topDialog<AlertDialog>();
+                return ask && ask->objectName() == name;
+            }));
+            ask->findChild<QPushButton*>(u"confirm"_s)->click();
+        }
+        ASSERT_FALSE(barText().isEmpty());
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return !trash->state().busyKey() && !trash->state().restoringAll() && !trash->state().query().loading() &&
+                   control->isEnabled();
+        }));
+        kvtest::drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), control) << "the keyboard went to " << kvtest::keyboardPlace();
+    }
+}
+
 // The trash's chips are made again only when what they show changes: a row's restore running
 // leaves them the same widgets, unstyled again, and a chip chosen with Space keeps the keyboard in
 // its place, made once for its answer (they were made again at every change of the tab, and twice

@@ -337,6 +337,65 @@ TEST_F(RecurringDialogTest, GeneratingAllKeepsTheKeyboardOnItsButton)
     EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
 }
 
+// A row's generation and deletion, pressed from the keyboard and refused by the service, are off
+// while their answer comes (the generation hidden under the row's spinner): the keyboard is back
+// on the button pressed once the row answers, rather than on the next row's controls.
+TEST_F(RecurringDialogTest, ARowsRefusedWorkGivesTheKeyboardBackToItsButton)
+{
+    open();
+    struct Case {
+        const char* what;
+        std::int64_t id;
+        QString control;
+        std::string refused;
+        bool confirmed; // asked first
+    };
+    const Case cases[] = {
+        {"generate one", 901, u"recurringGenerate"_s, "/recurring-entries/901/generate", false},
+        {"delete", 902, u"recurringDelete"_s, "/recurring-entries/902", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBar::hideCurrent(window.get());
+        service().forceStatus(path(c.refused), 409, 1);
+        QWidget* button = inRow<QToolButton>(c.id, c.control);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(kvtest::pressFromKeyboard(button));
+        if (c.confirmed) {
+            AlertDialog* confirm = nullptr;
+            ASSERT_TRUE(kvtest::runUntil([&] {
+                return (confirm = kvtest::topmostOf<AlertDialog>(window.get(), nav))
+                       && confirm->objectName() == u"recurringDeleteConfirm"_s;
+            }));
+            confirm->findChild<QPushButton*>(u"confirm"_s)->click();
+        }
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return !snackText().isEmpty() && !panel->state().workingId() && button->isEnabled(); }));
+        kvtest::drainEvents();
+        EXPECT_TRUE(listed(c.id));
+        EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
+    }
+}
+
+// The editor's Create, pressed from the keyboard, is off while the save goes: refused, the
+// keyboard is back on it, rather than on the editor's next control.
+TEST_F(RecurringDialogTest, ARefusedCreateGivesTheKeyboardBackToItsButton)
+{
+    open();
+    RecurringTemplateEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->findChild<QLineEdit*>(u"recurringEditorLabel"_s), u"Loyer bureau Namur"_s);
+    fillLine(editor, 0, u"61"_s, u"100"_s, {});
+    fillLine(editor, 1, u"55"_s, {}, u"100"_s);
+    QWidget* create = editor->createButton();
+    ASSERT_TRUE(create->isEnabled());
+    service().forceStatus(path("/recurring-entries"), 409, 1);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(create));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !editorError(editor).isEmpty() && create->isEnabled(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), create) << "the keyboard went to " << kvtest::keyboardPlace();
+}
+
 TEST_F(RecurringDialogTest, ToggleDeleteAndUndo)
 {
     open();

@@ -46,6 +46,7 @@
 #include "services/endpoints/companies.h"
 #include "services/endpoints/third_parties.h"
 #include "services/http/rate_limit_retry.h"
+#include "support/keyboard_place.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/pinned_zone.h"
@@ -552,6 +553,55 @@ TEST_F(ThirdPartiesViewTest, APeppolMarkLooksThePartyUpAndAChangedRegistrationRe
     ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(path("/third-parties")).size() > lists; }));
     EXPECT_TRUE(view->peppolResults().isEmpty());
     EXPECT_EQ(service().requestsTo(lookup).size(), 1u);
+}
+
+// The bulk Peppol check and a party's Peppol look-up again, pressed from the keyboard and refused
+// by the service, are off while they wait: the keyboard is back on the button pressed, rather
+// than on the list's next control or the dialog's Close.
+TEST_F(ThirdPartiesViewTest, ARefusedPeppolCheckGivesTheKeyboardBackToItsButton)
+{
+    open(seed().partyList.token);
+    {
+        SCOPED_TRACE("the bulk check");
+        service().forceAnswer(path("/third-parties/peppol/check-all"),
+                              {.status = 503, .message = "Annuaire Peppol indisponible"}, 1);
+        auto* button = view->findChild<QPushButton*>(u"thirdPartiesPeppolCheck"_s);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(kvtest::pressFromKeyboard(button));
+        EXPECT_EQ(barText(), u"Annuaire Peppol indisponible"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !view->checking() && button->isEnabled(); }));
+        kvtest::drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
+        MessageBar::hideCurrent(view);
+    }
+    {
+        SCOPED_TRACE("a party's look-up again");
+        const auto& rows = view->visibleRows();
+        const auto marked =
+            std::find_if(rows.begin(), rows.end(), [](const ThirdParty& p) { return p.peppolRegistered; });
+        ASSERT_NE(marked, rows.end()) << "no party with a Peppol state";
+        const auto& columns = view->grid()->columns();
+        const auto peppol =
+            std::find_if(columns.begin(), columns.end(), [](const GridColumn& c) { return c.key == u"peppol"_s; });
+        ASSERT_NE(peppol, columns.end());
+        const std::string lookup = path("/third-parties/" + std::to_string(marked->id) + "/peppol");
+        EXPECT_TRUE(view->grid()->callbacks().interceptCellTap(int(marked - rows.begin()),
+                                                               int(peppol - columns.begin()), {}));
+        QPointer<PeppolParticipantDialog> dialog;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            dialog = window->findChild<PeppolParticipantDialog*>();
+            return dialog && !dialog->isBusy() && service().requestsTo(lookup).size() == 1;
+        }));
+        nav->finishAnimations();
+        service().forceStatus(lookup, 409, 1);
+        auto* refresh = dialog->findChild<QPushButton*>(u"peppolParticipantRefresh"_s);
+        ASSERT_NE(refresh, nullptr);
+        ASSERT_TRUE(kvtest::pressFromKeyboard(refresh));
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return service().requestsTo(lookup).size() >= 2 && !dialog->isBusy() && refresh->isEnabled(); }));
+        kvtest::drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), refresh) << "the keyboard went to " << kvtest::keyboardPlace();
+    }
 }
 
 TEST_F(ThirdPartiesViewTest, AgedBalanceAtADate)

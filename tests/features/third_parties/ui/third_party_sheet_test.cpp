@@ -746,6 +746,29 @@ TEST_F(ThirdPartySheetTest, AnActivityCheckComesBackOnCloseAndTheMinimiseButtonD
     EXPECT_EQ(dock.sheets().front().title, u"Tiers · "_s + party(id).name);
 }
 
+// The activity tab's check, pressed from the keyboard and refused by the service, is off while it
+// waits: the keyboard is back on it, rather than on the tab's next control.
+TEST_F(ThirdPartySheetTest, ARefusedActivityCheckGivesTheKeyboardBackToItsButton)
+{
+    const std::int64_t id = books().firstSupplier;
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(3);
+    ThirdPartyActivityTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyActivityTab*>();
+        return tab && tab->history().has_value();
+    }));
+    const std::string check = path("/third-parties/" + std::to_string(id) + "/activity-check");
+    service().forceStatus(check, 409, 1);
+    auto* button = tab->findChild<QPushButton*>(u"tpActivityCheck"_s);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(kvtest::pressFromKeyboard(button));
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return service().requestsTo(check).size() == 1u && !tab->isChecking() && button->isEnabled(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard went to " << kvtest::keyboardPlace();
+}
+
 // Each check of the history says when, by what, what it found and what changed; a source the
 // service names otherwise reads as the nightly one.
 TEST_F(ThirdPartySheetTest, TheActivityHistoryRowsTellEachCheck)
