@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -936,6 +937,47 @@ TEST_F(VatViewTest, AnActionTakenFromTheKeyboardKeepsTheKeyboardInItsRow)
         })) << "the keyboard is on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     }
+}
+
+// The year and the selected return read again bring nothing new: the page and its detail stay
+// as they stand, and a press begun on one of the detail's buttons before the re-read ends in
+// its click, the keyboard still on it.
+TEST_F(VatViewTest, ARereadThatBringsNothingNewKeepsTheDetailAndThePressInProgress)
+{
+    open(kvts::kVatQuarterlyDossier);
+    window->activateWindow();
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(period(1).declaration.has_value());
+    const std::string detailPath = path("/vat-declarations/" + std::to_string(period(1).declaration->id));
+    view->select(1);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        QPushButton* recompute = detailButton(u"vatRecompute"_s);
+        return view->detail().has_value() && recompute && recompute->isVisible();
+    }));
+    kvtest::drainEvents();
+    const auto controls = [&] {
+        auto* detail = view->findChild<QWidget*>(u"vatDetail"_s);
+        return detail ? detail->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+    };
+    const QList<QAbstractButton*> before = controls();
+    QPointer<QPushButton> pressed = detailButton(u"vatRecompute"_s);
+    pressed->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicks(pressed.data(), &QAbstractButton::clicked);
+    QTest::keyPress(pressed, Qt::Key_Space);
+    ASSERT_TRUE(pressed->isDown());
+
+    const std::size_t reads = service().requestsTo(detailPath).size();
+    view->reload();
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(detailPath).size() > reads; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controls(), before) << "the detail was made again";
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(QApplication::focusWidget(), pressed.data());
+    EXPECT_TRUE(pressed->isDown());
+    QTest::keyRelease(pressed, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 1);
+    ASSERT_TRUE(settled());
 }
 
 // The period cards are as wide as their buttons and chip need in every language: a monthly
