@@ -980,6 +980,71 @@ TEST_F(VatViewTest, ARereadThatBringsNothingNewKeepsTheDetailAndThePressInProgre
     ASSERT_TRUE(settled());
 }
 
+// The movements' dialog makes its content again when its read answers, here after a retry
+// pressed from the keyboard: the old content leaves at once (no control of it stays shown beside
+// the new one for a Tab to reach), and a retry that fails again leaves the keyboard on the retry
+// now standing in the dialog, not nowhere.
+TEST_F(VatViewTest, TheMovementsMadeAgainLeaveNoOldControlAndKeepTheKeyboard)
+{
+    open(kvts::kVatMonthlyDossier);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const std::string reads = path("/vat-declarations/") + "*";
+    struct Case {
+        const char* what;
+        bool failsAgain;
+    };
+    const Case cases[] = {{"the retry failing again", true}, {"the retry answered", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().forceStatus(reads, 422, 1);
+        launch(view->openGrid(period(1), u"54"_s), u"test grid"_s);
+        VatMovementsDialog* movements = nullptr;
+        const auto retries = [&] {
+            std::vector<QPushButton*> shown;
+            for (QPushButton* b : movements->findChildren<QPushButton*>(u"vatMovementsRetry"_s))
+                if (b->isVisibleTo(movements))
+                    shown.push_back(b);
+            return shown;
+        };
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            movements = dialog<VatMovementsDialog>();
+            return movements && retries().size() == 1;
+        }));
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        const QPointer<QPushButton> old = retries().front();
+        old->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(old->hasFocus());
+        if (c.failsAgain)
+            service().forceStatus(reads, 422, 1);
+        QTest::keyClick(old, Qt::Key_Space);
+        // Looked at every turn until the new content stands: the old never shows beside it.
+        bool both = false;
+        const auto madeAgain = [&] {
+            const std::vector<QPushButton*> shown = retries();
+            const bool fresh = c.failsAgain ? std::ranges::any_of(shown, [&](QPushButton* b) { return b != old; })
+                                            : movements->movements() != nullptr;
+            both = both || (fresh && old && old->isVisibleTo(movements));
+            return fresh;
+        };
+        ASSERT_TRUE(kvtest::runUntil(madeAgain));
+        kvtest::drainEvents();
+        EXPECT_FALSE(both) << "the old content stayed shown beside the new one";
+        EXPECT_EQ(retries().size(), c.failsAgain ? 1u : 0u);
+        if (c.failsAgain) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr) << "the keyboard went nowhere";
+            EXPECT_EQ(focused, retries().front()) << focused->objectName().toStdString();
+        }
+        const std::size_t routes = nav->routes().size();
+        nav->pop();
+        nav->finishAnimations();
+        ASSERT_TRUE(kvtest::runUntil([&] { return nav->routes().size() < routes; }));
+        kvtest::drainEvents();
+    }
+}
+
 // The period cards are as wide as their buttons and chip need in every language: a monthly
 // year in Dutch words its buttons longest, and a card narrower than them cut them at its edge.
 TEST_F(VatViewTest, EveryPeriodCardHoldsItsButtonsAndChipWholeInEveryLanguage)
