@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "kit/controls/motion.h"
@@ -127,8 +128,11 @@ void LiveResultsBase::refresh()
     // None: the rows shown already show this value (the builder says so only over its own rows).
     // They stay, and the press in progress on one of their controls with them.
     if (!rows) {
-        if (!m_outgoing)
-            traceSettled();
+        // Told once those who follow the same answer have shown it too, as a new body is.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_outgoing)
+                traceSettled();
+        });
         return;
     }
     replaceBody(rows, Body::rows);

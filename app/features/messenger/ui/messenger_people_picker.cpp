@@ -15,6 +15,7 @@
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
@@ -134,8 +135,7 @@ void MessengerPeoplePicker::rebuildRows()
     const Palette& palette = Palette::current();
     while (m_rows->count() > 1) {
         QLayoutItem* item = m_rows->takeAt(0);
-        if (QWidget* w = item->widget())
-            w->deleteLater();
+        discardWidget(item->widget());
         delete item;
     }
     m_search->setVisible(m_people && PeopleChoice::showsSearch(m_people->size()));

@@ -1122,6 +1122,9 @@ QWidget* VatView::buildContent(const VatYear& year)
                       && m_detailArea && standing && standing->isAncestorOf(m_detailArea->parentWidget());
     if (kept) {
         refillDetail();
+        // The state follows every answer, as it does a page made again.
+        QMetaObject::invokeMethod(
+            this, [this] { applyState(); }, Qt::QueuedConnection);
         return nullptr;
     }
     m_periods = year.periods;
