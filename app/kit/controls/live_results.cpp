@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "kit/controls/motion.h"
@@ -73,8 +74,10 @@ void LiveResultsBase::retranslate()
 {
     if (!m_query)
         return;
-    if (m_body == Body::rows && hasValue())
-        replaceBody(buildRows(), Body::rows);
+    if (m_body == Body::rows && hasValue()) {
+        if (QWidget* rows = buildRows())
+            replaceBody(rows, Body::rows);
+    }
     else if (m_body == Body::error && hasError())
         replaceBody(new ErrorMessage(errorText(), m_retry, m_area), Body::error);
 }
@@ -121,7 +124,18 @@ void LiveResultsBase::refresh()
     // Rows built from an older value while a run is in flight (a view made mid-run) belong to
     // no generation: that run's own answer must still replace them.
     m_rowsGeneration = accepted ? m_query->generation() : -1;
-    replaceBody(buildRows(), Body::rows);
+    QWidget* rows = buildRows();
+    // None: the rows shown already show this value (the builder says so only over its own rows).
+    // They stay, and the press in progress on one of their controls with them.
+    if (!rows) {
+        // Told once those who follow the same answer have shown it too, as a new body is.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_outgoing)
+                traceSettled();
+        });
+        return;
+    }
+    replaceBody(rows, Body::rows);
 }
 
 void LiveResultsBase::replaceBody(QWidget* incoming, Body kind)

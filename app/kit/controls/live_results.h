@@ -88,6 +88,8 @@ private:
 template <typename T>
 class LiveResults : public LiveResultsBase {
 public:
+    // Makes the rows of a value. Over rows it made, it may answer none when they already show
+    // what the value would: they stay as they are (a re-read that brought nothing new).
     using Builder = std::function<QWidget*(const T&)>;
 
     LiveResults(LiveQuery<T>* query, Builder builder, std::function<void()> retry = {}, QWidget* parent = nullptr)

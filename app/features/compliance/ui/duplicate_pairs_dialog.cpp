@@ -11,6 +11,7 @@
 #include "features/compliance/logic/quality_pairs.h"
 #include "features/documents/logic/document_pair_resolver.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -115,11 +116,8 @@ void DuplicatePairsDialog::showState()
     // and gives it to the new list's first pair.
     if (const QWidget* focused = QApplication::focusWidget(); focused && focused != m_refresh && isAncestorOf(focused))
         setFocus(Qt::OtherFocusReason);
-    while (QLayoutItem* item = m_body->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    // The old list leaves at once: left standing until its deletion, a Tab could still reach it.
+    clearLayout(m_body);
     m_refresh->setEnabled(m_pairs.has_value() || m_error.has_value());
     if (m_error) {
         auto* error = new ErrorMessage(*m_error, [this] { launch(load(), u"duplicate pairs"_s); });

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/fields/lookup_kit.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -240,11 +241,7 @@ void NaceCodePicker::rebuildChips()
     if (!m_chips)
         return;
     QLayout* lay = m_chips->layout();
-    while (QLayoutItem* item = lay->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(lay);
     const Palette& pal = Palette::current();
     if (m_values.empty()) {
         lay->addWidget(plainLabel(Strings::of(u"nace.none"_s), kit::font(12), pal.inkMuted(), m_chips));

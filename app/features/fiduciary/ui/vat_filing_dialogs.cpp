@@ -12,6 +12,7 @@
 #include "features/fiduciary/ui/fidu_warnings.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
@@ -186,11 +187,7 @@ void VatOptionsDialog::applyState()
     const bool showForm = !m_loading || m_failure;
     m_pages->setCurrentWidget(showForm ? m_form : m_spinner);
     m_save->setEnabled(!m_loading && !m_saving);
-    while (QLayoutItem* item = m_failureArea->takeAt(0)) {
-        if (QWidget* old = item->widget())
-            old->deleteLater();
-        delete item;
-    }
+    clearLayout(m_failureArea);
     if (m_failure)
         m_failureArea->addWidget(new FiduWarnings({*m_failure}, true));
     placeAgain();

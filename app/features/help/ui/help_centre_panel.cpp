@@ -18,6 +18,7 @@
 #include "features/help/ui/help_html_view.h"
 #include "features/help/ui/help_services.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
@@ -113,11 +114,7 @@ private:
 
 void clearColumn(QVBoxLayout* column)
 {
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearLayout(column);
 }
 
 QLabel* homeHeading(const QString& key, QWidget* parent)

@@ -15,6 +15,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
@@ -181,11 +182,7 @@ void InvoiceInboxCard::retranslate()
 
 void InvoiceInboxCard::showJournals()
 {
-    while (QLayoutItem* item = m_journalRows->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_journalRows);
     if (m_journals.empty()) {
         auto* none = styledLabel(QString(), TextStyle::bodyMedium,
                                  {.wrap = true, .tone = TextTone::muted, .parent = m_settingsPage});

@@ -135,8 +135,7 @@ void MessengerPeoplePicker::rebuildRows()
     const Palette& palette = Palette::current();
     while (m_rows->count() > 1) {
         QLayoutItem* item = m_rows->takeAt(0);
-        if (QWidget* w = item->widget())
-            w->deleteLater();
+        discardWidget(item->widget());
         delete item;
     }
     m_search->setVisible(m_people && PeopleChoice::showsSearch(m_people->size()));

@@ -22,6 +22,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/card_shadow.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
@@ -267,6 +268,9 @@ void DocumentEditorDialog::rebuildForm()
 {
     const Palette& palette = Palette::current();
     const quint64 generation = ++m_formGeneration;
+    // The keyboard stays at its place in the form made again (a line added or removed from its
+    // own button): the old form going would hand it to whatever follows in the window.
+    const FocusKeep keep(m_formFocus, this, {m_formScroll});
     const int previousScroll = m_formScroll->widget() ? m_formScroll->verticalScrollBar()->value() : 0;
     const std::vector<QPointer<QWidget>> previousCards = std::move(m_lineCards);
     m_lineCards.clear();
@@ -280,9 +284,9 @@ void DocumentEditorDialog::rebuildForm()
         column->addStretch(1);
         column->addWidget(new Spinner, 0, Qt::AlignCenter);
         column->addStretch(1);
-        // The old rows go once the event that asked is over: one of them may be answering it.
-        if (QWidget* old = m_formScroll->takeWidget())
-            old->deleteLater();
+        // The old rows leave at once and go once the event that asked is over: one of them may be
+        // answering it.
+        discardWidget(m_formScroll->takeWidget());
         m_formScroll->setWidget(content);
         return;
     }
@@ -392,9 +396,9 @@ void DocumentEditorDialog::rebuildForm()
         column->addWidget(totalsBlock(), 0, Qt::AlignRight);
     }
     column->addStretch(1);
-    // The old rows go once the event that asked is over: one of them may be answering it.
-    if (QWidget* old = m_formScroll->takeWidget())
-        old->deleteLater();
+    // The old rows leave at once and go once the event that asked is over: one of them may be
+    // answering it.
+    discardWidget(m_formScroll->takeWidget());
     m_formScroll->setWidget(content);
     m_formScroll->verticalScrollBar()->setValue(previousScroll);
     refreshAmounts();
@@ -625,9 +629,10 @@ void DocumentEditorDialog::refreshAmounts(std::optional<int> changed)
 void DocumentEditorDialog::rebuildPreview()
 {
     QLayout* column = m_previewPane->layout();
+    // The old placeholder leaves at once; the document's view stays, laid in again below.
     while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget() && item->widget() != m_pdf)
-            item->widget()->deleteLater();
+        if (QWidget* w = item->widget(); w && w != m_pdf)
+            discardWidget(w);
         delete item;
     }
     const auto placeholder = [](const QString& text) {

@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/sales/logic/document_editor_model.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "models/account_chart.h"
 #include "models/company.h"
@@ -100,6 +101,8 @@ private:
 
     QWidget* m_formPane = nullptr;
     QScrollArea* m_formScroll = nullptr;
+    // The keyboard's place across the form made again.
+    FocusHold m_formFocus;
     QWidget* m_previewPane = nullptr;
     QPointer<PdfView> m_pdf;
     QWidget* m_sideBySide = nullptr;

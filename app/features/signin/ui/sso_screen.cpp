@@ -11,6 +11,7 @@
 #include "features/signin/ui/login_approval_screen.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -288,11 +289,7 @@ void SsoScreen::rebuildProposal()
 {
     m_proposalShown = true;
     QLayout* rows = m_proposal->layout();
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(rows);
     const std::optional<Json>& prefill = m_flow->firmProposal();
     const SsoProposal proposal = describeSsoProposal(prefill ? *prefill : Json::object());
 

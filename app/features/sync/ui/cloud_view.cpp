@@ -21,6 +21,7 @@
 #include "features/sync/ui/cloud_sync_dialog.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/press_tracker.h"
 #include "kit/controls/save_feedback.h"
@@ -816,11 +817,7 @@ void CloudView::rebuild()
 
 void CloudView::rebuildChips()
 {
-    while (QLayoutItem* item = m_chipsLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_chipsLayout);
     if (!m_compact)
         return;
     QPointer<CloudView> self(this);
@@ -922,11 +919,7 @@ void CloudView::rebuildList()
     for (const Json& document : m_items)
         keys << rowKey(json::int_(json::at(document, "id")));
     m_selection->setVisibleKeys(keys);
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_rowsLayout);
     if (m_items.empty()) {
         auto* empty = textLabel(Strings::of(m_search->text().isEmpty() ? u"cloud.empty"_s : u"cloud.no_result"_s),
                                 {.wrap = true});

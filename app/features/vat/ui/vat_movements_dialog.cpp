@@ -156,11 +156,10 @@ QCoro::Task<void> VatMovementsDialog::load()
     }
     if (!self)
         co_return;
-    while (QLayoutItem* item = m_box->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    // What stood there (the spinner, the failure and its retry) leaves at once, the keyboard kept
+    // in the dialog: hidden on the retry, it would go to whatever follows in the window.
+    const FocusKeep keep(m_focus, this, {m_box->parentWidget()});
+    clearLayout(m_box);
     if (!detail) {
         auto* panel = new QWidget;
         auto* column = new QVBoxLayout(panel);
@@ -176,6 +175,7 @@ QCoro::Task<void> VatMovementsDialog::load()
         column->addWidget(retry, 0, Qt::AlignCenter);
         column->addStretch(1);
         m_box->addWidget(panel);
+        showAddedNow(m_box);
         co_return;
     }
     const DateFormat dates = dateFormat();
@@ -183,6 +183,7 @@ QCoro::Task<void> VatMovementsDialog::load()
                                [](Decimal v) { return vatAmountText(v); }};
     m_movements = std::make_unique<VatMovements>(std::move(*detail), formats);
     m_box->addWidget(buildBody());
+    showAddedNow(m_box);
     rebuild();
 }
 

@@ -27,6 +27,7 @@
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/narrow_form_watch.h"
@@ -156,6 +157,47 @@ QLabel* vatChip(const QString& text, Tone tone)
 QString vatEntryRef(const std::optional<JournalEntry>& entry)
 {
     return entry ? entry->journal.code + u' ' + entry->formattedNumber() : u"-"_s;
+}
+
+// What a return or a period shows, written out so that two re-reads compare.
+void writeGrids(ShownLook& look, const VatGrids& grids)
+{
+    look << std::int64_t(grids.entries.size());
+    for (const auto& [grid, amount] : grids.entries)
+        look << grid << amount.toJson();
+}
+
+QString instantText(const std::optional<QDateTime>& instant)
+{
+    return instant ? instant->toString(Qt::ISODateWithMs) : u"-"_s;
+}
+
+void writeDeclaration(ShownLook& look, const std::optional<VatDeclaration>& d)
+{
+    if (!d) {
+        look << u"-"_s;
+        return;
+    }
+    look << d->id << d->period << d->status;
+    writeGrids(look, d->grids);
+    look << d->amountDue.toJson() << d->amountRefund.toJson() << d->warnings.join(u'\x1e') << instantText(d->validatedAt)
+         << instantText(d->submittedAt) << d->submissionReference;
+    if (d->journalEntry)
+        look << d->journalEntry->id << vatEntryRef(d->journalEntry) << d->journalEntry->status;
+    else
+        look << u"-"_s;
+}
+
+void writePeriod(ShownLook& look, const VatPeriodCard& c)
+{
+    look << c.period << c.label << instantText(c.startsOn) << instantText(c.endsOn);
+    writeDeclaration(look, c.declaration);
+    if (c.preview) {
+        writeGrids(look, c.preview->grids);
+        look << c.preview->amountDue.toJson() << c.preview->amountRefund.toJson() << c.preview->warnings.join(u'\x1e');
+    } else {
+        look << u"-"_s;
+    }
 }
 
 // Lays the period cards out as the width allows, rows as high as their tallest card.
@@ -1067,6 +1109,24 @@ QCoro::Task<void> VatView::openGrid(VatPeriodCard card, QString grid)
 
 QWidget* VatView::buildContent(const VatYear& year)
 {
+    // A re-read that brings nothing new leaves the page as it stands, and its detail unless
+    // the detail's own return changed: made again, they would swallow the press in progress on
+    // one of their buttons.
+    ShownLook look;
+    look << std::int64_t(m_year) << year.periodType << std::int64_t(year.periods.size());
+    for (const VatPeriodCard& c : year.periods)
+        writePeriod(look, c);
+    look << std::int64_t(m_narrow ? 1 : 0) << std::int64_t(m_listingBusy ? 1 : 0) << shownSettings();
+    QWidget* standing = m_results ? m_results->bodyWidget() : nullptr;
+    const bool kept = look.isShownIn(m_pageShown) && m_results && m_results->body() == LiveResultsBase::Body::rows
+                      && m_detailArea && standing && standing->isAncestorOf(m_detailArea->parentWidget());
+    if (kept) {
+        refillDetail();
+        // The state follows every answer, as it does a page made again.
+        QMetaObject::invokeMethod(
+            this, [this] { applyState(); }, Qt::QueuedConnection);
+        return nullptr;
+    }
     m_periods = year.periods;
     m_actionButtons.clear();
     m_cards.clear();
@@ -1222,28 +1282,40 @@ QWidget* VatView::actions(const VatPeriodCard& c, bool compact)
     return holder;
 }
 
+QString VatView::shownSettings() const
+{
+    // The language, the zone the times are told in and the way dates are written.
+    return AppLocale::instance().code.value() + u'|' + Session::zoneOf(m_session) + u'|'
+           + dateFormat().format(QDate(2001, 2, 3));
+}
+
 void VatView::refillDetail()
 {
     if (!m_detailArea)
         return;
+    // The detail is made again only when what it shows changed: a re-read of the return that
+    // brings nothing new leaves its buttons, and the press in progress on one of them.
+    const VatPeriodCard* shownCard = m_selected ? card(*m_selected) : nullptr;
+    ShownLook look;
+    look << std::int64_t(shownCard ? 1 : 0);
+    if (shownCard)
+        writePeriod(look, *shownCard);
+    writeDeclaration(look, m_detail);
+    look << std::int64_t(m_narrow ? 1 : 0) << shownSettings();
+    if (look.isShownIn(m_detailShown) && m_detailShownIn == m_detailArea)
+        return;
+    m_detailShownIn = m_detailArea;
     if (QWidget* focused = QApplication::focusWidget();
         !m_actionPlace && focused && m_detailArea->parentWidget()->isAncestorOf(focused))
         holdActionPlace();
-    while (QLayoutItem* item = m_detailArea->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
+    for (int i = 0; i < m_detailArea->count(); ++i)
+        if (QWidget* w = m_detailArea->itemAt(i)->widget())
             for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
                 std::erase_if(m_actionButtons, [b](const QPointer<QAbstractButton>& p) { return p == b; });
-            // One of its buttons may be the one whose click is being handled.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (!m_selected)
-        return;
-    if (const VatPeriodCard* c = card(*m_selected))
-        m_detailArea->addWidget(detailCard(*c));
+    // Out at once, deleted later: one of its buttons may be the one whose click is being handled.
+    clearLayout(m_detailArea);
+    if (shownCard)
+        m_detailArea->addWidget(detailCard(*shownCard));
     giveActionPlaceBack();
 }
 

@@ -7,6 +7,7 @@
 //
 // One period action runs at a time: while it does, every action button of the screen is off,
 // but the client listing can still be downloaded.
+#include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 
@@ -106,6 +107,8 @@ private:
     QWidget* listingCard();
     QWidget* listingTable(const ClientListing& listing);
     void refillDetail();
+    // What else than the values the page shows writes it: language, zone, date format.
+    QString shownSettings() const;
     // The keyboard on an action that turns off, or whose card or detail is made again, would
     // go to the next control that takes it (the listing's XML button, the sidebar): its place
     // (which period, card or detail, which action in the row) is kept, and given back to the
@@ -146,6 +149,11 @@ private:
     std::vector<std::pair<std::int64_t, QPointer<QWidget>>> m_cardSpinners;
     std::vector<std::pair<std::int64_t, QPointer<QWidget>>> m_cardChips;
     QPointer<QVBoxLayout> m_detailArea;
+    // What the page and the detail show, as last made (`ShownLook`), and the area the detail's
+    // look was made in: a page made again makes its detail again too.
+    QByteArray m_pageShown;
+    QByteArray m_detailShown;
+    QPointer<QVBoxLayout> m_detailShownIn;
     QPointer<QAbstractButton> m_listingButton;
     QPointer<QWidget> m_listingSpinner;
     QPointer<QWidget> m_listingHint;

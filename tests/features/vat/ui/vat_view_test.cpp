@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -935,6 +936,112 @@ TEST_F(VatViewTest, AnActionTakenFromTheKeyboardKeepsTheKeyboardInItsRow)
             return focused && now && now->isAncestorOf(focused);
         })) << "the keyboard is on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
+}
+
+// The year and the selected return read again bring nothing new: the page and its detail stay
+// as they stand, and a press begun on one of the detail's buttons before the re-read ends in
+// its click, the keyboard still on it.
+TEST_F(VatViewTest, ARereadThatBringsNothingNewKeepsTheDetailAndThePressInProgress)
+{
+    open(kvts::kVatQuarterlyDossier);
+    window->activateWindow();
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(period(1).declaration.has_value());
+    const std::string detailPath = path("/vat-declarations/" + std::to_string(period(1).declaration->id));
+    view->select(1);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        QPushButton* recompute = detailButton(u"vatRecompute"_s);
+        return view->detail().has_value() && recompute && recompute->isVisible();
+    }));
+    kvtest::drainEvents();
+    const auto controls = [&] {
+        auto* detail = view->findChild<QWidget*>(u"vatDetail"_s);
+        return detail ? detail->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+    };
+    const QList<QAbstractButton*> before = controls();
+    QPointer<QPushButton> pressed = detailButton(u"vatRecompute"_s);
+    pressed->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicks(pressed.data(), &QAbstractButton::clicked);
+    QTest::keyPress(pressed, Qt::Key_Space);
+    ASSERT_TRUE(pressed->isDown());
+
+    const std::size_t reads = service().requestsTo(detailPath).size();
+    view->reload();
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(detailPath).size() > reads; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controls(), before) << "the detail was made again";
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(QApplication::focusWidget(), pressed.data());
+    EXPECT_TRUE(pressed->isDown());
+    QTest::keyRelease(pressed, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 1);
+    ASSERT_TRUE(settled());
+}
+
+// The movements' dialog makes its content again when its read answers, here after a retry
+// pressed from the keyboard: the old content leaves at once (no control of it stays shown beside
+// the new one for a Tab to reach), and a retry that fails again leaves the keyboard on the retry
+// now standing in the dialog, not nowhere.
+TEST_F(VatViewTest, TheMovementsMadeAgainLeaveNoOldControlAndKeepTheKeyboard)
+{
+    open(kvts::kVatMonthlyDossier);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    const std::string reads = path("/vat-declarations/") + "*";
+    struct Case {
+        const char* what;
+        bool failsAgain;
+    };
+    const Case cases[] = {{"the retry failing again", true}, {"the retry answered", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().forceStatus(reads, 422, 1);
+        launch(view->openGrid(period(1), u"54"_s), u"test grid"_s);
+        VatMovementsDialog* movements = nullptr;
+        const auto retries = [&] {
+            std::vector<QPushButton*> shown;
+            for (QPushButton* b : movements->findChildren<QPushButton*>(u"vatMovementsRetry"_s))
+                if (b->isVisibleTo(movements))
+                    shown.push_back(b);
+            return shown;
+        };
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            movements = dialog<VatMovementsDialog>();
+            return movements && retries().size() == 1;
+        }));
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        const QPointer<QPushButton> old = retries().front();
+        old->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(old->hasFocus());
+        if (c.failsAgain)
+            service().forceStatus(reads, 422, 1);
+        QTest::keyClick(old, Qt::Key_Space);
+        // Looked at every turn until the new content stands: the old never shows beside it.
+        bool both = false;
+        const auto madeAgain = [&] {
+            const std::vector<QPushButton*> shown = retries();
+            const bool fresh = c.failsAgain ? std::ranges::any_of(shown, [&](QPushButton* b) { return b != old; })
+                                            : movements->movements() != nullptr;
+            both = both || (fresh && old && old->isVisibleTo(movements));
+            return fresh;
+        };
+        ASSERT_TRUE(kvtest::runUntil(madeAgain));
+        kvtest::drainEvents();
+        EXPECT_FALSE(both) << "the old content stayed shown beside the new one";
+        EXPECT_EQ(retries().size(), c.failsAgain ? 1u : 0u);
+        if (c.failsAgain) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr) << "the keyboard went nowhere";
+            EXPECT_EQ(focused, retries().front()) << focused->objectName().toStdString();
+        }
+        const std::size_t routes = nav->routes().size();
+        nav->pop();
+        nav->finishAnimations();
+        ASSERT_TRUE(kvtest::runUntil([&] { return nav->routes().size() < routes; }));
+        kvtest::drainEvents();
     }
 }
 
