@@ -49,19 +49,26 @@ protected:
                 w->deleteLater();
             }
         for (int i = 0; i < cards; ++i) {
-            auto* card = new QWidget(box);
-            card->setObjectName(u"card"_s);
-            auto* row = new QVBoxLayout(card);
-            for (const QString& name : {u"keep"_s, u"merge"_s}) {
-                auto* b = new QPushButton(name, card);
-                b->setObjectName(name);
-                b->setProperty("card", i);
-                b->setEnabled(keepEnabled || name != u"merge"_s);
-                row->addWidget(b);
-            }
+            QWidget* card = makeCard(i, keepEnabled);
             box->layout()->addWidget(card);
             card->show();
         }
+    }
+
+    // The card at `i`, with its two buttons, in `box` but laid nowhere yet.
+    QWidget* makeCard(int i, bool keepEnabled = true)
+    {
+        auto* card = new QWidget(box);
+        card->setObjectName(u"card"_s);
+        auto* row = new QVBoxLayout(card);
+        for (const QString& name : {u"keep"_s, u"merge"_s}) {
+            auto* b = new QPushButton(name, card);
+            b->setObjectName(name);
+            b->setProperty("card", i);
+            b->setEnabled(keepEnabled || name != u"merge"_s);
+            row->addWidget(b);
+        }
+        return card;
     }
 
     QPushButton* button(int card, const QString& name) const
@@ -153,15 +160,7 @@ TEST_F(FocusPathTest, ACardMadeAgainInTheMiddleTakesTheKeyboardOnceStackedAsLaid
         ASSERT_FALSE(path.isEmpty());
         QApplication::focusWidget()->clearFocus();
         QWidget* old = pressed->parentWidget();
-        auto* card = new QWidget(box);
-        card->setObjectName(u"card"_s);
-        auto* row = new QVBoxLayout(card);
-        for (const QString& name : {u"keep"_s, u"merge"_s}) {
-            auto* b = new QPushButton(name, card);
-            b->setObjectName(name);
-            b->setProperty("card", 1);
-            row->addWidget(b);
-        }
+        QWidget* card = makeCard(1);
         auto* column = static_cast<QVBoxLayout*>(box->layout());
         column->replaceWidget(old, card);
         old->hide();

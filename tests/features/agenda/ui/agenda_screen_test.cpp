@@ -124,6 +124,18 @@ protected:
         return out;
     }
     EventEditor* editor() { return kvtest::topmostOf<EventEditor>(window.get(), nav); }
+    // A new event's editor with a title typed, whose save the service will refuse once.
+    EventEditor* editorToBeRefused()
+    {
+        open();
+        screen->createAt({QDate(2025, 3, 12), 10 * 60}, std::nullopt);
+        EventEditor* ed = editor();
+        if (!ed)
+            return nullptr;
+        QTest::keyClicks(ed->findChild<QLineEdit*>(u"editorTitle"_s), u"Refus"_s);
+        service().forceAnswer(calendarPath(), {.status = 422, .message = "Titre refusé"}, 1);
+        return ed;
+    }
     void shoot(const QString& name)
     {
         const QString dir = shotDir();
@@ -349,12 +361,8 @@ TEST_F(AgendaScreenTest, TheEditorsDossierIsFoundByKeyboardAmongThreeHundred)
 
 TEST_F(AgendaScreenTest, ARefusedSaveKeepsTheEditorOpenWithTheRedBar)
 {
-    open();
-    screen->createAt({QDate(2025, 3, 12), 10 * 60}, std::nullopt);
-    EventEditor* ed = editor();
+    EventEditor* ed = editorToBeRefused();
     ASSERT_NE(ed, nullptr);
-    QTest::keyClicks(ed->findChild<QLineEdit*>(u"editorTitle"_s), u"Refus"_s);
-    service().forceAnswer(calendarPath(), {.status = 422, .message = "Titre refusé"}, 1);
     QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(ed) != nullptr; }));
     EXPECT_FALSE(ed->busy());
@@ -366,12 +374,8 @@ TEST_F(AgendaScreenTest, ARefusedSaveKeepsTheEditorOpenWithTheRedBar)
 // back on it rather than on the editor's next control.
 TEST_F(AgendaScreenTest, TheEditorsSaveGetsTheKeyboardBackAfterARefusal)
 {
-    open();
-    screen->createAt({QDate(2025, 3, 12), 10 * 60}, std::nullopt);
-    EventEditor* ed = editor();
+    EventEditor* ed = editorToBeRefused();
     ASSERT_NE(ed, nullptr);
-    QTest::keyClicks(ed->findChild<QLineEdit*>(u"editorTitle"_s), u"Refus"_s);
-    service().forceAnswer(calendarPath(), {.status = 422, .message = "Titre refusé"}, 1);
     auto* save = ed->findChild<QPushButton*>(u"editorSave"_s);
     ASSERT_TRUE(kvtest::pressFromKeyboard(save));
     ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(ed) != nullptr && !ed->busy(); }));

@@ -96,6 +96,25 @@ protected:
             return self;
         return r->content()->findChild<W*>();
     }
+    // The customer invoice on top once it has loaded; none when it never does.
+    CustomerInvoiceDialog* loadedInvoice() const
+    {
+        CustomerInvoiceDialog* invoice = nullptr;
+        const bool loaded = kvtest::runUntil([&] {
+            invoice = top<CustomerInvoiceDialog>("customerInvoice");
+            return invoice && !invoice->loading();
+        });
+        return loaded ? invoice : nullptr;
+    }
+    // The invoice's first customer chosen and its line typed.
+    static void fillInvoice(CustomerInvoiceDialog* invoice, const QString& description, const QString& amount)
+    {
+        auto* customer = invoice->findChild<SelectField*>(u"invoice-customer"_s);
+        ASSERT_TRUE(customer && !customer->items().isEmpty());
+        Q_EMIT customer->changeRequested(customer->items().front().value);
+        QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-description"_s), description);
+        QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-amount"_s), amount);
+    }
     // A named widget of the route on top when it is `route`, or none.
     template <class W>
     W* onTop(const char* route, const QString& name) const
@@ -239,17 +258,9 @@ TEST_F(SalesScreens, InvoiceIssuesItsBodyAndDocksWithItsCustomersName)
     std::optional<std::optional<QString>> number;
     launch([&]() -> QCoro::Task<void> { number = co_await showCustomerInvoice(page, *api, scope.company, &dock); },
            u"test invoice"_s);
-    CustomerInvoiceDialog* invoice = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        invoice = top<CustomerInvoiceDialog>("customerInvoice");
-        return invoice && !invoice->loading();
-    }));
-    auto* customer = invoice->findChild<SelectField*>(u"invoice-customer"_s);
-    ASSERT_TRUE(customer && !customer->items().isEmpty());
-    const QVariant first = customer->items().front().value;
-    Q_EMIT customer->changeRequested(first);
-    QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-description"_s), u"Conseil"_s);
-    QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-amount"_s), u"10.05"_s);
+    CustomerInvoiceDialog* invoice = loadedInvoice();
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(fillInvoice(invoice, u"Conseil"_s, u"10.05"_s));
     ASSERT_NE(invoice->form().customer(), nullptr);
     const QString name = invoice->form().customer()->name;
     EXPECT_EQ(invoice->dockTitle(), u"Sales invoice · "_s + name);
@@ -263,10 +274,8 @@ TEST_F(SalesScreens, InvoiceIssuesItsBodyAndDocksWithItsCustomersName)
     nav->finishAnimations();
     launch([&]() -> QCoro::Task<void> { number = co_await showCustomerInvoice(page, *api, scope.company, &dock); },
            u"test invoice again"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        invoice = top<CustomerInvoiceDialog>("customerInvoice");
-        return invoice && !invoice->loading();
-    }));
+    invoice = loadedInvoice();
+    ASSERT_NE(invoice, nullptr);
     ASSERT_NE(invoice->form().customer(), nullptr);
     EXPECT_EQ(invoice->form().lines.front().amount, u"10.05"_s);
     service().clearRequests();
@@ -290,11 +299,8 @@ TEST_F(SalesScreens, InvoiceIssuesItsBodyAndDocksWithItsCustomersName)
 TEST_F(SalesScreens, InvoiceLinesMadeAgainKeepTheKeyboardAtItsPlace)
 {
     launch(showCustomerInvoice(page, *api, scope.company, &dock), u"test invoice"_s);
-    CustomerInvoiceDialog* invoice = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        invoice = top<CustomerInvoiceDialog>("customerInvoice");
-        return invoice && !invoice->loading();
-    }));
+    CustomerInvoiceDialog* invoice = loadedInvoice();
+    ASSERT_NE(invoice, nullptr);
     nav->finishAnimations();
     const auto shown = [&](const QString& name) {
         std::vector<QWidget*> out;
@@ -333,15 +339,9 @@ TEST_F(SalesScreens, InvoiceWithoutNumberAndAFailurePicture)
     std::optional<std::optional<QString>> number;
     launch([&]() -> QCoro::Task<void> { number = co_await showCustomerInvoice(page, *api, scope.company, &dock); },
            u"test invoice"_s);
-    CustomerInvoiceDialog* invoice = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        invoice = top<CustomerInvoiceDialog>("customerInvoice");
-        return invoice && !invoice->loading();
-    }));
-    auto* customer = invoice->findChild<SelectField*>(u"invoice-customer"_s);
-    Q_EMIT customer->changeRequested(customer->items().front().value);
-    QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-description"_s), u"Heures de conseil"_s);
-    QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-amount"_s), u"1 234,5"_s);
+    CustomerInvoiceDialog* invoice = loadedInvoice();
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(fillInvoice(invoice, u"Heures de conseil"_s, u"1 234,5"_s));
     service().forceStatus(companyPath() + "/customer-invoices", 422, 1);
     invoice->findChild<QPushButton*>(u"invoice-create"_s)->click();
     ASSERT_TRUE(kvtest::runUntil(
@@ -392,15 +392,9 @@ TEST_F(SalesScreens, TheButtonPressedFromTheKeyboardGetsItBackAfterARefusal)
         SCOPED_TRACE("an invoice refused");
         launch([&]() -> QCoro::Task<void> { co_await showCustomerInvoice(page, *api, scope.company, &dock); },
                u"test invoice"_s);
-        CustomerInvoiceDialog* invoice = nullptr;
-        ASSERT_TRUE(kvtest::runUntil([&] {
-            invoice = top<CustomerInvoiceDialog>("customerInvoice");
-            return invoice && !invoice->loading();
-        }));
-        auto* customer = invoice->findChild<SelectField*>(u"invoice-customer"_s);
-        Q_EMIT customer->changeRequested(customer->items().front().value);
-        QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-description"_s), u"Conseil"_s);
-        QTest::keyClicks(invoice->findChild<QLineEdit*>(u"invoice-amount"_s), u"100"_s);
+        CustomerInvoiceDialog* invoice = loadedInvoice();
+        ASSERT_NE(invoice, nullptr);
+        ASSERT_NO_FATAL_FAILURE(fillInvoice(invoice, u"Conseil"_s, u"100"_s));
         service().forceStatus(companyPath() + "/customer-invoices", 422, 1);
         auto* create = invoice->findChild<QPushButton*>(u"invoice-create"_s);
         ASSERT_TRUE(kvtest::pressFromKeyboard(create));

@@ -125,6 +125,17 @@ protected:
         const auto read = kvtest::run(api->thirdParties().thirdParty(DossierToken{token}, id));
         return *read.value;
     }
+    // The sheet's activity tab, chosen, once it has read the party's history; none when it never does.
+    static ThirdPartyActivityTab* activityTab(ThirdPartySheetView* sheet)
+    {
+        sheet->selectTab(3);
+        ThirdPartyActivityTab* tab = nullptr;
+        const bool read = kvtest::runUntil([&] {
+            tab = sheet->findChild<ThirdPartyActivityTab*>();
+            return tab && tab->history().has_value();
+        });
+        return read ? tab : nullptr;
+    }
     // Opens the sheet (a saved party, or a new one of `kind`) and waits until it is filled.
     ThirdPartySheetView* open(std::optional<ThirdParty> p, const QString& kind = u"customer"_s)
     {
@@ -719,12 +730,8 @@ TEST_F(ThirdPartySheetTest, AnActivityCheckComesBackOnCloseAndTheMinimiseButtonD
 {
     const std::int64_t id = books().firstSupplier;
     ThirdPartySheetView* sheet = open(party(id));
-    sheet->selectTab(3);
-    ThirdPartyActivityTab* tab = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        tab = sheet->findChild<ThirdPartyActivityTab*>();
-        return tab && tab->history().has_value();
-    }));
+    ThirdPartyActivityTab* tab = activityTab(sheet);
+    ASSERT_NE(tab, nullptr);
     click(tab, u"tpActivityCheck"_s);
     const std::string check = path("/third-parties/" + std::to_string(id) + "/activity-check");
     ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(check).size() == 1u && !tab->isChecking(); }));
@@ -752,12 +759,8 @@ TEST_F(ThirdPartySheetTest, ARefusedActivityCheckGivesTheKeyboardBackToItsButton
 {
     const std::int64_t id = books().firstSupplier;
     ThirdPartySheetView* sheet = open(party(id));
-    sheet->selectTab(3);
-    ThirdPartyActivityTab* tab = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        tab = sheet->findChild<ThirdPartyActivityTab*>();
-        return tab && tab->history().has_value();
-    }));
+    ThirdPartyActivityTab* tab = activityTab(sheet);
+    ASSERT_NE(tab, nullptr);
     const std::string check = path("/third-parties/" + std::to_string(id) + "/activity-check");
     service().forceStatus(check, 409, 1);
     auto* button = tab->findChild<QPushButton*>(u"tpActivityCheck"_s);
@@ -792,12 +795,8 @@ TEST_F(ThirdPartySheetTest, TheActivityHistoryRowsTellEachCheck)
     service().forceAnswer(path("/third-parties/" + std::to_string(id) + "/activity-history"),
                           {.status = 200, .body = Json{{"data", checks}, {"documents_after_cessation", 0}}}, 1);
     ThirdPartySheetView* sheet = open(party(id));
-    sheet->selectTab(3);
-    ThirdPartyActivityTab* tab = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        tab = sheet->findChild<ThirdPartyActivityTab*>();
-        return tab && tab->history().has_value();
-    }));
+    ThirdPartyActivityTab* tab = activityTab(sheet);
+    ASSERT_NE(tab, nullptr);
     kvtest::drainEvents();
     const QList<QWidget*> rows = tab->findChildren<QWidget*>(u"tpActivityRow"_s);
     ASSERT_EQ(rows.size(), 2);
